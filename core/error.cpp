@@ -1,0 +1,5 @@
+#include "error.h"
+
+std::string notAnIntegerMessage(const std::string& text) {
+    return "'" + text + "' is not a valid integer value";
+}

@@ -1,0 +1,196 @@
+#include "fields.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace {
+
+// One row per family of like fields; the catalogue is these rows expanded
+// over the numbers and positions.
+struct Family {
+    std::string_view prefix;
+    FieldKind kind;
+    FieldGroup group;
+    int positions;  // 0 for a field that stands once per number
+};
+
+const std::vector<std::string> IntervalItems = {"0", "1",  "2",  "3",  "4",  "5",   "6",  "7",
+                                                "14", "21", "28", "60", "90", "120", "180"};
+
+std::vector<std::string> makeHourItems() {
+    std::vector<std::string> items;
+    for (int hour = 0; hour < 24; ++hour) {
+        items.push_back({char('0' + hour / 10), char('0' + hour % 10)});
+    }
+    return items;
+}
+
+int limitOf(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::PhoneNumber:
+        return PhoneNumberLimit;
+    case FieldKind::DtmfCode:
+        return DtmfCodeLimit;
+    case FieldKind::SmsText:
+        return SmsTextLimit;
+    case FieldKind::RelayTime:
+        return RelayTimeChars;
+    case FieldKind::Choice:
+    case FieldKind::Polarity:
+        break;
+    }
+    return 0;
+}
+
+std::string startValueOf(FieldKind kind, int position) {
+    switch (kind) {
+    case FieldKind::RelayTime:
+    case FieldKind::Choice:
+        return "0";
+    case FieldKind::Polarity:
+        return position == PolarityNO ? "1" : "0";
+    default:
+        return "";
+    }
+}
+
+void addFamily(std::vector<Field>& out, const Family& family, int number,
+               const std::vector<std::string>* items = nullptr) {
+    const int positions = std::max(family.positions, 1);
+    for (int position = 1; position <= positions; ++position) {
+        const int shown = family.positions == 0 ? 0 : position;
+        out.push_back({fieldName(family.prefix, number, shown), family.kind, family.group, number,
+                       shown, limitOf(family.kind), startValueOf(family.kind, shown), items});
+    }
+}
+
+std::vector<Field> makeCatalogue() {
+    using K = FieldKind;
+    using G = FieldGroup;
+    const Family inputFamilies[] = {
+        {prefix::SmsNumbers, K::PhoneNumber, G::Input, 8},
+        {prefix::ActivationText, K::SmsText, G::Input, 0},
+        {prefix::DeactivationText, K::SmsText, G::Input, 0},
+        {prefix::SoundNumbers, K::PhoneNumber, G::Input, 8},
+        {prefix::Polarity, K::Polarity, G::Input, 2},
+    };
+    const Family outputFamilies[] = {
+        {prefix::RingingNumbers, K::PhoneNumber, G::Output, 64},
+        {prefix::DtmfOn, K::DtmfCode, G::Output, 0},
+        {prefix::DtmfOff, K::DtmfCode, G::Output, 0},
+        {prefix::OutputOnText, K::SmsText, G::Output, 0},
+        {prefix::OutputOffText, K::SmsText, G::Output, 0},
+        {prefix::RelayTime, K::RelayTime, G::Output, 0},
+    };
+
+    std::vector<Field> out;
+    for (int input = 1; input <= 2; ++input) {
+        for (const Family& family : inputFamilies) {
+            addFamily(out, family, input);
+        }
+    }
+    addFamily(out, {prefix::StatusNumbers, K::PhoneNumber, G::StatusSms, 8}, 0);
+    addFamily(out, {IntervalField, K::Choice, G::StatusSms, 0}, 0, &IntervalItems);
+    static const std::vector<std::string> hours = makeHourItems();
+    addFamily(out, {HourField, K::Choice, G::StatusSms, 0}, 0, &hours);
+    for (int output = 1; output <= 2; ++output) {
+        for (const Family& family : outputFamilies) {
+            addFamily(out, family, output);
+        }
+    }
+    static const std::vector<std::string> noPorts;
+    addFamily(out, {PortField, K::Choice, G::Link, 0}, 0, &noPorts);
+    return out;
+}
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+bool sameName(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string fieldName(std::string_view prefix, int number, int position) {
+    std::string name(prefix);
+    if (number != 0) {
+        name += std::to_string(number);
+    }
+    if (position != 0) {
+        if (number != 0) {
+            name += '_';
+        }
+        name += std::to_string(position);
+    }
+    return name;
+}
+
+const std::vector<Field>& fieldCatalogue() {
+    static const std::vector<Field> catalogue = makeCatalogue();
+    return catalogue;
+}
+
+const Field* findField(std::string_view name) {
+    for (const Field& field : fieldCatalogue()) {
+        if (sameName(field.name, name)) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+std::string NumberChain::fieldName(int position) const {
+    return ::fieldName(prefix, number, position);
+}
+
+const std::vector<NumberChain>& numberChains() {
+    static const std::vector<NumberChain> chains = [] {
+        std::vector<NumberChain> out;
+        for (int input = 1; input <= 2; ++input) {
+            out.push_back({prefix::SmsNumbers, input, 8,
+                           {::fieldName(prefix::ActivationText, input),
+                            ::fieldName(prefix::DeactivationText, input)},
+                           true});
+        }
+        for (int input = 1; input <= 2; ++input) {
+            out.push_back({prefix::SoundNumbers, input, 8, {}, false});
+        }
+        out.push_back({prefix::StatusNumbers, 0, 8, {}, false});
+        for (int output = 1; output <= 2; ++output) {
+            out.push_back({prefix::RingingNumbers, output, 64,
+                           {::fieldName(prefix::OutputOnText, output),
+                            ::fieldName(prefix::OutputOffText, output)},
+                           false});
+        }
+        return out;
+    }();
+    return chains;
+}
+
+const NumberChain& chain(std::string_view prefix, int number) {
+    for (const NumberChain& c : numberChains()) {
+        if (c.prefix == prefix && c.number == number) {
+            return c;
+        }
+    }
+    throw std::invalid_argument("no number chain " + std::string(prefix));
+}
+
+const NumberChain* chainOf(std::string_view name) {
+    const Field* field = findField(name);
+    if (field == nullptr || field->kind != FieldKind::PhoneNumber) {
+        return nullptr;
+    }
+    for (const NumberChain& c : numberChains()) {
+        if (c.number == field->number && field->name.starts_with(c.prefix) &&
+            c.fieldName(field->position) == field->name) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<std::string>& intervalItems() { return IntervalItems; }
+
+const std::vector<std::string>& hourItems() { return *findField(HourField)->items; }

@@ -1,0 +1,73 @@
+#include "image.h"
+
+#include "error.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+void ShortText::assign(std::string_view text) {
+    const auto count = std::min<std::size_t>(text.size(), Capacity);
+    std::copy_n(text.begin(), count, chars.begin());
+    length = static_cast<std::uint8_t>(count);
+}
+
+std::string ShortText::str() const {
+    return std::string(chars.begin(), chars.begin() + length);
+}
+
+RecordKind recordKind(std::int32_t code) {
+    switch (code) {
+    case kind::EmptyText:
+        return RecordKind::EmptyText;
+    case kind::ClockText:
+        return RecordKind::ClockText;
+    case kind::RawBlock:
+        return RecordKind::RawBlock;
+    case kind::EmptyMessage:
+        return RecordKind::EmptyMessage;
+    default:
+        if (code >= 1) {
+            return RecordKind::CountedText;
+        }
+        throw std::logic_error("no record kind has the code " + std::to_string(code));
+    }
+}
+
+void ImageRecord::setAddress(BlockAddress address) {
+    addrHi = static_cast<std::uint8_t>(address >> 8);
+    addrLo = static_cast<std::uint8_t>(address & 0xFF);
+}
+
+namespace {
+
+void checkRecordNumber(int record) {
+    if (record < ImageTable::First || record > ImageTable::Last) {
+        throw AppError(std::string(RangeCheckError));
+    }
+}
+
+}  // namespace
+
+BlockAddress BlockAddressTable::at(int record) {
+    checkRecordNumber(record);
+    if (record <= 128) {
+        return static_cast<BlockAddress>(0x0000 + 0x10 * (record - 1));
+    }
+    if (record <= 174) {
+        return static_cast<BlockAddress>(0x0900 + 0x10 * (record - 129));
+    }
+    if (record <= 238) {
+        return static_cast<BlockAddress>(0x0C00 + 0x10 * (record - 175));
+    }
+    return 0x8000;
+}
+
+ImageRecord& ImageTable::at(int record) {
+    checkRecordNumber(record);
+    return records_[record - First];
+}
+
+const ImageRecord& ImageTable::at(int record) const {
+    checkRecordNumber(record);
+    return records_[record - First];
+}

@@ -1,0 +1,31 @@
+#include "sendframe.h"
+
+#include <algorithm>
+
+int SendFrame::load(const ImageRecord& record) {
+    bytes_[0] = record.addrHi;
+    bytes_[1] = record.addrLo;
+    auto payload = bytes_.begin() + PayloadOffset;
+    const auto& data = record.data.chars;
+
+    switch (recordKind(record.kind)) {
+    case RecordKind::CountedText:
+        payload[0] = static_cast<std::uint8_t>(record.kind & 0xFF);
+        std::copy_n(data.begin(), 15, payload + 1);
+        return record.kind <= 15 ? record.kind + 1 : 16;
+    case RecordKind::EmptyText:
+        payload[0] = 0x0F;
+        std::fill_n(payload + 1, 15, 0);
+        return 16;
+    case RecordKind::ClockText:
+        std::copy_n(data.begin(), 14, payload);
+        return 14;
+    case RecordKind::RawBlock:
+        std::copy_n(data.begin(), 16, payload);
+        return 16;
+    case RecordKind::EmptyMessage:
+        payload[0] = 0x00;
+        return 16;
+    }
+    return 16;
+}

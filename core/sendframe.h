@@ -1,0 +1,25 @@
+#pragma once
+
+#include "image.h"
+
+#include <array>
+#include <cstdint>
+
+// The 18-byte frame that carries one record to the dialer: the block address
+// high byte first, then 16 payload bytes. One buffer serves every frame of a
+// run: the payload bytes a kind does not rewrite keep what the frame before
+// left there, as the dialer has always been sent.
+class SendFrame {
+public:
+    static constexpr int Size = 18;
+    static constexpr int PayloadOffset = 2;
+
+    // Assembles the frame of a record and gives N, the number of payload bytes
+    // (from byte 2 on) that the dialer's echo must repeat.
+    int load(const ImageRecord& record);
+
+    const std::array<std::uint8_t, Size>& bytes() const { return bytes_; }
+
+private:
+    std::array<std::uint8_t, Size> bytes_{};
+};
