@@ -7,6 +7,9 @@ cd "$(dirname "$0")"
 ./tools/install-deps.sh
 
 jobs=$(nproc)
+# Leaks inside the system's own libraries (fontconfig, Qt's plugins) are not ours.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 for variant in plain asan; do
     dir=build/$variant
     sanitize=OFF
