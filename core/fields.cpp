@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -106,6 +107,12 @@ std::vector<Field> makeCatalogue() {
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
+std::string lowered(std::string_view name) {
+    std::string out(name);
+    std::ranges::transform(out, out.begin(), lower);
+    return out;
+}
+
 }  // namespace
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -132,12 +139,15 @@ const std::vector<Field>& fieldCatalogue() {
 }
 
 const Field* findField(std::string_view name) {
-    for (const Field& field : fieldCatalogue()) {
-        if (sameName(field.name, name)) {
-            return &field;
+    static const std::unordered_map<std::string, const Field*> byLowerName = [] {
+        std::unordered_map<std::string, const Field*> index;
+        for (const Field& field : fieldCatalogue()) {
+            index.emplace(lowered(field.name), &field);
         }
-    }
-    return nullptr;
+        return index;
+    }();
+    const auto it = byLowerName.find(lowered(name));
+    return it == byLowerName.end() ? nullptr : it->second;
 }
 
 std::string NumberChain::fieldName(int position) const {

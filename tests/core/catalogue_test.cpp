@@ -1,0 +1,95 @@
+#include "core/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+TEST(Catalogue, HoldsEveryFieldOfTheDialerOnce) {
+    std::map<FieldKind, int> perKind;
+    std::set<std::string> names;
+    for (const Field& field : fieldCatalogue()) {
+        if (field.group != FieldGroup::Link) {
+            ++perKind[field.kind];
+        }
+        EXPECT_TRUE(names.insert(field.name).second) << field.name;
+    }
+    EXPECT_EQ(perKind[FieldKind::PhoneNumber], 168);
+    EXPECT_EQ(perKind[FieldKind::DtmfCode], 4);
+    EXPECT_EQ(perKind[FieldKind::SmsText], 8);
+    EXPECT_EQ(perKind[FieldKind::Choice], 2);
+    EXPECT_EQ(perKind[FieldKind::RelayTime], 2);
+    EXPECT_EQ(perKind[FieldKind::Polarity], 4);
+    EXPECT_NE(findField("comboPort"), nullptr);
+}
+
+TEST(Catalogue, NamesAreFoundWithoutRegardToCase) {
+    struct Case {
+        const char* asked;
+        const char* canonical;
+        FieldKind kind;
+        int number;
+        int position;
+        int limit;
+    };
+    const Case cases[] = {
+        {"editPOV2_17", "editPOV2_17", FieldKind::PhoneNumber, 2, 17, 14},
+        {"EDITPOV1_64", "editPOV1_64", FieldKind::PhoneNumber, 1, 64, 14},
+        {"memodtmfzap1", "MemoDTMFZAP1", FieldKind::DtmfCode, 1, 0, 14},
+        {"memoSMSNV2", "memoSMSNV2", FieldKind::SmsText, 2, 0, 127},
+        {"editTCZSSMS_5", "editTCZSSMS_5", FieldKind::PhoneNumber, 0, 5, 14},
+        {"spincasrele2", "SpinCASRELE2", FieldKind::RelayTime, 2, 0, 3},
+        {"rbVST2_2", "rbVST2_2", FieldKind::Polarity, 2, 2, 0},
+        {"comboTCZSSMS_iz", "comboTCZSSMS_IZ", FieldKind::Choice, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Field* field = findField(c.asked);
+        ASSERT_NE(field, nullptr) << c.asked;
+        EXPECT_EQ(field->name, c.canonical);
+        EXPECT_EQ(field->kind, c.kind) << c.asked;
+        EXPECT_EQ(field->number, c.number) << c.asked;
+        EXPECT_EQ(field->position, c.position) << c.asked;
+        EXPECT_EQ(field->limit, c.limit) << c.asked;
+    }
+    for (const char* missing : {"editPOV1_65", "editPOV3_1", "editTCV1_0", "memoSMSV", ""}) {
+        EXPECT_EQ(findField(missing), nullptr) << missing;
+    }
+}
+
+TEST(Catalogue, StartValues) {
+    EXPECT_EQ(findField("SpinCASRELE1")->startValue, "0");
+    EXPECT_EQ(findField("rbVST1_1")->startValue, "1");
+    EXPECT_EQ(findField("rbVST1_2")->startValue, "0");
+    EXPECT_EQ(findField("comboTCZSSMS_CZ")->startValue, "0");
+    EXPECT_EQ(findField("editTCV1_1")->startValue, "");
+}
+
+TEST(Catalogue, ChainsAndTheirTiedTexts) {
+    ASSERT_EQ(numberChains().size(), 7u);
+    const NumberChain* input2 = chainOf("EDITTCV2_5");
+    ASSERT_NE(input2, nullptr);
+    EXPECT_EQ(input2->length, 8);
+    EXPECT_EQ(input2->tiedTexts, (std::vector<std::string>{"memoSMSV2", "memoSMSNV2"}));
+    EXPECT_TRUE(input2->greysTiedTexts);
+
+    const NumberChain* output1 = chainOf("editPOV1_64");
+    ASSERT_NE(output1, nullptr);
+    EXPECT_EQ(output1->length, 64);
+    EXPECT_EQ(output1->tiedTexts, (std::vector<std::string>{"memoSMSZAP1", "memoSMSVYP1"}));
+    EXPECT_FALSE(output1->greysTiedTexts);
+
+    EXPECT_TRUE(chainOf("editPZS1_1")->tiedTexts.empty());
+    EXPECT_EQ(chainOf("editTCZSSMS_8")->fieldName(3), "editTCZSSMS_3");
+    EXPECT_EQ(chainOf("MemoDTMFZAP1"), nullptr);
+    EXPECT_EQ(chainOf("memoSMSV1"), nullptr);
+}
+
+TEST(Catalogue, ChoiceLists) {
+    EXPECT_EQ(intervalItems().size(), 15u);
+    EXPECT_EQ(intervalItems()[14], "180");
+    EXPECT_EQ(intervalItems()[8], "14");
+    ASSERT_EQ(hourItems().size(), 24u);
+    EXPECT_EQ(hourItems()[0], "00");
+    EXPECT_EQ(hourItems()[7], "07");
+    EXPECT_EQ(hourItems()[23], "23");
+}
