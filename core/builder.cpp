@@ -35,7 +35,8 @@ ImageRecord& addressed(ImageTable& table, int record) {
     return r;
 }
 
-// Stores a phone number or DTMF code into its record; true when it is filled in. The whole length goes into `kind`, at most 20 characters into `data`.
+// Stores a phone number or DTMF code into its record; true when it is filled in. The whole length
+// goes into `kind`, at most 20 characters into `data`.
 bool storeText(ImageTable& table, int record, const std::string& name, const std::string& text,
                int limit) {
     ImageRecord& r = addressed(table, record);
@@ -47,11 +48,10 @@ bool storeText(ImageTable& table, int record, const std::string& name, const std
     return r.kind >= 1;
 }
 
-
 // A group of phone numbers: `count` entries of prefix/number into the records
 // from `firstRecord` on, counted into `counter`.
-void storeNumbers(const FieldAccess& fields, ImageTable& table, std::string_view prefix,
-                  int number, int count, int firstRecord, std::uint8_t& counter) {
+void storeNumbers(const FieldAccess& fields, ImageTable& table, std::string_view prefix, int number,
+                  int count, int firstRecord, std::uint8_t& counter) {
     counter = 0;
     for (int n = 1; n <= count; ++n) {
         const std::string name = fieldName(prefix, number, n);
@@ -73,8 +73,8 @@ int relayTime(const FieldAccess& fields, int output) {
     return seconds;
 }
 
-void storeMessage(const FieldAccess& fields, ImageTable& table, std::string_view prefix,
-                  int number, int firstRecord) {
+void storeMessage(const FieldAccess& fields, ImageTable& table, std::string_view prefix, int number,
+                  int firstRecord) {
     const std::string name = fieldName(prefix, number);
     const std::string text = fields.text(name);
     if (text.size() > static_cast<std::size_t>(SmsTextLimit)) {
@@ -94,7 +94,7 @@ void storeMessage(const FieldAccess& fields, ImageTable& table, std::string_view
     }
 }
 
-}  // namespace
+} // namespace
 
 LocalTime systemLocalTime() {
     const std::time_t now = std::time(nullptr);
@@ -180,7 +180,7 @@ void ImageBuilder::fill(const FieldAccess& fields, ImageTable& table) {
     countsRecord.data.length = ShortText::Capacity;
     const std::uint8_t countBytes[ShortText::Capacity] = {
         counts_.output1, counts_.output2, 0, 0, counts_.voice1, counts_.voice2, counts_.sms1,
-        counts_.sms2, counts_.status};
+        counts_.sms2,    counts_.status};
     for (int position = 1; position <= ShortText::Capacity; ++position) {
         countsRecord.data.at(position) = countBytes[position - 1];
     }

@@ -9,11 +9,11 @@
 #include <string>
 
 struct LocalTime {
-    int year;    // four digits
-    int month;   // 1 to 12
-    int day;     // 1 to 31
-    int hour;    // 0 to 23
-    int minute;  // 0 to 59
+    int year;   // four digits
+    int month;  // 1 to 12
+    int day;    // 1 to 31
+    int hour;   // 0 to 23
+    int minute; // 0 to 59
 };
 
 using Clock = std::function<LocalTime()>;

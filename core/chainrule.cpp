@@ -7,7 +7,7 @@ void applyChainRule(FieldAccess& fields, const NumberChain& chain) {
             fields.setUsable(next, true);
         } else {
             fields.setUsable(next, false);
-            fields.setText(next, "");  // a change when it held text: the rule nests
+            fields.setText(next, ""); // a change when it held text: the rule nests
         }
     }
     if (chain.tiedTexts.empty()) {

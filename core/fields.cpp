@@ -13,10 +13,10 @@ struct Family {
     std::string_view prefix;
     FieldKind kind;
     FieldGroup group;
-    int positions;  // 0 for a field that stands once per number
+    int positions; // 0 for a field that stands once per number
 };
 
-const std::vector<std::string> IntervalItems = {"0", "1",  "2",  "3",  "4",  "5",   "6",  "7",
+const std::vector<std::string> IntervalItems = {"0",  "1",  "2",  "3",  "4",  "5",   "6",  "7",
                                                 "14", "21", "28", "60", "90", "120", "180"};
 
 std::vector<std::string> makeHourItems() {
@@ -105,7 +105,9 @@ std::vector<Field> makeCatalogue() {
     return out;
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 std::string lowered(std::string_view name) {
     std::string out(name);
@@ -113,7 +115,7 @@ std::string lowered(std::string_view name) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 bool sameName(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
@@ -158,7 +160,9 @@ const std::vector<NumberChain>& numberChains() {
     static const std::vector<NumberChain> chains = [] {
         std::vector<NumberChain> out;
         for (int input = 1; input <= 2; ++input) {
-            out.push_back({prefix::SmsNumbers, input, 8,
+            out.push_back({prefix::SmsNumbers,
+                           input,
+                           8,
                            {::fieldName(prefix::ActivationText, input),
                             ::fieldName(prefix::DeactivationText, input)},
                            true});
@@ -168,7 +172,9 @@ const std::vector<NumberChain>& numberChains() {
         }
         out.push_back({prefix::StatusNumbers, 0, 8, {}, false});
         for (int output = 1; output <= 2; ++output) {
-            out.push_back({prefix::RingingNumbers, output, 64,
+            out.push_back({prefix::RingingNumbers,
+                           output,
+                           64,
                            {::fieldName(prefix::OutputOnText, output),
                             ::fieldName(prefix::OutputOffText, output)},
                            false});
@@ -201,6 +207,10 @@ const NumberChain* chainOf(std::string_view name) {
     return nullptr;
 }
 
-const std::vector<std::string>& intervalItems() { return IntervalItems; }
+const std::vector<std::string>& intervalItems() {
+    return IntervalItems;
+}
 
-const std::vector<std::string>& hourItems() { return *findField(HourField)->items; }
+const std::vector<std::string>& hourItems() {
+    return *findField(HourField)->items;
+}

@@ -20,14 +20,14 @@ constexpr int RelayTimeMin = 0;
 constexpr int RelayTimeMax = 255;
 
 struct Field {
-    std::string name;  // canonical spelling
+    std::string name; // canonical spelling
     FieldKind kind;
     FieldGroup group;
-    int number;      // input or output 1 or 2; 0 for the status group and the port
-    int position;    // position in its chain or pair; 0 for a field that stands once
-    int limit;       // characters that may be typed or pasted; 0 where none applies
-    std::string startValue;  // text, choice position or flag ("1"/"0") at start
-    const std::vector<std::string>* items;  // item texts of a choice, else nullptr
+    int number;             // input or output 1 or 2; 0 for the status group and the port
+    int position;           // position in its chain or pair; 0 for a field that stands once
+    int limit;              // characters that may be typed or pasted; 0 where none applies
+    std::string startValue; // text, choice position or flag ("1"/"0") at start
+    const std::vector<std::string>* items; // item texts of a choice, else nullptr
 };
 
 // Every field, grouped as the dialer's configuration is: input 1, input 2,
@@ -58,7 +58,7 @@ inline constexpr std::string_view DtmfOn = "MemoDTMFZAP";
 inline constexpr std::string_view DtmfOff = "MemoDTMFVYP";
 inline constexpr std::string_view RelayTime = "SpinCASRELE";
 inline constexpr std::string_view Polarity = "rbVST";
-}  // namespace prefix
+} // namespace prefix
 
 inline constexpr std::string_view IntervalField = "comboTCZSSMS_IZ";
 inline constexpr std::string_view HourField = "comboTCZSSMS_CZ";
@@ -72,10 +72,10 @@ constexpr int PolarityNC = 2;
 // position n holds text.
 struct NumberChain {
     std::string_view prefix;
-    int number;  // 0 for the status chain
-    int length;  // 8 or 64
-    std::vector<std::string> tiedTexts;  // SMS texts emptied while position 1 is empty
-    bool greysTiedTexts;                 // whether the window greys them then
+    int number;                         // 0 for the status chain
+    int length;                         // 8 or 64
+    std::vector<std::string> tiedTexts; // SMS texts emptied while position 1 is empty
+    bool greysTiedTexts;                // whether the window greys them then
 
     std::string fieldName(int position) const;
 };

@@ -46,7 +46,7 @@ void checkRecordNumber(int record) {
     }
 }
 
-}  // namespace
+} // namespace
 
 BlockAddress BlockAddressTable::at(int record) {
     checkRecordNumber(record);

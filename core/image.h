@@ -20,7 +20,7 @@ struct ShortText {
     std::array<std::uint8_t, Capacity> chars{};
 
     void assign(std::string_view text);
-    std::string str() const;  // the first `length` characters
+    std::string str() const; // the first `length` characters
     // Position 1 to 20, as the dialer's block layout counts them.
     std::uint8_t& at(int position) { return chars[position - 1]; }
     std::uint8_t at(int position) const { return chars[position - 1]; }
@@ -35,7 +35,7 @@ inline constexpr std::int32_t EmptyText = 0;
 inline constexpr std::int32_t ClockText = -2;
 inline constexpr std::int32_t RawBlock = -5;
 inline constexpr std::int32_t EmptyMessage = -6;
-}  // namespace kind
+} // namespace kind
 
 // The kind a code stands for. Only the codes above occur: the builder writes
 // every kind.
@@ -55,7 +55,7 @@ struct ImageRecord {
 // Entry n is the block address of record n.
 class BlockAddressTable {
 public:
-    static BlockAddress at(int record);  // "Range check error" outside 1 to 239
+    static BlockAddress at(int record); // "Range check error" outside 1 to 239
 };
 
 // The one image of a run, all zero at start and never cleared.
@@ -63,9 +63,9 @@ class ImageTable {
 public:
     static constexpr int First = 1;
     static constexpr int Last = 239;
-    static constexpr int End = 240;  // one past the last record: the transfer is through
+    static constexpr int End = 240; // one past the last record: the transfer is through
 
-    ImageRecord& at(int record);  // "Range check error" outside 1 to 239
+    ImageRecord& at(int record); // "Range check error" outside 1 to 239
     const ImageRecord& at(int record) const;
 
 private:

@@ -21,7 +21,7 @@ std::string partnerOf(const Field& field) {
                      field.position == PolarityNO ? PolarityNC : PolarityNO);
 }
 
-}  // namespace
+} // namespace
 
 MemoryFields::MemoryFields() {
     for (const Field& field : fieldCatalogue()) {
@@ -51,7 +51,9 @@ const MemoryFields::State& MemoryFields::state(std::string_view name) const {
     return states_.at(fieldNamed(name).name);
 }
 
-std::string MemoryFields::text(std::string_view name) const { return state(name).text; }
+std::string MemoryFields::text(std::string_view name) const {
+    return state(name).text;
+}
 
 void MemoryFields::setText(std::string_view name, const std::string& text) {
     State& s = state(name);
@@ -63,15 +65,25 @@ void MemoryFields::setText(std::string_view name, const std::string& text) {
     applyRulesAfterChange(*this, name);
 }
 
-bool MemoryFields::isUsable(std::string_view name) const { return state(name).usable; }
+bool MemoryFields::isUsable(std::string_view name) const {
+    return state(name).usable;
+}
 
-void MemoryFields::setUsable(std::string_view name, bool usable) { state(name).usable = usable; }
+void MemoryFields::setUsable(std::string_view name, bool usable) {
+    state(name).usable = usable;
+}
 
-bool MemoryFields::isGreyed(std::string_view name) const { return state(name).greyed; }
+bool MemoryFields::isGreyed(std::string_view name) const {
+    return state(name).greyed;
+}
 
-void MemoryFields::setGreyed(std::string_view name, bool greyed) { state(name).greyed = greyed; }
+void MemoryFields::setGreyed(std::string_view name, bool greyed) {
+    state(name).greyed = greyed;
+}
 
-int MemoryFields::choicePosition(std::string_view name) const { return state(name).position; }
+int MemoryFields::choicePosition(std::string_view name) const {
+    return state(name).position;
+}
 
 void MemoryFields::setChoicePosition(std::string_view name, int position) {
     const Field& field = fieldNamed(name);
@@ -84,7 +96,9 @@ std::string MemoryFields::choiceText(std::string_view name) const {
     return position < 0 ? std::string() : fieldNamed(name).items->at(position);
 }
 
-bool MemoryFields::flag(std::string_view name) const { return state(name).flag; }
+bool MemoryFields::flag(std::string_view name) const {
+    return state(name).flag;
+}
 
 void MemoryFields::setFlag(std::string_view name, bool on) {
     const Field& field = fieldNamed(name);

@@ -37,6 +37,6 @@ private:
     State& state(std::string_view name);
     const State& state(std::string_view name) const;
 
-    std::map<std::string, State> states_;  // by canonical name
+    std::map<std::string, State> states_; // by canonical name
     int changes_ = 0;
 };

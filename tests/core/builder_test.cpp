@@ -38,13 +38,12 @@ std::vector<int> settingsBytes(int polarity, int interval, int hour, int relay1,
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BlockAddresses, FollowTheMemoryMap) {
     const std::pair<int, BlockAddress> cases[] = {
-        {1, 0x0000},   {64, 0x03F0},  {65, 0x0400},  {69, 0x0440},  {128, 0x07F0},
-        {129, 0x0900}, {173, 0x0BC0}, {174, 0x0BD0}, {175, 0x0C00}, {201, 0x0DA0},
-        {238, 0x0FF0}, {239, 0x8000}};
+        {1, 0x0000},   {64, 0x03F0},  {65, 0x0400},  {69, 0x0440},  {128, 0x07F0}, {129, 0x0900},
+        {173, 0x0BC0}, {174, 0x0BD0}, {175, 0x0C00}, {201, 0x0DA0}, {238, 0x0FF0}, {239, 0x8000}};
     for (auto [record, address] : cases) {
         EXPECT_EQ(BlockAddressTable::at(record), address) << record;
     }
@@ -110,7 +109,7 @@ TEST_F(Builder, FullConfigurationAtEveryLimit) {
         }
     }
     const std::pair<std::string, int> messages[] = {
-        {"memoSMSV1", 175}, {"memoSMSV2", 183},   {"memoSMSNV1", 191},  {"memoSMSNV2", 199},
+        {"memoSMSV1", 175},   {"memoSMSV2", 183},   {"memoSMSNV1", 191},  {"memoSMSNV2", 199},
         {"memoSMSZAP1", 207}, {"memoSMSZAP2", 215}, {"memoSMSVYP1", 223}, {"memoSMSVYP2", 231}};
     for (const auto& [name, first] : messages) {
         fields.setText(name, letters(127, static_cast<char>('A' + first % 7)));
@@ -126,7 +125,7 @@ TEST_F(Builder, FullConfigurationAtEveryLimit) {
 
     EXPECT_EQ(record(69).kind, 14);
     EXPECT_EQ(record(69).data.str(), "+5555555555555");  // editPOV2_5
-    EXPECT_EQ(record(172).data.str(), "+0000000000000");  // MemoDTMFVYP2
+    EXPECT_EQ(record(172).data.str(), "+0000000000000"); // MemoDTMFVYP2
     EXPECT_EQ(bytesOf(record(173).data, 1, 20),
               (std::vector<int>{64, 64, 0, 0, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(settings(), settingsBytes(0x03, 0xB4, 0x23, 0xFF, 0xFF, 0xFF));
@@ -146,11 +145,14 @@ TEST_F(Builder, MessageChunksByLength) {
         std::string text;
         std::vector<int> chunkLengths;
     };
-    const std::string withBreak = "Alarm\r\non input 1";  // 17 characters, the break counts two
+    const std::string withBreak = "Alarm\r\non input 1"; // 17 characters, the break counts two
     const Case cases[] = {
-        {letters(15), {15, 0, 0, 0, 0, 0, 0, 0}},    {letters(16), {15, 1, 0, 0, 0, 0, 0, 0}},
-        {letters(20), {15, 5, 0, 0, 0, 0, 0, 0}},    {letters(40), {15, 16, 9, 0, 0, 0, 0, 0}},
-        {letters(127), {15, 16, 16, 16, 16, 16, 16, 16}}, {withBreak, {15, 2, 0, 0, 0, 0, 0, 0}},
+        {letters(15), {15, 0, 0, 0, 0, 0, 0, 0}},
+        {letters(16), {15, 1, 0, 0, 0, 0, 0, 0}},
+        {letters(20), {15, 5, 0, 0, 0, 0, 0, 0}},
+        {letters(40), {15, 16, 9, 0, 0, 0, 0, 0}},
+        {letters(127), {15, 16, 16, 16, 16, 16, 16, 16}},
+        {withBreak, {15, 2, 0, 0, 0, 0, 0, 0}},
         {"", {0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -235,9 +237,9 @@ TEST_F(Builder, CountsTakeEveryFilledNumberWhereverItStands) {
     EXPECT_EQ(bytesOf(record(173).data, 1, 10), (std::vector<int>{3, 0, 0, 0, 0, 3, 1, 0, 3, 0}));
     EXPECT_EQ(record(145).kind, 13);
     EXPECT_EQ(record(145).data.str(), "+421123456789");
-    EXPECT_EQ(record(138).kind, kind::EmptyText);  // editPZS2_2, in the gap
-    EXPECT_EQ(record(139).kind, 2);                // editPZS2_3
-    EXPECT_EQ(record(30).data.str(), "333");       // editPOV1_30
+    EXPECT_EQ(record(138).kind, kind::EmptyText); // editPZS2_2, in the gap
+    EXPECT_EQ(record(139).kind, 2);               // editPZS2_3
+    EXPECT_EQ(record(30).data.str(), "333");      // editPOV1_30
 }
 
 TEST_F(Builder, DtmfCodeWithALineBreakKeepsBothCharacters) {
@@ -306,8 +308,8 @@ TEST_F(Builder, FailureOnAnEmptyRelayTimeLeavesAPartlyWrittenImage) {
 
     EXPECT_EQ(buildError(), "'' is not a valid integer value");
     EXPECT_EQ(record(1).data.str(), "222");
-    EXPECT_EQ(settings()[1], 1);      // position 2, before the failure: new
-    EXPECT_EQ(settings()[3], 30);     // position 4, where it failed: old
+    EXPECT_EQ(settings()[1], 1);  // position 2, before the failure: new
+    EXPECT_EQ(settings()[3], 30); // position 4, where it failed: old
     EXPECT_EQ(settings()[4], 40);
     for (int n = 175; n <= 239; ++n) {
         EXPECT_EQ(record(n).kind, before.at(n).kind) << n;

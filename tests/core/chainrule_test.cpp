@@ -24,10 +24,14 @@ void expectChainState(const MemoryFields& fields, const NumberChain& chain, int 
     }
 }
 
-const NumberChain& smsChain(int input) { return chain(prefix::SmsNumbers, input); }
-const NumberChain& ringChain(int output) { return chain(prefix::RingingNumbers, output); }
+const NumberChain& smsChain(int input) {
+    return chain(prefix::SmsNumbers, input);
+}
+const NumberChain& ringChain(int output) {
+    return chain(prefix::RingingNumbers, output);
+}
 
-}  // namespace
+} // namespace
 
 TEST(ChainRule, StartState) {
     MemoryFields fields;

@@ -21,7 +21,9 @@ private:
     std::map<std::string, std::string> raw_;
 };
 
-inline LocalTime march3rd2024() { return {2024, 3, 3, 9, 5}; }
+inline LocalTime march3rd2024() {
+    return {2024, 3, 3, 9, 5};
+}
 
 // The characters 'A', 'B', ... cycling, so every position of a text differs
 // from its neighbours.

@@ -8,7 +8,9 @@ namespace {
 
 using Bytes = std::vector<int>;
 
-Bytes frameBytes(const SendFrame& frame) { return Bytes(frame.bytes().begin(), frame.bytes().end()); }
+Bytes frameBytes(const SendFrame& frame) {
+    return Bytes(frame.bytes().begin(), frame.bytes().end());
+}
 
 ImageRecord recordOf(BlockAddress address, std::int32_t kind, const std::string& data) {
     ImageRecord r;
@@ -23,7 +25,7 @@ Bytes concat(Bytes head, const std::string& tail) {
     return head;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SendFrame, PayloadAndEchoLengthByKind) {
     struct Case {
@@ -34,15 +36,15 @@ TEST(SendFrame, PayloadAndEchoLengthByKind) {
     };
     ImageRecord fourDigits = recordOf(0x0440, 4, "1234");
     for (int position = 5; position <= 20; ++position) {
-        fourDigits.data.at(position) = static_cast<std::uint8_t>('a' + position);  // earlier text
+        fourDigits.data.at(position) = static_cast<std::uint8_t>('a' + position); // earlier text
     }
     ImageRecord emptyWithOldBytes = recordOf(0x0BB0, kind::EmptyText, "");
     emptyWithOldBytes.data.at(3) = 'z';
     const std::string forty = letters(40);
 
     const Case cases[] = {
-        {"4-digit number", fourDigits,
-         concat({0x04, 0x40, 4, '1', '2', '3', '4'}, "fghijklmnop"), 5},
+        {"4-digit number", fourDigits, concat({0x04, 0x40, 4, '1', '2', '3', '4'}, "fghijklmnop"),
+         5},
         {"empty number", emptyWithOldBytes, concat({0x0B, 0xB0, 0x0F}, std::string(15, '\0')), 16},
         {"one character", recordOf(0x0000, 1, "7"), concat({0, 0, 1, '7'}, std::string(14, '\0')),
          2},
