@@ -1,5 +1,7 @@
 #include "pty.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -30,11 +32,14 @@ std::string TestPty::receive(std::size_t count, int ms) const {
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (got.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{master_, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
             break;
+        }
+        // The programmer's side runs on this thread's event loop meanwhile.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 5) <= 0) {
+            continue;
         }
         char buffer[256];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);

@@ -15,7 +15,8 @@ public:
     int master() const { return master_; }
 
     void send(const std::string& bytes) const;
-    // Waits up to `ms` for `count` bytes; gives what came.
+    // Waits up to `ms` for `count` bytes, running the event loop meanwhile;
+    // gives what came.
     std::string receive(std::size_t count, int ms = 2000) const;
     // Hangs up: the far end goes away.
     void hangUp();
