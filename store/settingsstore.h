@@ -17,7 +17,15 @@
 //   "COM"="ttyUSB0"
 //   "COMI"=dword:00000003
 //
-// Every write replaces the file atomically and keeps every other key and value.
+// A string value is "name"="text" with \\ and \" escaped (a text holding a
+// control character is kept as hex(1), the editor's own form of a string), an
+// integer is dword: and eight hexadecimal digits, and every other form
+// (hex(N):.., hex:.., continued over several lines) is kept as it is. Key paths
+// and value names compare without regard to case.
+//
+// Every write replaces the file atomically and keeps every other key and value;
+// writers of several processes take turns through a lock file beside the store
+// (the store's path with ".lock" added), so that no update is lost.
 
 enum class RegistryType { String, ExpandString, Dword, Other };
 
@@ -31,28 +39,53 @@ public:
     static std::string defaultPath();
     const std::string& path() const { return path_; }
 
-    // Opens a key such as "HKEY_LOCAL_MACHINE\Software\Kestrin" for one
-    // operation, creating it when `create` is set; nothing when the file or its
-    // folder cannot be read or written (a key that cannot be opened or created).
+    // Opens a key such as "HKEY_LOCAL_MACHINE\Software\Kestrin" with full
+    // access for one operation, creating it (and the file) when `create` is set;
+    // nothing when the key is missing and not to be created, or when the file or
+    // its folder cannot be read or written (a key that cannot be opened or
+    // created). A file that is not in the export format is never overwritten:
+    // its keys cannot be opened.
     std::unique_ptr<SettingsKey> openKey(std::string_view keyPath, bool create);
+
+    // Opens an existing key for reading only; its writes fail.
+    std::unique_ptr<SettingsKey> openKeyReadOnly(std::string_view keyPath);
 
 private:
     std::string path_;
 };
 
-// Errors are AppErrors with the messages "Invalid data type for '%s'",
-// "Failed to get data for '%s'" and "Failed to set data for '%s'".
+// Each operation reads the store anew. Errors are AppErrors with the messages
+// "Invalid data type for '%s'", "Failed to get data for '%s'" and
+// "Failed to set data for '%s'", %s being the value's name.
 class SettingsKey {
 public:
-    virtual ~SettingsKey() = default;
+    SettingsKey(std::string storePath, std::string keyPath, bool writable);
 
-    virtual bool valueExists(std::string_view name) const = 0;
-    virtual std::optional<RegistryType> valueType(std::string_view name) const = 0;
-    virtual std::string readString(std::string_view name) const = 0;     // REG_SZ or REG_EXPAND_SZ
-    virtual std::uint32_t readInteger(std::string_view name) const = 0;  // REG_DWORD
-    virtual void writeString(std::string_view name, const std::string& value) = 0;
-    virtual void writeInteger(std::string_view name, std::uint32_t value) = 0;
-    virtual void deleteValue(std::string_view name) = 0;
-    // Names and texts of the key's string values, in file order.
-    virtual std::vector<std::pair<std::string, std::string>> stringValues() const = 0;
+    const std::string& path() const { return keyPath_; }
+
+    bool valueExists(std::string_view name) const;
+    // The value's type, nothing when it does not exist.
+    std::optional<RegistryType> valueType(std::string_view name) const;
+    // A string value (REG_SZ or REG_EXPAND_SZ). A missing value or one whose
+    // data cannot be decoded gives "Failed to get data"; another type gives
+    // "Invalid data type".
+    std::string readString(std::string_view name) const;
+    // An integer value (REG_DWORD), with the same errors.
+    std::uint32_t readInteger(std::string_view name) const;
+    // Writes a string as REG_SZ, an integer as REG_DWORD, replacing the value
+    // of that name whatever its type; "Failed to set data" when the store cannot
+    // be written.
+    void writeString(std::string_view name, const std::string& value);
+    void writeInteger(std::string_view name, std::uint32_t value);
+    // Removes a value; false when there was none or the store cannot be written.
+    bool deleteValue(std::string_view name);
+    // Names and texts of the key's readable string values, in file order.
+    std::vector<std::pair<std::string, std::string>> stringValues() const;
+
+private:
+    void writeData(std::string_view name, const std::string& data);
+
+    std::string storePath_;
+    std::string keyPath_;
+    bool writable_;
 };

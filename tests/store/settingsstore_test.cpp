@@ -1,0 +1,236 @@
+#include "store/settingsstore.h"
+
+#include "core/error.h"
+#include "tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+constexpr const char* Kestrin = "HKEY_LOCAL_MACHINE\\Software\\Kestrin";
+constexpr const char* SerialComm = "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+
+// A store of other keys and value forms, with CR LF line ends, as a registry
+// editor may leave it.
+const std::string Foreign =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+    "\"Blob\"=hex:01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,\\\r\n"
+    "  13,14,15\r\n"
+    "@=\"default\"\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\r\n"
+    "\"COM\"=\"ttyS0\"\r\n"
+    "\"Path\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+    "\"Wide\"=hex(4):03,01,00,00\r\n"
+    "\"Many\"=hex(7):41,00,00,00,00,00\r\n"
+    "\"Bad\"=dword:xyz\r\n"
+    "\"Torn\"=\"no end\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Later]\r\n"
+    "\"x\"=dword:00000001\r\n";
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string path = folder.file("registry.reg");
+    SettingsStore store{path};
+};
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AppError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST_F(SettingsStoreTest, CreatesTheKeyAndWritesTypedValuesInTheExportFormat) {
+    auto key = store.openKey(Kestrin, true);
+    ASSERT_NE(key, nullptr);
+    key->writeString("COM", "ttyUSB0");
+    key->writeInteger("COMI", 3);
+    EXPECT_EQ(readBytes(path), "Windows Registry Editor Version 5.00\n"
+                               "\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n"
+                               "\"COM\"=\"ttyUSB0\"\n"
+                               "\"COMI\"=dword:00000003\n");
+
+    auto again = SettingsStore(path).openKey("hkey_local_machine\\software\\KESTRIN", false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->readString("com"), "ttyUSB0");
+    EXPECT_EQ(again->readInteger("Comi"), 3u);
+    EXPECT_EQ(again->valueType("COM"), RegistryType::String);
+    EXPECT_EQ(again->valueType("COMI"), RegistryType::Dword);
+    EXPECT_FALSE(again->valueExists("Other"));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+TEST_F(SettingsStoreTest, EscapesAndControlCharactersComeBackWhole) {
+    auto key = store.openKey(Kestrin, true);
+    ASSERT_NE(key, nullptr);
+    key->writeString("Quote\"And\\Slash", "C:\\dir\\\"name\"");
+    key->writeString("Lines", "one\r\ntwo\n\"three\"");
+    key->writeInteger("Max", 0xFFFFFFFFu);
+    const std::string text = readBytes(path);
+    EXPECT_NE(text.find("\"Quote\\\"And\\\\Slash\"=\"C:\\\\dir\\\\\\\"name\\\"\"\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\"Lines\"=hex(1):6f,00,6e,00,65,00,0d,00,0a,00,74,00"), std::string::npos);
+    EXPECT_NE(text.find("\"Max\"=dword:ffffffff\n"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+
+    EXPECT_EQ(key->readString("quote\"and\\slash"), "C:\\dir\\\"name\"");
+    EXPECT_EQ(key->readString("Lines"), "one\r\ntwo\n\"three\"");
+    EXPECT_EQ(key->readInteger("Max"), 0xFFFFFFFFu);
+}
+
+TEST_F(SettingsStoreTest, ReadsCheckTheType) {
+    writeBytes(path, Foreign);
+    auto key = store.openKey(Kestrin, false);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->readString("Path"), "%A%");
+    EXPECT_EQ(key->valueType("Path"), RegistryType::ExpandString);
+    EXPECT_EQ(key->readInteger("Wide"), 0x103u);
+    EXPECT_EQ(key->valueType("Many"), RegistryType::Other);
+
+    struct Case {
+        std::function<void()> read;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { key->readInteger("COM"); }, "Invalid data type for 'COM'"},
+        {[&] { key->readString("Wide"); }, "Invalid data type for 'Wide'"},
+        {[&] { key->readString("Many"); }, "Invalid data type for 'Many'"},
+        {[&] { key->readInteger("Many"); }, "Invalid data type for 'Many'"},
+        {[&] { key->readInteger("Bad"); }, "Failed to get data for 'Bad'"},
+        {[&] { key->readString("Torn"); }, "Failed to get data for 'Torn'"},
+        {[&] { key->readString("Missing"); }, "Failed to get data for 'Missing'"},
+        {[&] { key->readInteger("Missing"); }, "Failed to get data for 'Missing'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorOf(c.read), c.message);
+    }
+}
+
+TEST_F(SettingsStoreTest, WritesKeepEveryOtherLine) {
+    writeBytes(path, Foreign);
+    auto key = store.openKey(Kestrin, true);
+    ASSERT_NE(key, nullptr);
+    key->writeString("COM", "ttyUSB1");
+    key->writeInteger("COMI", 2);
+    EXPECT_TRUE(key->deleteValue("torn"));
+    EXPECT_FALSE(key->deleteValue("torn"));
+    auto added = store.openKey("HKEY_LOCAL_MACHINE\\Software\\New", true);
+    ASSERT_NE(added, nullptr);
+
+    std::string expected = Foreign;
+    expected.replace(expected.find("\"COM\"=\"ttyS0\""), 13, "\"COM\"=\"ttyUSB1\"");
+    expected.replace(expected.find("\"Torn\"=\"no end\r\n"), 16, "\"COMI\"=dword:00000002\r\n");
+    expected += "\r\n[HKEY_LOCAL_MACHINE\\Software\\New]\r\n";
+    EXPECT_EQ(readBytes(path), expected);
+
+    auto other = store.openKeyReadOnly("HKEY_LOCAL_MACHINE\\Software\\Other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->valueType("Blob"), RegistryType::Other);
+    EXPECT_EQ(other->readString(""), "default");
+}
+
+TEST_F(SettingsStoreTest, ListsStringValuesInFileOrder) {
+    auto key = store.openKey(SerialComm, true);
+    ASSERT_NE(key, nullptr);
+    key->writeString("/dev/pts/7", "/dev/pts/7");
+    key->writeInteger("Count", 2);
+    key->writeString("Sim2", "/dev/pts/3");
+    EXPECT_EQ(key->stringValues(), (std::vector<std::pair<std::string, std::string>>{
+                                       {"/dev/pts/7", "/dev/pts/7"}, {"Sim2", "/dev/pts/3"}}));
+    EXPECT_TRUE(key->deleteValue("/dev/pts/7"));
+    EXPECT_EQ(store.openKeyReadOnly(SerialComm)->stringValues(),
+              (std::vector<std::pair<std::string, std::string>>{{"Sim2", "/dev/pts/3"}}));
+}
+
+TEST_F(SettingsStoreTest, AMissingKeyIsCreatedOnlyWhenAsked) {
+    EXPECT_EQ(store.openKey(Kestrin, false), nullptr);
+    EXPECT_EQ(store.openKeyReadOnly(Kestrin), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_NE(store.openKey(Kestrin, true), nullptr);
+    EXPECT_NE(store.openKey(Kestrin, false), nullptr);
+}
+
+TEST_F(SettingsStoreTest, AReadOnlyKeyRefusesWrites) {
+    store.openKey(Kestrin, true)->writeString("COM", "ttyS0");
+    auto key = store.openKeyReadOnly(Kestrin);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->readString("COM"), "ttyS0");
+    EXPECT_EQ(errorOf([&] { key->writeString("COM", "ttyS1"); }), "Failed to set data for 'COM'");
+    EXPECT_FALSE(key->deleteValue("COM"));
+    EXPECT_EQ(key->readString("COM"), "ttyS0");
+}
+
+TEST_F(SettingsStoreTest, KeysCannotBeOpenedWhereTheStoreCannotBeUsed) {
+    // No folder for the store.
+    EXPECT_EQ(SettingsStore(folder.file("none/registry.reg")).openKey(Kestrin, true), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("none")));
+
+    // A folder where the file should be.
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(store.openKey(Kestrin, true), nullptr);
+    EXPECT_EQ(store.openKeyReadOnly(Kestrin), nullptr);
+    std::filesystem::remove(path);
+
+    // A file of another format is never overwritten.
+    const std::string other = "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n\"COM\"=\"ttyS0\"\n";
+    writeBytes(path, other);
+    EXPECT_EQ(store.openKey(Kestrin, true), nullptr);
+    EXPECT_EQ(store.openKeyReadOnly(Kestrin), nullptr);
+    EXPECT_EQ(readBytes(path), other);
+}
+
+TEST_F(SettingsStoreTest, AnEmptyFileIsAnEmptyStore) {
+    writeBytes(path, "");
+    auto key = store.openKey(Kestrin, true);
+    ASSERT_NE(key, nullptr);
+    key->writeInteger("COMI", 0);
+    EXPECT_EQ(readBytes(path), "Windows Registry Editor Version 5.00\n\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n"
+                               "\"COMI\"=dword:00000000\n");
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteLeavesTheStoreAsItWas) {
+    auto key = store.openKey(Kestrin, true);
+    ASSERT_NE(key, nullptr);
+    key->writeString("COM", "ttyS0");
+    const std::string before = readBytes(path);
+    // The file turns into something that cannot be replaced.
+    std::filesystem::rename(path, folder.file("saved"));
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(errorOf([&] { key->writeString("COM", "ttyS1"); }), "Failed to set data for 'COM'");
+    EXPECT_EQ(errorOf([&] { key->writeInteger("COMI", 1); }), "Failed to set data for 'COMI'");
+    EXPECT_EQ(errorOf([&] { key->readString("COM"); }), "Failed to get data for 'COM'");
+    std::filesystem::remove(path);
+    std::filesystem::rename(folder.file("saved"), path);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+TEST_F(SettingsStoreTest, WritersOfSeveralStoresLoseNoUpdate) {
+    ASSERT_NE(store.openKey(SerialComm, true), nullptr);
+    constexpr int PerWriter = 40;
+    auto writer = [&](const std::string& tag) {
+        SettingsStore own(path);
+        for (int i = 0; i < PerWriter; ++i) {
+            own.openKey(SerialComm, true)->writeString(tag + std::to_string(i), "/dev/pts/1");
+        }
+    };
+    std::thread first(writer, "a");
+    std::thread second(writer, "b");
+    first.join();
+    second.join();
+    EXPECT_EQ(store.openKeyReadOnly(SerialComm)->stringValues().size(), 2u * PerWriter);
+}
+
+} // namespace
