@@ -1,5 +1,10 @@
 #include "vacomm.h"
 
+#include "store/settingsstore.h"
+
+#include <QSerialPortInfo>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -131,6 +136,23 @@ int TVaComm::ReadBytes(std::uint8_t* area, int size) {
         throw EVaCommError(portFailure("Read error", EIO, port_.errorString().toStdString()));
     }
     return static_cast<int>(n);
+}
+
+void TVaComm::ListPortNames(std::vector<std::string>& list) const {
+    list.clear();
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        list.push_back(port.portName().toStdString());
+    }
+    SettingsStore store(registryPath_);
+    const auto deviceMap = store.openKeyReadOnly(DeviceMapKey);
+    if (!deviceMap) {
+        return;
+    }
+    for (const auto& [name, port] : deviceMap->stringValues()) {
+        if (std::find(list.begin(), list.end(), port) == list.end()) {
+            list.push_back(port);
+        }
+    }
 }
 
 void TVaComm::readyRead() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An error of the serial port; its message is shown to the user as it stands.
@@ -27,6 +28,8 @@ public:
     static constexpr int BaudRate = 9600;
     static constexpr std::chrono::milliseconds WaitLimit{1000};
     static constexpr std::chrono::milliseconds ClosePause{300};
+    static constexpr std::string_view DeviceMapKey =
+        "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
     // `registryPath` is the settings store whose serial device map
     // ListPortNames reads.

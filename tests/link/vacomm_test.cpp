@@ -2,6 +2,9 @@
 
 #include "pty.h"
 
+#include "store/settingsstore.h"
+
+#include <QSerialPortInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -156,4 +159,32 @@ TEST_F(VaCommOnPty, ClosedPortCanBeOpenedAgain) {
     pty.send("y");
     ASSERT_TRUE(received.wait(2000));
     EXPECT_EQ(readAll(), "y");
+}
+
+TEST(PortNames, EnumeratedPortsThenTheDeviceMap) {
+    QTemporaryDir folder;
+    const std::string registry = folder.filePath("registry.reg").toStdString();
+    TVaComm comm{registry};
+    std::vector<std::string> list = {"left over"};
+    comm.ListPortNames(list); // no store yet
+    std::vector<std::string> enumerated;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        enumerated.push_back(port.portName().toStdString());
+    }
+    EXPECT_EQ(list, enumerated);
+
+    SettingsStore store(registry);
+    auto map = store.openKey(TVaComm::DeviceMapKey, true);
+    map->writeString("\\Device\\Serial9", "/dev/pts/41");
+    map->writeInteger("\\Device\\Odd", 3);
+    map->writeString("\\Device\\Serial3", "/dev/pts/7");
+    map->writeString("\\Device\\Again", "/dev/pts/41");
+    if (!enumerated.empty()) {
+        map->writeString("\\Device\\Enumerated", enumerated.front());
+    }
+    comm.ListPortNames(list);
+    std::vector<std::string> expected = enumerated;
+    expected.push_back("/dev/pts/41");
+    expected.push_back("/dev/pts/7");
+    EXPECT_EQ(list, expected);
 }

@@ -50,9 +50,9 @@ struct TextGroup {
 
 // The dialer's memory map, group by group.
 const TextGroup numberGroups[] = {
-    {prefix::RingingNumbers, 1, 64, 1},   {prefix::RingingNumbers, 2, 64, 65},
-    {prefix::SoundNumbers, 1, 8, 129},    {prefix::SoundNumbers, 2, 8, 137},
-    {prefix::SmsNumbers, 1, 8, 145},      {prefix::SmsNumbers, 2, 8, 153},
+    {prefix::RingingNumbers, 1, 64, 1}, {prefix::RingingNumbers, 2, 64, 65},
+    {prefix::SoundNumbers, 1, 8, 129},  {prefix::SoundNumbers, 2, 8, 137},
+    {prefix::SmsNumbers, 1, 8, 145},    {prefix::SmsNumbers, 2, 8, 153},
     {prefix::StatusNumbers, 0, 8, 161},
 };
 const TextGroup codeRecords[] = {
@@ -62,10 +62,10 @@ const TextGroup codeRecords[] = {
     {prefix::DtmfOff, 2, 0, 172},
 };
 const TextGroup messageGroups[] = {
-    {prefix::ActivationText, 1, 8, 175}, {prefix::ActivationText, 2, 8, 183},
+    {prefix::ActivationText, 1, 8, 175},   {prefix::ActivationText, 2, 8, 183},
     {prefix::DeactivationText, 1, 8, 191}, {prefix::DeactivationText, 2, 8, 199},
-    {prefix::OutputOnText, 1, 8, 207},   {prefix::OutputOnText, 2, 8, 215},
-    {prefix::OutputOffText, 1, 8, 223},  {prefix::OutputOffText, 2, 8, 231},
+    {prefix::OutputOnText, 1, 8, 207},     {prefix::OutputOnText, 2, 8, 215},
+    {prefix::OutputOffText, 1, 8, 223},    {prefix::OutputOffText, 2, 8, 231},
 };
 constexpr int CountsRecord = 173;
 constexpr int SettingsRecord = 174;
@@ -85,12 +85,11 @@ std::string quoted(const std::string& name, const std::string& text) {
     return name + " = \"" + escaped + "\"\n";
 }
 
-}  // namespace
+} // namespace
 
 std::string describeConfiguration(const SimulatedDialer& dialer) {
     std::string out = "Configuration received (" + std::to_string(dialer.writtenBlocks().size()) +
-                      " blocks written, " + std::to_string(dialer.framesReceived()) +
-                      " frames)\n";
+                      " blocks written, " + std::to_string(dialer.framesReceived()) + " frames)\n";
     for (const auto& group : numberGroups) {
         for (int i = 1; i <= group.count; ++i) {
             const std::string text = countedText(block(dialer, group.firstRecord + i - 1));
@@ -126,7 +125,9 @@ std::string describeConfiguration(const SimulatedDialer& dialer) {
            std::to_string(settings[4]) + " s\n";
     out += "deactivation text flags " + hex2(settings[15]) + "\n";
     const std::uint8_t* clock = block(dialer, ClockRecord);
-    out += "clock " + std::string(clock, clock + 14) + "\n";
+    out += dialer.isWritten(BlockAddressTable::at(ClockRecord))
+               ? "clock " + std::string(clock, clock + 14) + "\n"
+               : "clock not written\n";
     return out;
 }
 

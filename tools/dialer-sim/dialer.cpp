@@ -11,8 +11,8 @@ std::vector<std::uint8_t> SimulatedDialer::receive(std::uint8_t byte) {
             return {};
         }
         awake_ = true;
-        std::vector<std::uint8_t> answer = {'T', 'A', 'R', 'V', 'I', 'K', ' ', 'S', 'I', 'M',
-                                            ' ', '1', '.', '0', Ack, Ack};
+        std::vector<std::uint8_t> answer = {'T', 'A', 'R', 'V', 'I', 'K', ' ', 'S',
+                                            'I', 'M', ' ', '1', '.', '0', Ack, Ack};
         return reply(std::move(answer));
     }
     if (!awake_) {

@@ -8,11 +8,11 @@
 // byte with its ready answer, stores each frame's 16 bytes at the frame's
 // block address and echoes them. Faults make it misbehave for the tests.
 struct DialerFaults {
-    int corruptEvery = 0;  // every n-th echo has its first byte changed
-    int dropEvery = 0;     // every n-th frame is stored but not echoed
-    int garbageEvery = 0;  // every n-th reply has a stray byte before it
-    bool noReady = false;  // the wake-up byte is never answered
-    int hangUpAfter = -1;  // after this many frames nothing more is stored or answered
+    int corruptEvery = 0; // every n-th echo has its first byte changed
+    int dropEvery = 0;    // every n-th frame is stored but not echoed
+    int garbageEvery = 0; // every n-th reply has a stray byte before it
+    bool noReady = false; // the wake-up byte is never answered
+    int hangUpAfter = -1; // after this many frames nothing more is stored or answered
 };
 
 class SimulatedDialer {
@@ -35,6 +35,7 @@ public:
     const std::array<std::uint8_t, MemorySize>& memory() const { return memory_; }
     // Block addresses written at least once, in ascending order.
     std::vector<int> writtenBlocks() const;
+    bool isWritten(int address) const { return written_[address / BlockSize]; }
     int framesReceived() const { return frames_; }
     bool hungUp() const { return faults_.hangUpAfter >= 0 && frames_ >= faults_.hangUpAfter; }
 
