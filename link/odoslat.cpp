@@ -60,7 +60,7 @@ void TfOdoslat::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        errorBox_(error.what());
+        errorBox_(this, error);
     }
 }
 

@@ -5,8 +5,8 @@
 #include <QDialog>
 
 #include <chrono>
+#include <exception>
 #include <functional>
-#include <string>
 
 class QLabel;
 class QProgressBar;
@@ -23,8 +23,8 @@ class TfOdoslat : public QDialog, public TransferView {
 public:
     static constexpr std::chrono::milliseconds WakeUpInterval{500};
 
-    // Shows an error's message in the application's standard error box.
-    using ErrorBox = std::function<void(const std::string& message)>;
+    // Shows an error in the application's standard error box.
+    using ErrorBox = std::function<void(QWidget* parent, const std::exception& error)>;
 
     TfOdoslat(Transfer& transfer, QWidget* mainWindow, ErrorBox errorBox);
 

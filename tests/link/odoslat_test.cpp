@@ -1,6 +1,8 @@
 #include "link/odoslat.h"
 #include "link/vacomm.h"
 
+#include "core/error.h"
+
 #include "pty.h"
 
 #include <QApplication>
@@ -56,8 +58,9 @@ protected:
     ImageTable table;
     Transfer transfer{table, comm};
     std::vector<std::string> errors;
-    TfOdoslat dialog{transfer, &mainWindow,
-                     [this](const std::string& message) { errors.push_back(message); }};
+    TfOdoslat dialog{transfer, &mainWindow, [this](QWidget*, const std::exception& error) {
+                         errors.push_back(error.what());
+                     }};
     QTimer boxWatch;
     std::vector<Box> boxes;
 };
@@ -162,4 +165,29 @@ TEST_F(SendDialog, WakeUpThatIsNotWrittenShowsWritingError) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.btnStorno->isVisible());
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST(SendDialogErrors, WakeUpWriteErrorGoesToTheErrorBox) {
+    struct RefusingPort : TransferPort {
+        int WriteBytes(const std::uint8_t*, int) override {
+            throw AppError("Write error (5), Input/output error");
+        }
+        int ReadBytes(std::uint8_t*, int) override { return 0; }
+        void ClosePort() override {}
+    } port;
+    ImageTable table;
+    Transfer transfer(table, port);
+    std::vector<std::string> errors;
+    QWidget mainWindow;
+    TfOdoslat dialog(transfer, &mainWindow, [&](QWidget* parent, const std::exception& error) {
+        EXPECT_EQ(parent, &dialog);
+        errors.push_back(error.what());
+    });
+    dialog.setWakeUpInterval(1ms);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 2000));
+    EXPECT_EQ(errors, std::vector<std::string>{"Write error (5), Input/output error"});
+    EXPECT_FALSE(dialog.timerStart->isActive()); // the wake-up stops, as for a write not done
+    EXPECT_TRUE(dialog.btnStorno->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
 }
