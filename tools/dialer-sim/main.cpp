@@ -18,6 +18,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -267,6 +268,10 @@ void print(const std::string& text) {
 }
 
 int run(const Options& options) {
+    if (options.pace) {
+        // Byte times are about a millisecond: sleeps must end on time.
+        ::prctl(PR_SET_TIMERSLACK, 1UL);
+    }
     if (::pipe(signalPipe) != 0) {
         throw std::runtime_error("no pipe");
     }
