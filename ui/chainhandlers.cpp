@@ -26,7 +26,7 @@ const Family Families[] = {
     {prefix::StatusNumbers, editTCZSSMS_1Change},
 };
 
-}  // namespace
+} // namespace
 
 void editTCV1_1Change(FieldAccess& fields, const QObject& sender) {
     applyChainRule(fields, chain(prefix::SmsNumbers, tagOf(sender)));

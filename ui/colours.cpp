@@ -4,7 +4,9 @@
 #include <QPalette>
 #include <QWidget>
 
-QColor windowColour() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }
+QColor windowColour() {
+    return QApplication::palette().color(QPalette::Active, QPalette::Base);
+}
 
 QColor buttonFaceColour() {
     return QApplication::palette().color(QPalette::Active, QPalette::Button);

@@ -16,7 +16,7 @@ void showMessageBox(QWidget* parent, const QString& caption, const QString& text
     box.exec();
 }
 
-}  // namespace
+} // namespace
 
 QString errorBoxText(const std::string& message) {
     std::string text = message;
@@ -35,4 +35,6 @@ void showError(QWidget* parent, const std::exception& error) {
     }
 }
 
-void setErrorBoxHook(ErrorBoxHook newHook) { hook() = std::move(newHook); }
+void setErrorBoxHook(ErrorBoxHook newHook) {
+    hook() = std::move(newHook);
+}

@@ -22,7 +22,8 @@ void showError(QWidget* parent, const std::exception& error);
 
 // What shows the box. Tests replace it to see the messages without a modal
 // box; an empty hook restores the message box.
-using ErrorBoxHook = std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
+using ErrorBoxHook =
+    std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
 void setErrorBoxHook(ErrorBoxHook hook);
 
 // Every handler of the window runs through this guard: an error ends the

@@ -82,7 +82,7 @@ QWidget* create(const Field& field, QWidget& parent, const SpinEditOptions& spin
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 QWidget* createFieldWidget(const Field& field, QWidget& parent, const SpinEditOptions& spin) {
     QWidget* widget = create(field, parent, spin);
@@ -90,4 +90,6 @@ QWidget* createFieldWidget(const Field& field, QWidget& parent, const SpinEditOp
     return widget;
 }
 
-int tagOf(const QObject& control) { return control.property(TagProperty).toInt(); }
+int tagOf(const QObject& control) {
+    return control.property(TagProperty).toInt();
+}

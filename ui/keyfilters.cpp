@@ -27,7 +27,7 @@ std::optional<int> controlCharCode(const QKeyEvent& event) {
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<int> typedCharCode(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
@@ -37,7 +37,7 @@ std::optional<int> typedCharCode(const QKeyEvent& event) {
         return controlCharCode(event);
     }
     if (alt) {
-        return std::nullopt;  // access keys and menu keys type nothing
+        return std::nullopt; // access keys and menu keys type nothing
     }
     switch (event.key()) {
     case Qt::Key_Return:
@@ -62,9 +62,13 @@ std::optional<int> typedCharCode(const QKeyEvent& event) {
     return text.at(0).unicode();
 }
 
-bool onlyNumbers(int code) { return code < 32 || code == '+' || (code >= '0' && code <= '9'); }
+bool onlyNumbers(int code) {
+    return code < 32 || code == '+' || (code >= '0' && code <= '9');
+}
 
-bool onlyText(int code) { return code == Backspace || (code >= 32 && code <= 127); }
+bool onlyText(int code) {
+    return code == Backspace || (code >= 32 && code <= 127);
+}
 
 KeyFilter::KeyFilter(CharFilter filter, QObject* parent) : QObject(parent), filter_(filter) {}
 

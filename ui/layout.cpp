@@ -27,7 +27,7 @@ struct Caption {
 struct Placement {
     std::string name;
     QPoint at;
-    QSize size;  // invalid: the size of the field's kind
+    QSize size; // invalid: the size of the field's kind
 };
 
 // What stands on one page or in one group, fields in tab order.
@@ -41,14 +41,18 @@ struct NumberRows {
     std::string_view prefix;
     int first;
     int last;
-    QPoint label;  // of the column's first row
+    QPoint label; // of the column's first row
     QPoint field;
     int rowStep;
     QString (*caption)(int position);
 };
 
-QString numberCaption(int n) { return QStringLiteral("%1. number").arg(n); }
-QString shortNumberCaption(int n) { return QStringLiteral("%1.number").arg(n); }
+QString numberCaption(int n) {
+    return QStringLiteral("%1. number").arg(n);
+}
+QString shortNumberCaption(int n) {
+    return QStringLiteral("%1.number").arg(n);
+}
 // "1. num." to "9. num.", then "10.num." on.
 QString ringingCaption(int n) {
     return n < 10 ? QStringLiteral("%1. num.").arg(n) : QStringLiteral("%1.num.").arg(n);
@@ -124,11 +128,15 @@ Plan controlPage(int output) {
         {fieldName(prefix::RelayTime, output), {110, 192}, {}},
     };
     plan.captions = {
-        {{0, 0}, "DTMF code"},     {{24, 16}, "- on"},
-        {{0, 40}, "DTMF code"},    {{24, 56}, "- off"},
+        {{0, 0}, "DTMF code"},
+        {{24, 16}, "- on"},
+        {{0, 40}, "DTMF code"},
+        {{24, 56}, "- off"},
         {{0, 80}, "SMS for outputs controlling"},
-        {{0, 104}, "Text SMS"},    {{24, 120}, "- on"},
-        {{0, 144}, "Text SMS"},    {{24, 160}, "- off"},
+        {{0, 104}, "Text SMS"},
+        {{24, 120}, "- on"},
+        {{0, 144}, "Text SMS"},
+        {{24, 160}, "- off"},
         {{0, 197}, "Activation time  (sec.)"},
     };
     return plan;
@@ -247,18 +255,21 @@ QPushButton* button(QWidget& window, const ButtonSpec& spec) {
 // The system's desktop colour (clBackground), as the default desktop shows it.
 const QColor DesktopColour(0, 0, 0);
 
-}  // namespace
+} // namespace
 
 WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
                                      const SpinEditOptions& spin) {
-    QGroupBox* inputs = group(window, {"GroupBox1", "Ph. numbers for sending SMS",
-                                       {0, 0, 177, 553}, {255, 225, 230}});
-    QGroupBox* status = group(window, {"GroupBox4", "Ph. numbers for status SMS",
-                                       {177, 0, 175, 281}, {255, 255, 223}});
-    QGroupBox* control = group(window, {"GroupBox5", "DTMF for outputs controlling",
-                                        {177, 280, 175, 273}, {223, 223, 255}});
-    QGroupBox* ringing = group(window, {"GroupBox6", "Phone numbers for outputs controlling",
-                                        {351, 0, 441, 553}, {223, 223, 255}});
+    QGroupBox* inputs = group(
+        window, {"GroupBox1", "Ph. numbers for sending SMS", {0, 0, 177, 553}, {255, 225, 230}});
+    QGroupBox* status = group(
+        window, {"GroupBox4", "Ph. numbers for status SMS", {177, 0, 175, 281}, {255, 255, 223}});
+    QGroupBox* control =
+        group(window,
+              {"GroupBox5", "DTMF for outputs controlling", {177, 280, 175, 273}, {223, 223, 255}});
+    QGroupBox* ringing = group(window, {"GroupBox6",
+                                        "Phone numbers for outputs controlling",
+                                        {351, 0, 441, 553},
+                                        {223, 223, 255}});
 
     const std::vector<QWidget*> inputOrder = pageControl(
         *inputs, "PageControl1", {5, 14, 169, 537},
@@ -271,12 +282,11 @@ WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
         [&spin](QWidget& page, int output) { return place(page, ringingPage(output), spin); });
     const std::vector<QWidget*> controlOrder = pageControl(
         *control, "PageControl6", {5, 16, 165, 255},
-        {{"TabSheet3", "1.výstup"}, {"TabSheet4", "2.výstup"}},
-        [&spin](QWidget& page, int output) {
+        {{"TabSheet3", "1.výstup"}, {"TabSheet4", "2.výstup"}}, [&spin](QWidget& page, int output) {
             std::vector<QWidget*> order = place(page, controlPage(output), spin);
             order.insert(order.end() - 1, hiddenRelayList(page, output));
             if (output == 2) {
-                std::swap(order[0], order[1]);  // code off before code on
+                std::swap(order[0], order[1]); // code off before code on
             }
             return order;
         });

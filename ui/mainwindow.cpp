@@ -30,7 +30,7 @@ QFont windowFont() {
     return font;
 }
 
-}  // namespace
+} // namespace
 
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -58,6 +58,10 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
 
 TfHlavny::~TfHlavny() = default;
 
-void TfHlavny::fill() { ImageBuilder(options_.clock).fill(*fields_, table_); }
+void TfHlavny::fill() {
+    ImageBuilder(options_.clock).fill(*fields_, table_);
+}
 
-FieldAccess& TfHlavny::fields() { return *fields_; }
+FieldAccess& TfHlavny::fields() {
+    return *fields_;
+}

@@ -43,7 +43,7 @@ QString fitting(const QString& text, int room) {
     return text.left(end);
 }
 
-}  // namespace
+} // namespace
 
 MemoEdit::MemoEdit(int limit, QWidget* parent) : QPlainTextEdit(parent), limit_(limit) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -19,12 +19,13 @@ QString hexByte(std::uint8_t byte) {
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-int recordNumber(const QLineEdit& edit) { return decimalToInt(toBytes(edit.text())); }
+int recordNumber(const QLineEdit& edit) {
+    return decimalToInt(toBytes(edit.text()));
+}
 
-}  // namespace
+} // namespace
 
-RecordPanel::RecordPanel(const ImageTable& table, QWidget* parent)
-    : QFrame(parent), table_(table) {
+RecordPanel::RecordPanel(const ImageTable& table, QWidget* parent) : QFrame(parent), table_(table) {
     setObjectName("Panel1");
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setGeometry(160, 104, 185, 97);
@@ -50,8 +51,10 @@ RecordPanel::RecordPanel(const ImageTable& table, QWidget* parent)
     setTabOrder(edit_, close_);
     setTabOrder(close_, next_);
 
-    connect(close_, &QPushButton::clicked, this, [this] { guarded(this, [this] { Button1Click(); }); });
-    connect(next_, &QPushButton::clicked, this, [this] { guarded(this, [this] { Button2Click(); }); });
+    connect(close_, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { Button1Click(); }); });
+    connect(next_, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { Button2Click(); }); });
     hide();
 }
 
@@ -68,9 +71,13 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event) {
     return QFrame::eventFilter(watched, event);
 }
 
-void RecordPanel::Edit1KeyPress() { showRecord(recordNumber(*edit_)); }
+void RecordPanel::Edit1KeyPress() {
+    showRecord(recordNumber(*edit_));
+}
 
-void RecordPanel::Button1Click() { hide(); }
+void RecordPanel::Button1Click() {
+    hide();
+}
 
 void RecordPanel::Button2Click() {
     const int current = recordNumber(*edit_);

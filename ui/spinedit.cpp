@@ -15,9 +15,11 @@ namespace {
 constexpr int ButtonWidth = 15;
 constexpr int Enter = 13;
 
-bool passes(int code) { return (code >= '0' && code <= '9') || (code < 32 && code != Enter); }
+bool passes(int code) {
+    return (code >= '0' && code <= '9') || (code < 32 && code != Enter);
+}
 
-}  // namespace
+} // namespace
 
 SpinEdit::SpinEdit(SpinEditOptions options, QWidget* parent)
     : QLineEdit(parent), options_(std::move(options)) {
@@ -62,7 +64,7 @@ std::optional<long long> SpinEdit::readValue(const QString& text) {
     const auto [rest, error] = std::from_chars(begin, end, magnitude);
     constexpr auto largest = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
     if (error == std::errc::result_out_of_range || magnitude > largest) {
-        magnitude = largest;  // far beyond any bound: only its side matters
+        magnitude = largest; // far beyond any bound: only its side matters
     }
     const auto value = static_cast<long long>(magnitude);
     return negative ? -value : value;
@@ -70,8 +72,8 @@ std::optional<long long> SpinEdit::readValue(const QString& text) {
 
 void SpinEdit::stepBy(int steps) {
     const long long value = readValue(text()).value_or(options_.minimum);
-    const long long next = std::clamp<long long>(value + static_cast<long long>(steps) * options_.step,
-                                                 options_.minimum, options_.maximum);
+    const long long next = std::clamp<long long>(
+        value + static_cast<long long>(steps) * options_.step, options_.minimum, options_.maximum);
     setText(QString::number(next));
 }
 

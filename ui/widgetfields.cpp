@@ -33,7 +33,7 @@ void setWholeText(QLineEdit& edit, const QString& text, int limit) {
     edit.setMaxLength(std::max(limit, length));
 }
 
-}  // namespace
+} // namespace
 
 WidgetFields::WidgetFields(QWidget& root) {
     for (QWidget* widget : root.findChildren<QWidget*>()) {
@@ -80,7 +80,9 @@ void WidgetFields::setText(std::string_view name, const std::string& text) {
     }
 }
 
-bool WidgetFields::isUsable(std::string_view name) const { return control(name).isEnabled(); }
+bool WidgetFields::isUsable(std::string_view name) const {
+    return control(name).isEnabled();
+}
 
 void WidgetFields::setUsable(std::string_view name, bool usable) {
     QWidget& widget = control(name);
@@ -118,7 +120,7 @@ bool WidgetFields::flag(std::string_view name) const {
 void WidgetFields::setFlag(std::string_view name, bool on) {
     auto& button = controlAs<QRadioButton>(name);
     if (on) {
-        button.setChecked(true);  // the pair is exclusive: the other flag clears
+        button.setChecked(true); // the pair is exclusive: the other flag clears
         return;
     }
     // The checked button of an exclusive pair refuses to clear; a pair may
