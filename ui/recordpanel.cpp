@@ -3,6 +3,7 @@
 #include "core/builder.h"
 #include "core/error.h"
 #include "core/image.h"
+#include "ui/colours.h"
 #include "ui/errorbox.h"
 #include "ui/text.h"
 
@@ -28,6 +29,7 @@ int recordNumber(const QLineEdit& edit) {
 RecordPanel::RecordPanel(const ImageTable& table, QWidget* parent) : QFrame(parent), table_(table) {
     setObjectName("Panel1");
     setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAreaColour(*this, buttonFaceColour());
     setGeometry(160, 104, 185, 97);
 
     for (int i = 0; i < 4; ++i) {
