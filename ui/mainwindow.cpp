@@ -1,9 +1,13 @@
 #include "mainwindow.h"
 
+#include "core/error.h"
+#include "link/odoslat.h"
 #include "ui/chainhandlers.h"
 #include "ui/errorbox.h"
+#include "ui/text.h"
 #include "ui/widgetfields.h"
 
+#include <QComboBox>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -36,7 +40,7 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      options_(std::move(options)) {
+      VaComm(options.registryPath), options_(std::move(options)), transfer_(table_, VaComm) {
     setObjectName("fHlavny");
     setWindowTitle(ApplicationTitle);
     setFont(windowFont());
@@ -49,6 +53,10 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     controls_ = buildMainWindowLayout(*this, table_, options_.spin);
     fields_ = std::make_unique<WidgetFields>(*this);
     connectChainHandlers(*fields_, *this);
+    connect(controls_.send, &QPushButton::clicked, this, &TfHlavny::btnOdoslatClick);
+    connect(&VaComm, &TVaComm::OnRxChar, this, &TfHlavny::VaCommRxChar);
+    connect(&VaComm, &TVaComm::OnPortError, this,
+            [this](TVaComm*, const QString& message) { transfer_.portFailed(toBytes(message)); });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -60,6 +68,33 @@ TfHlavny::~TfHlavny() = default;
 
 void TfHlavny::fill() {
     ImageBuilder(options_.clock).fill(*fields_, table_);
+}
+
+void TfHlavny::Initialize() {
+    if (VaComm.IsPortOpen()) {
+        VaComm.ClosePort();
+    }
+    VaComm.setDeviceName(toBytes(controls_.port->currentText()));
+    VaComm.OpenPort();
+}
+
+void TfHlavny::btnOdoslatClick() {
+    guarded(this, [this] {
+        Initialize();
+        fill();
+        fOdoslat->exec();
+        if (const auto& failure = transfer_.failure()) {
+            throw AppError(*failure);
+        }
+    });
+}
+
+void TfHlavny::SendB(int n) {
+    transfer_.SendB(n);
+}
+
+void TfHlavny::VaCommRxChar(TVaComm*, int) {
+    guarded(this, [this] { transfer_.bytesReceived(); });
 }
 
 FieldAccess& TfHlavny::fields() {
