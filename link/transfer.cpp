@@ -74,6 +74,9 @@ void Transfer::readWaiting() {
 
 void Transfer::bytesReceived() {
     if (!running_) {
+        // No transfer: whatever the port received is no answer to it.
+        while (port_.ReadBytes(readArea_.data(), ReadAreaSize) == ReadAreaSize) {
+        }
         return;
     }
     if (!inRecordPhase()) {

@@ -95,9 +95,9 @@ public:
     // The wake-up timer ticked. An error of the port stops the wake-up and is
     // raised on.
     void wakeUpTick();
-    // Bytes wait in the port: all of them are read, however many. In the
-    // record phase an error of the port ends the transfer; before it, the error
-    // is raised on.
+    // Bytes wait in the port: all of them are read, however many; outside a
+    // transfer they are thrown away. In the record phase an error of the port
+    // ends the transfer; before it, the error is raised on.
     void bytesReceived();
     // The reply timer ran out.
     void replyTimerExpired();

@@ -506,10 +506,24 @@ TEST_F(TransferTest, TransferThatCannotGoOnIsReportedAndEnded) {
                                            (c.name == std::string("write refused") ? "58" : "57") +
                                            " of 239 (" + c.reason + again);
         const std::size_t writes = port.writes.size();
+        port.readError.clear(); // the port is closed now
+        port.writeError.clear();
         transfer.replyTimerExpired();
         transfer.bytesReceived();
         EXPECT_EQ(port.writes.size(), writes); // nothing more after the end
     }
+}
+
+TEST_F(TransferTest, BytesOutsideATransferAreThrownAway) {
+    build();
+    receive(readyAnswer()); // the port open after a port change, no dialog shown
+    EXPECT_TRUE(port.incoming.empty());
+    EXPECT_TRUE(port.writes.empty());
+    startRecords();
+    confirmUntil(240);
+    receive(readyAnswer()); // after the end
+    EXPECT_TRUE(port.incoming.empty());
+    EXPECT_EQ(port.writes.size(), 1u + 239u);
 }
 
 TEST_F(TransferTest, PortFailureBeforeTheRecordsLeavesTheWakeUp) {
