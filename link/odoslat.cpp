@@ -18,9 +18,8 @@ TfOdoslat::TfOdoslat(Transfer& transfer, QWidget* mainWindow, ErrorBox errorBox)
     setObjectName(QStringLiteral("fOdoslat"));
     setWindowTitle(QStringLiteral("Send data to dialer"));
     setFixedSize(241, 72);
-    QFont font(QStringLiteral("DejaVu Sans"), 8);
-    font.setStyleHint(QFont::SansSerif);
-    setFont(font);
+    // The main window's font; the background is the button face.
+    setAttribute(Qt::WA_WindowPropagation);
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);

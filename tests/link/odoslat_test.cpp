@@ -30,6 +30,7 @@ protected:
         comm.setDeviceName(pty.path());
         QObject::connect(&comm, &TVaComm::OnRxChar, [this] { transfer.bytesReceived(); });
         mainWindow.setGeometry(200, 150, 800, 600);
+        mainWindow.setFont(QFont("Liberation Sans", 8));
         mainWindow.show();
         // Message boxes the dialog opens are read and closed.
         QObject::connect(&boxWatch, &QTimer::timeout, [this] {
@@ -88,7 +89,8 @@ TEST_F(SendDialog, LooksAsDesigned) {
     EXPECT_FALSE(dialog.btnStorno->autoDefault());
     EXPECT_FALSE(dialog.timerStart->isActive());
     EXPECT_EQ(dialog.timerStart->interval(), 500);
-    EXPECT_EQ(dialog.font().pointSize(), 8);
+    EXPECT_EQ(dialog.font(), mainWindow.font());
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), dialog.palette().color(QPalette::Button));
     EXPECT_FALSE(dialog.isVisible());
 }
 
