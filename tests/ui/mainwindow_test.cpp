@@ -466,6 +466,10 @@ TEST_F(WindowTest, MultiLineTextsJoinTheirLinesWithCrLf) {
 
 enum class How { Typing, Setting };
 
+void PrintTo(How how, std::ostream* out) {
+    *out << (how == How::Typing ? "typing" : "setting");
+}
+
 class ChainTest : public WindowTest, public testing::WithParamInterface<How> {
 protected:
     // Changes a field's text as the user would, or as a configuration file does.
