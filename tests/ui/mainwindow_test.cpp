@@ -282,6 +282,12 @@ TEST_F(WindowTest, NothingIsClippedOrOverlaps) {
     }
 }
 
+TEST_F(WindowTest, ClosingAsksNothing) {
+    fields().setText("editTCV1_1", "123");
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
 TEST_F(WindowTest, NoControlCarriesATooltip) {
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         EXPECT_TRUE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
@@ -465,6 +471,10 @@ TEST_F(WindowTest, MultiLineTextsJoinTheirLinesWithCrLf) {
 // ---- chain handlers ----
 
 enum class How { Typing, Setting };
+
+void PrintTo(How how, std::ostream* out) {
+    *out << (how == How::Typing ? "typing" : "setting");
+}
 
 class ChainTest : public WindowTest, public testing::WithParamInterface<How> {
 protected:
