@@ -54,8 +54,9 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connectChainHandlers(*fields_, *this);
     connect(controls_.send, &QPushButton::clicked, this, &TfHlavny::btnOdoslatClick);
     connect(&VaComm, &TVaComm::OnRxChar, this, &TfHlavny::VaCommRxChar);
-    connect(&VaComm, &TVaComm::OnPortError, this,
-            [this](TVaComm*, const QString& message) { transfer_.portFailed(toBytes(message)); });
+    connect(&VaComm, &TVaComm::OnPortError, this, [this](TVaComm*, const QString& message) {
+        guarded(this, [&] { transfer_.portFailed(toBytes(message)); });
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
