@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -199,6 +200,20 @@ TEST_F(SendToDialer, DialerThatHangsUpIsReportedWithinTheBound) {
               "The dialer was not completely programmed: the transfer stopped at record 51 of 239 "
               "(the dialer did not answer). Send the configuration again.");
     EXPECT_EQ(dialerMemory(50), expectedMemory(50));
+}
+
+TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
+    startDialer({"--exit-after", "30"});
+    openWindow();
+    pressSend(15s);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    ASSERT_EQ(errors.size(), 1);
+    // Whichever the port noticed first: the next frame's writing or the hang-up.
+    const QRegularExpression expected(
+        "^The dialer was not completely programmed: the transfer stopped at record 31 of 239 "
+        "\\((Write|Read) error \\(5\\), Input/output error\\)\\. Send the configuration again\\.$");
+    EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
 }
 
 TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {

@@ -43,6 +43,7 @@ struct Options {
     bool dumpAtExit = false;
     bool pace = false;
     bool pieces = false;
+    int exitAfter = -1; // frames after which the program ends, as an unplugged dialer
     DialerFaults faults;
 };
 
@@ -57,7 +58,8 @@ const char* const Usage =
     "  --drop-echo N        leave every N-th frame unanswered\n"
     "  --garbage N          put a stray byte before every N-th reply\n"
     "  --no-ready           never answer the wake-up byte\n"
-    "  --hang-up-after K    fall silent after K frames\n";
+    "  --hang-up-after K    fall silent after K frames\n"
+    "  --exit-after K       end after K frames, taking the line with it\n";
 
 int number(const char* text) {
     char* end = nullptr;
@@ -100,6 +102,8 @@ Options parse(int argc, char** argv) {
             o.faults.noReady = true;
         } else if (arg == "--hang-up-after") {
             o.faults.hangUpAfter = number(value());
+        } else if (arg == "--exit-after") {
+            o.exitAfter = number(value());
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
             std::exit(0);
@@ -312,6 +316,10 @@ int run(const Options& options) {
             const ssize_t n = ::read(line.master, buffer, sizeof buffer);
             if (n > 0) {
                 simulator.take(buffer, static_cast<std::size_t>(n), Clock::now());
+            }
+            if (options.exitAfter >= 0 &&
+                simulator.dialer().framesReceived() >= options.exitAfter) {
+                break;
             }
         }
     }
