@@ -13,6 +13,8 @@
 
 namespace {
 
+const char* const WhileOpen = "Can't perform this operation while port is open";
+
 std::string systemText(int code) {
     return std::strerror(code);
 }
@@ -30,12 +32,13 @@ TVaComm::TVaComm(std::string registryPath, QObject* parent)
 }
 
 TVaComm::~TVaComm() {
+    disconnect(&port_, nullptr, this, nullptr);
     port_.close();
 }
 
 void TVaComm::setDeviceName(const std::string& name) {
     if (IsPortOpen()) {
-        throw EVaCommError("Can't perform this operation while port is open");
+        throw EVaCommError(WhileOpen);
     }
     deviceName_ = name;
 }
@@ -46,7 +49,7 @@ bool TVaComm::IsPortOpen() const {
 
 void TVaComm::OpenPort() {
     if (IsPortOpen()) {
-        throw EVaCommError("Can't perform this operation while port is open");
+        throw EVaCommError(WhileOpen);
     }
     port_.setPortName(QString::fromLocal8Bit(deviceName_.c_str()));
     port_.setBaudRate(BaudRate);
@@ -83,6 +86,7 @@ void TVaComm::OpenPort() {
     // Whatever a device sent while nobody listened is no answer to us.
     port_.clear(QSerialPort::Input);
     failing_ = false;
+    ++opened_;
 }
 
 void TVaComm::ClosePort() {
@@ -164,7 +168,9 @@ void TVaComm::readyRead() {
 
 void TVaComm::portError(QSerialPort::SerialPortError error) {
     if (opening_) {
-        openErrno_ = errno;
+        if (error != QSerialPort::NoError) {
+            openErrno_ = errno;
+        }
         return;
     }
     if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || failing_ ||
@@ -180,7 +186,10 @@ void TVaComm::portError(QSerialPort::SerialPortError error) {
         QString::fromStdString(portFailure("Read error", code, systemText(code)));
     QMetaObject::invokeMethod(
         this,
-        [this, message] {
+        [this, message, opening = opened_] {
+            if (opening != opened_ || !IsPortOpen()) {
+                return; // closed, maybe opened again, meanwhile
+            }
             ClosePort();
             emit OnPortError(this, message);
         },

@@ -77,4 +77,5 @@ private:
     bool opening_ = false;
     int openErrno_ = 0;
     bool failing_ = false;
+    unsigned opened_ = 0; // successful opens, so that a late close hits only its own
 };
