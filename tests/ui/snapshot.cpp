@@ -1,0 +1,46 @@
+// Saves pictures of the main window for a look at its layout:
+// ui-snapshot <folder> writes the first pages, the second pages, and a window
+// with values in it, greyed input texts and the record panel shown.
+#include "core/fieldaccess.h"
+#include "ui/mainwindow.h"
+#include "ui/recordpanel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    TfHlavny window;
+    window.show();
+    window.grab().save(folder + "/window-first-pages.png");
+    for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+        tabs->setCurrentIndex(1);
+    }
+    window.grab().save(folder + "/window-second-pages.png");
+
+    FieldAccess& fields = window.fields();
+    for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+        tabs->setCurrentIndex(0);
+    }
+    fields.setText("editTCV1_1", "+421905123456");
+    fields.setText("editTCV1_2", "0905654321");
+    fields.setText("memoSMSV1", "Alarm on input 1, the door is open");
+    fields.setText("editTCV2_1", "1");
+    fields.setText("editTCV2_1", ""); // greys the input 2 texts
+    fields.setText("editPOV1_1", "12345678901234");
+    fields.setText("MemoDTMFZAP1", "12345678901234");
+    fields.setText("memoSMSZAP1", "Switch on\r\nnow");
+    fields.setText("SpinCASRELE1", "255");
+    fields.setChoicePosition("comboTCZSSMS_IZ", 14);
+    fields.setChoicePosition("comboTCZSSMS_CZ", 23);
+    window.fill();
+    window.panel()->show();
+    window.panel()->edit()->setText("238");
+    QTest::mouseClick(window.panel()->nextButton(), Qt::LeftButton);
+    window.grab().save(folder + "/window-filled.png");
+    return 0;
+}

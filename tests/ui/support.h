@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/errorbox.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+// Lets the test framework print texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Records what the error box would show, instead of a modal box.
+class ErrorRecorder {
+public:
+    ErrorRecorder() {
+        setErrorBoxHook([this](QWidget*, const QString& caption, const QString& text) {
+            captions << caption;
+            texts << text;
+        });
+    }
+    ~ErrorRecorder() { setErrorBoxHook({}); }
+    ErrorRecorder(const ErrorRecorder&) = delete;
+    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+
+    QStringList captions;
+    QStringList texts;
+};

@@ -1,0 +1,58 @@
+#include "chainhandlers.h"
+
+#include "core/chainrule.h"
+#include "core/fields.h"
+#include "ui/errorbox.h"
+#include "ui/fieldwidgets.h"
+#include "ui/widgetfields.h"
+
+#include <QLineEdit>
+
+#include <string_view>
+
+namespace {
+
+using ChangeHandler = void (*)(FieldAccess&, const QObject&);
+
+struct Family {
+    std::string_view prefix;
+    ChangeHandler handler;
+};
+
+const Family Families[] = {
+    {prefix::SmsNumbers, editTCV1_1Change},
+    {prefix::SoundNumbers, editPZS1_1Change},
+    {prefix::RingingNumbers, editPOV1_1Change},
+    {prefix::StatusNumbers, editTCZSSMS_1Change},
+};
+
+} // namespace
+
+void editTCV1_1Change(FieldAccess& fields, const QObject& sender) {
+    applyChainRule(fields, chain(prefix::SmsNumbers, tagOf(sender)));
+}
+
+void editPZS1_1Change(FieldAccess& fields, const QObject& sender) {
+    applyChainRule(fields, chain(prefix::SoundNumbers, tagOf(sender)));
+}
+
+void editPOV1_1Change(FieldAccess& fields, const QObject& sender) {
+    applyChainRule(fields, chain(prefix::RingingNumbers, tagOf(sender)));
+}
+
+void editTCZSSMS_1Change(FieldAccess& fields, const QObject&) {
+    applyChainRule(fields, chain(prefix::StatusNumbers, 0));
+}
+
+void connectChainHandlers(WidgetFields& fields, QWidget& window) {
+    for (const NumberChain& numbers : numberChains()) {
+        const auto family = std::ranges::find(Families, numbers.prefix, &Family::prefix);
+        for (int position = 1; position <= numbers.length; ++position) {
+            auto& edit = static_cast<QLineEdit&>(fields.control(numbers.fieldName(position)));
+            QObject::connect(&edit, &QLineEdit::textChanged, &window,
+                             [&fields, &window, &edit, handler = family->handler] {
+                                 guarded(&window, [&] { handler(fields, edit); });
+                             });
+        }
+    }
+}

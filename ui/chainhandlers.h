@@ -1,0 +1,18 @@
+#pragma once
+
+class FieldAccess;
+class QObject;
+class QWidget;
+class WidgetFields;
+
+// The change handlers of the phone numbers, one per family. Each takes the
+// chain from the changed field's tag (the status numbers form one chain) and
+// brings it into order with the chain rule.
+void editTCV1_1Change(FieldAccess& fields, const QObject& sender);
+void editPZS1_1Change(FieldAccess& fields, const QObject& sender);
+void editPOV1_1Change(FieldAccess& fields, const QObject& sender);
+void editTCZSSMS_1Change(FieldAccess& fields, const QObject& sender);
+
+// Connects every phone number's text change to its family's handler, run
+// through the guard with `window` as the error box's parent.
+void connectChainHandlers(WidgetFields& fields, QWidget& window);

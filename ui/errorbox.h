@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+// The caption of the application's error boxes.
+inline const QString ApplicationTitle = QStringLiteral("Programmer for Tarvik");
+
+// The text an error box shows for a message: the message with a full stop
+// added when its last character sorts after ".".
+QString errorBoxText(const std::string& message);
+
+// Shows an error in the application's standard error box: error icon, OK
+// button, the application's title as caption. Returns when the user has
+// closed the box.
+void showError(QWidget* parent, const std::exception& error);
+
+// What shows the box. Tests replace it to see the messages without a modal
+// box; an empty hook restores the message box.
+using ErrorBoxHook =
+    std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
+void setErrorBoxHook(ErrorBoxHook hook);
+
+// Every handler of the window runs through this guard: an error ends the
+// handler, the error box shows it and the application goes on. No exception
+// leaves it, so none crosses the event loop.
+template <class Handler> void guarded(QWidget* parent, Handler&& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        showError(parent, error);
+    }
+}

@@ -1,0 +1,314 @@
+#include "layout.h"
+
+#include "core/fields.h"
+#include "ui/colours.h"
+#include "ui/fieldwidgets.h"
+#include "ui/recordpanel.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Places are left, top in pixels within the parent; sizes width x height.
+
+struct Caption {
+    QPoint at;
+    QString text;
+};
+
+struct Placement {
+    std::string name;
+    QPoint at;
+    QSize size; // invalid: the size of the field's kind
+};
+
+// What stands on one page or in one group, fields in tab order.
+struct Plan {
+    std::vector<Placement> fields;
+    std::vector<Caption> captions;
+};
+
+// A column of phone numbers with a label left of each.
+struct NumberRows {
+    std::string_view prefix;
+    int first;
+    int last;
+    QPoint label; // of the column's first row
+    QPoint field;
+    int rowStep;
+    QString (*caption)(int position);
+};
+
+QString numberCaption(int n) {
+    return QStringLiteral("%1. number").arg(n);
+}
+QString shortNumberCaption(int n) {
+    return QStringLiteral("%1.number").arg(n);
+}
+// "1. num." to "9. num.", then "10.num." on.
+QString ringingCaption(int n) {
+    return n < 10 ? QStringLiteral("%1. num.").arg(n) : QStringLiteral("%1.num.").arg(n);
+}
+
+void addNumberRows(Plan& plan, const NumberRows& rows, int number) {
+    for (int n = rows.first; n <= rows.last; ++n) {
+        const QPoint row(0, rows.rowStep * (n - rows.first));
+        plan.captions.push_back({rows.label + row, rows.caption(n)});
+        plan.fields.push_back({fieldName(rows.prefix, number, n), rows.field + row, {}});
+    }
+}
+
+Plan inputPage(int input) {
+    Plan plan;
+    addNumberRows(plan, {prefix::SmsNumbers, 1, 8, {8, 5}, {58, 1}, 23, numberCaption}, input);
+    plan.fields.push_back({fieldName(prefix::ActivationText, input), {58, 186}, {}});
+    plan.fields.push_back({fieldName(prefix::DeactivationText, input), {58, 224}, {}});
+    addNumberRows(plan, {prefix::SoundNumbers, 1, 8, {8, 293}, {58, 289}, 23, numberCaption},
+                  input);
+    plan.fields.push_back({fieldName(prefix::Polarity, input, PolarityNO), {8, 490}, {}});
+    plan.fields.push_back({fieldName(prefix::Polarity, input, PolarityNC), {80, 490}, {}});
+    plan.captions.insert(plan.captions.end(), {
+                                                  {{0, 186}, "Text SMS"},
+                                                  {{0, 198}, "when input"},
+                                                  {{0, 210}, "activation"},
+                                                  {{0, 224}, "Text SMS"},
+                                                  {{0, 236}, "when input"},
+                                                  {{0, 248}, "deactivation"},
+                                                  {{0, 272}, "Ph. numbers for sound messages"},
+                                                  {{0, 477}, "Input polarity"},
+                                              });
+    return plan;
+}
+
+Plan statusGroup() {
+    Plan plan;
+    addNumberRows(plan, {prefix::StatusNumbers, 1, 8, {16, 24}, {63, 21}, 24, shortNumberCaption},
+                  0);
+    plan.fields.push_back({std::string(IntervalField), {88, 230}, {47, 21}});
+    plan.fields.push_back({std::string(HourField), {86, 254}, {49, 21}});
+    plan.captions.insert(plan.captions.end(), {
+                                                  {{6, 216}, "Automatic satus SMS:"},
+                                                  {{30, 232}, "Send every"},
+                                                  {{138, 232}, "(day)"},
+                                                  {{54, 256}, "Time"},
+                                                  {{138, 256}, "(hour)"},
+                                              });
+    return plan;
+}
+
+// Three columns: positions 1 to 22, 23 to 44 and 45 to 64.
+Plan ringingPage(int output) {
+    Plan plan;
+    const NumberRows columns[] = {
+        {prefix::RingingNumbers, 1, 22, {0, 5}, {40, 1}, 23, ringingCaption},
+        {prefix::RingingNumbers, 23, 44, {144, 5}, {184, 1}, 23, ringingCaption},
+        {prefix::RingingNumbers, 45, 64, {287, 5}, {327, 1}, 23, ringingCaption},
+    };
+    for (const NumberRows& column : columns) {
+        addNumberRows(plan, column, output);
+    }
+    return plan;
+}
+
+Plan controlPage(int output) {
+    Plan plan;
+    plan.fields = {
+        {fieldName(prefix::DtmfOn, output), {58, 5}, {}},
+        {fieldName(prefix::DtmfOff, output), {58, 45}, {}},
+        {fieldName(prefix::OutputOnText, output), {58, 101}, {}},
+        {fieldName(prefix::OutputOffText, output), {58, 141}, {}},
+        {fieldName(prefix::RelayTime, output), {110, 192}, {}},
+    };
+    plan.captions = {
+        {{0, 0}, "DTMF code"},
+        {{24, 16}, "- on"},
+        {{0, 40}, "DTMF code"},
+        {{24, 56}, "- off"},
+        {{0, 80}, "SMS for outputs controlling"},
+        {{0, 104}, "Text SMS"},
+        {{24, 120}, "- on"},
+        {{0, 144}, "Text SMS"},
+        {{24, 160}, "- off"},
+        {{0, 197}, "Activation time  (sec.)"},
+    };
+    return plan;
+}
+
+QLabel* placeLabel(QWidget& parent, const QString& text, QPoint at) {
+    auto* label = new QLabel(text, &parent);
+    label->setTextFormat(Qt::PlainText);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+// Places a plan's labels and fields; returns the fields in tab order.
+std::vector<QWidget*> place(QWidget& parent, const Plan& plan, const SpinEditOptions& spin) {
+    for (const Caption& caption : plan.captions) {
+        placeLabel(parent, caption.text, caption.at);
+    }
+    std::vector<QWidget*> order;
+    for (const Placement& placement : plan.fields) {
+        QWidget* field = createFieldWidget(*findField(placement.name), parent, spin);
+        field->move(placement.at);
+        if (placement.size.isValid()) {
+            field->resize(placement.size);
+        }
+        order.push_back(field);
+    }
+    return order;
+}
+
+// The hidden relay-time list of an output's control page: "0" to "20" by 1,
+// "25" to "60" by 5, "70" to "120" by 10, "150" to "240" by 30.
+QComboBox* hiddenRelayList(QWidget& page, int output) {
+    struct Run {
+        int from;
+        int to;
+        int step;
+    };
+    const Run runs[] = {{0, 20, 1}, {25, 60, 5}, {70, 120, 10}, {150, 240, 30}};
+    auto* combo = new QComboBox(&page);
+    combo->setObjectName(QStringLiteral("ComboCASRELE%1").arg(output));
+    for (const Run& run : runs) {
+        for (int seconds = run.from; seconds <= run.to; seconds += run.step) {
+            combo->addItem(QString::number(seconds));
+        }
+    }
+    combo->setCurrentIndex(0);
+    combo->setGeometry(16, 176, 49, 21);
+    combo->hide();
+    return combo;
+}
+
+struct GroupSpec {
+    const char* name;
+    const char* caption;
+    QRect geometry;
+    QColor colour;
+};
+
+QGroupBox* group(QWidget& window, const GroupSpec& spec) {
+    auto* box = new QGroupBox(spec.caption, &window);
+    box->setObjectName(spec.name);
+    box->setGeometry(spec.geometry);
+    setAreaColour(*box, spec.colour);
+    return box;
+}
+
+using PageBuilder = std::function<std::vector<QWidget*>(QWidget& page, int number)>;
+
+struct PageSpec {
+    const char* name;
+    QString caption;
+};
+
+// A page control with one page per input or output (numbers 1 and 2); returns
+// its tab bar and the pages' fields in tab order.
+std::vector<QWidget*> pageControl(QGroupBox& box, const char* name, QRect geometry,
+                                  const PageSpec (&pages)[2], const PageBuilder& build) {
+    auto* tabs = new QTabWidget(&box);
+    tabs->setObjectName(name);
+    tabs->setGeometry(geometry);
+    std::vector<QWidget*> order{tabs->tabBar()};
+    for (int number = 1; number <= 2; ++number) {
+        auto* page = new QWidget;
+        page->setObjectName(pages[number - 1].name);
+        tabs->addTab(page, pages[number - 1].caption);
+        const std::vector<QWidget*> fields = build(*page, number);
+        order.insert(order.end(), fields.begin(), fields.end());
+    }
+    tabs->setCurrentIndex(0);
+    return order;
+}
+
+struct ButtonSpec {
+    const char* name;
+    const char* caption;
+    int left;
+    int pixelSize;
+    QColor textColour;
+};
+
+QPushButton* button(QWidget& window, const ButtonSpec& spec) {
+    auto* push = new QPushButton(spec.caption, &window);
+    push->setObjectName(spec.name);
+    push->setGeometry(spec.left, 555, 73, 20);
+    QFont font = push->font();
+    font.setBold(true);
+    font.setPixelSize(spec.pixelSize);
+    push->setFont(font);
+    QPalette palette = push->palette();
+    palette.setColor(QPalette::ButtonText, spec.textColour);
+    push->setPalette(palette);
+    return push;
+}
+
+// The system's desktop colour (clBackground), as the default desktop shows it.
+const QColor DesktopColour(0, 0, 0);
+
+} // namespace
+
+WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
+                                     const SpinEditOptions& spin) {
+    QGroupBox* inputs = group(
+        window, {"GroupBox1", "Ph. numbers for sending SMS", {0, 0, 177, 553}, {255, 225, 230}});
+    QGroupBox* status = group(
+        window, {"GroupBox4", "Ph. numbers for status SMS", {177, 0, 175, 281}, {255, 255, 223}});
+    QGroupBox* control =
+        group(window,
+              {"GroupBox5", "DTMF for outputs controlling", {177, 280, 175, 273}, {223, 223, 255}});
+    QGroupBox* ringing = group(window, {"GroupBox6",
+                                        "Phone numbers for outputs controlling",
+                                        {351, 0, 441, 553},
+                                        {223, 223, 255}});
+
+    const std::vector<QWidget*> inputOrder = pageControl(
+        *inputs, "PageControl1", {5, 14, 169, 537},
+        {{"TabSheet1", "1. input"}, {"TabSheet2", "2. input"}},
+        [&spin](QWidget& page, int input) { return place(page, inputPage(input), spin); });
+    const std::vector<QWidget*> statusOrder = place(*status, statusGroup(), spin);
+    const std::vector<QWidget*> ringingOrder = pageControl(
+        *ringing, "PageControl4", {4, 14, 433, 535},
+        {{"TabSheet9", "1. output"}, {"TabSheet10", "2. output"}},
+        [&spin](QWidget& page, int output) { return place(page, ringingPage(output), spin); });
+    const std::vector<QWidget*> controlOrder = pageControl(
+        *control, "PageControl6", {5, 16, 165, 255},
+        {{"TabSheet3", "1.výstup"}, {"TabSheet4", "2.výstup"}}, [&spin](QWidget& page, int output) {
+            std::vector<QWidget*> order = place(page, controlPage(output), spin);
+            order.insert(order.end() - 1, hiddenRelayList(page, output));
+            if (output == 2) {
+                std::swap(order[0], order[1]); // code off before code on
+            }
+            return order;
+        });
+
+    placeLabel(window, "Port:", {360, 558})->setObjectName("Label99");
+    auto* port = static_cast<QComboBox*>(createFieldWidget(*findField(PortField), window, spin));
+    port->setGeometry(392, 555, 73, 21);
+    QPushButton* save = button(window, {"btnUlozit", "&Save", 488, 11, DesktopColour});
+    QPushButton* open = button(window, {"btnOtvorit", "&Open", 576, 11, {0, 128, 255}});
+    QPushButton* send = button(window, {"btnOdoslat", "S&end", 688, 15, {255, 0, 128}});
+    auto* panel = new RecordPanel(table, &window);
+
+    // Window: the input group, the status group, the ringing group, Send,
+    // Open, Save, the port, the panel, and last the control group.
+    std::vector<QWidget*> order = inputOrder;
+    order.insert(order.end(), statusOrder.begin(), statusOrder.end());
+    order.insert(order.end(), ringingOrder.begin(), ringingOrder.end());
+    order.insert(order.end(), {send, open, save, port, panel->edit(), panel->closeButton(),
+                               panel->nextButton()});
+    order.insert(order.end(), controlOrder.begin(), controlOrder.end());
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+    return {send, open, save, port, panel};
+}

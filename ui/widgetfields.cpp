@@ -1,0 +1,141 @@
+#include "widgetfields.h"
+
+#include "core/fields.h"
+#include "ui/colours.h"
+#include "ui/memoedit.h"
+#include "ui/text.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace {
+
+std::string lowered(std::string_view name) {
+    std::string out(name);
+    std::ranges::transform(out, out.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// A line edit takes text from code whole, beyond its typing limit; the limit
+// comes back as soon as the text fits it again.
+void setWholeText(QLineEdit& edit, const QString& text, int limit) {
+    const int length = static_cast<int>(text.size());
+    if (length > edit.maxLength()) {
+        edit.setMaxLength(length);
+    }
+    edit.setText(text);
+    edit.setMaxLength(std::max(limit, length));
+}
+
+} // namespace
+
+WidgetFields::WidgetFields(QWidget& root) {
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (const Field* field = findField(widget->objectName().toStdString())) {
+            controls_.emplace(lowered(field->name), widget);
+        }
+    }
+}
+
+QWidget& WidgetFields::control(std::string_view name) const {
+    const auto found = controls_.find(lowered(name));
+    if (found == controls_.end()) {
+        throw std::invalid_argument("no field " + std::string(name));
+    }
+    return *found->second;
+}
+
+template <class Widget> Widget& WidgetFields::controlAs(std::string_view name) const {
+    auto* widget = qobject_cast<Widget*>(&control(name));
+    if (widget == nullptr) {
+        throw std::invalid_argument("field " + std::string(name) + " is not of that kind");
+    }
+    return *widget;
+}
+
+std::string WidgetFields::text(std::string_view name) const {
+    QWidget& widget = control(name);
+    if (auto* memo = qobject_cast<MemoEdit*>(&widget)) {
+        return memo->text();
+    }
+    return toBytes(controlAs<QLineEdit>(name).text());
+}
+
+void WidgetFields::setText(std::string_view name, const std::string& text) {
+    QWidget& widget = control(name);
+    if (auto* memo = qobject_cast<MemoEdit*>(&widget)) {
+        memo->setText(text);
+        return;
+    }
+    auto& edit = controlAs<QLineEdit>(name);
+    const QString newText = fromBytes(text);
+    if (edit.text() != newText) {
+        setWholeText(edit, newText, findField(name)->limit);
+    }
+}
+
+bool WidgetFields::isUsable(std::string_view name) const {
+    return control(name).isEnabled();
+}
+
+void WidgetFields::setUsable(std::string_view name, bool usable) {
+    QWidget& widget = control(name);
+    widget.setEnabled(usable);
+    if (findField(name)->kind == FieldKind::PhoneNumber) {
+        setBackground(widget, usable ? windowColour() : buttonFaceColour());
+    }
+}
+
+bool WidgetFields::isGreyed(std::string_view name) const {
+    return background(control(name)) == buttonFaceColour();
+}
+
+void WidgetFields::setGreyed(std::string_view name, bool greyed) {
+    setBackground(control(name), greyed ? buttonFaceColour() : windowColour());
+}
+
+int WidgetFields::choicePosition(std::string_view name) const {
+    return controlAs<QComboBox>(name).currentIndex();
+}
+
+void WidgetFields::setChoicePosition(std::string_view name, int position) {
+    auto& combo = controlAs<QComboBox>(name);
+    combo.setCurrentIndex(position >= 0 && position < combo.count() ? position : -1);
+}
+
+std::string WidgetFields::choiceText(std::string_view name) const {
+    return toBytes(controlAs<QComboBox>(name).currentText());
+}
+
+bool WidgetFields::flag(std::string_view name) const {
+    return controlAs<QRadioButton>(name).isChecked();
+}
+
+void WidgetFields::setFlag(std::string_view name, bool on) {
+    auto& button = controlAs<QRadioButton>(name);
+    if (on) {
+        button.setChecked(true); // the pair is exclusive: the other flag clears
+        return;
+    }
+    // The checked button of an exclusive pair refuses to clear; a pair may
+    // end with neither flag set.
+    button.setAutoExclusive(false);
+    button.setChecked(false);
+    button.setAutoExclusive(true);
+}
+
+QWidget* findControl(const QWidget& root, std::string_view name) {
+    const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (widget->objectName().compare(wanted, Qt::CaseInsensitive) == 0) {
+            return widget;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/fieldaccess.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class QWidget;
+
+// The configuration fields as the window's controls hold them. Controls are
+// found by their object names, which are the field names, without regard to
+// case. A text write that changes a control's text runs the control's change
+// handler (through the control's own change signal); an equal text runs
+// nothing.
+class WidgetFields : public FieldAccess {
+public:
+    // Collects the field controls among the children of `root`.
+    explicit WidgetFields(QWidget& root);
+
+    std::string text(std::string_view name) const override;
+    void setText(std::string_view name, const std::string& text) override;
+    bool isUsable(std::string_view name) const override;
+    void setUsable(std::string_view name, bool usable) override;
+    bool isGreyed(std::string_view name) const override;
+    void setGreyed(std::string_view name, bool greyed) override;
+    int choicePosition(std::string_view name) const override;
+    void setChoicePosition(std::string_view name, int position) override;
+    std::string choiceText(std::string_view name) const override;
+    bool flag(std::string_view name) const override;
+    void setFlag(std::string_view name, bool on) override;
+
+    // The control of a field; std::invalid_argument for a name that is no field.
+    QWidget& control(std::string_view name) const;
+
+private:
+    template <class Widget> Widget& controlAs(std::string_view name) const;
+
+    std::unordered_map<std::string, QWidget*> controls_; // by lower-case name
+};
+
+// A child of `root` by object name, without regard to case; nullptr if none.
+QWidget* findControl(const QWidget& root, std::string_view name);
