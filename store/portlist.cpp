@@ -21,9 +21,7 @@ void fillPortList(QComboBox& list, const std::vector<std::string>& names, Settin
     list.setCurrentIndex(restoredPortPosition(names, store));
 }
 
-void portPicked(QComboBox& list, const std::function<void(const std::string&)>& reopen,
-                SettingsStore& store) {
-    const std::string name = bytesOf(list.currentText());
-    reopen(name);
-    rememberPort(name, list.currentIndex(), store);
+void portPicked(QComboBox& list, const std::function<void()>& reopen, SettingsStore& store) {
+    reopen();
+    rememberPort(bytesOf(list.currentText()), list.currentIndex(), store);
 }
