@@ -3,42 +3,43 @@
 #include "configfile.h"
 
 #include <QFile>
+#include <QFileDialog>
 
-namespace {
+ConfigurationDialogs::ConfigurationDialogs(QWidget* parent) : parent_(parent) {}
 
-QFileDialog* makeDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setAcceptMode(mode);
-    // The open dialog, too, takes a name of a file that does not exist; Open
+std::optional<QString> ConfigurationDialogs::runModally(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<std::string> ConfigurationDialogs::choose(bool save, QString& last) {
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The open dialog, too, takes the name of a file that does not exist; Open
     // then says that it cannot read it.
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(
         {QStringLiteral("Kestrin súbor (*.kst)"), QStringLiteral("Všeky súbory (*.*)")});
-    dialog->setDefaultSuffix(QStringLiteral("kst"));
-    return dialog;
-}
-
-} // namespace
-
-ConfigurationDialogs::ConfigurationDialogs(QWidget* parent)
-    : save_(makeDialog(parent, QFileDialog::AcceptSave)),
-      open_(makeDialog(parent, QFileDialog::AcceptOpen)),
-      runner_([](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }) {}
-
-ConfigurationDialogs::~ConfigurationDialogs() {
-    delete save_;
-    delete open_;
-}
-
-std::optional<std::string> ConfigurationDialogs::choose(QFileDialog& dialog, QString& last) {
+    dialog.setDefaultSuffix(QStringLiteral("kst"));
     if (!last.isEmpty()) {
         dialog.selectFile(last);
     }
-    if (!runner_(dialog) || dialog.selectedFiles().isEmpty()) {
+    const std::optional<QString> chosen = runner_(dialog);
+    if (!chosen) {
         return std::nullopt;
     }
-    last = dialog.selectedFiles().constFirst();
+    last = *chosen;
     return QFile::encodeName(last).toStdString();
+}
+
+std::optional<std::string> ConfigurationDialogs::chooseSaveName() {
+    return choose(true, lastSave_);
+}
+
+std::optional<std::string> ConfigurationDialogs::chooseOpenName() {
+    return choose(false, lastOpen_);
 }
 
 void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields) {

@@ -1,49 +1,43 @@
 #pragma once
 
-#include <QFileDialog>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <string>
 
 class FieldAccess;
-class QWidget;
+class QFileDialog;
 
 // The window's SaveDialog and OpenDialog: configuration files ("*.kst", or any
 // file), a typed name without extension getting ".kst", the overwrite prompt on
-// Save. Each dialog lives as long as the window and offers the name last chosen
-// in it.
+// Save. Each dialog is made for one run over the window and offers the name
+// last chosen in it.
 class ConfigurationDialogs {
 public:
-    // Runs a dialog modally; true when the user accepted a name. Tests put in
-    // one that picks a name without showing anything.
-    using Runner = std::function<bool(QFileDialog&)>;
+    // Runs a dialog and gives the name the user accepted, nothing on cancel.
+    // Tests put in one that answers without showing anything.
+    using Runner = std::function<std::optional<QString>(QFileDialog&)>;
 
     explicit ConfigurationDialogs(QWidget* parent);
-    ~ConfigurationDialogs();
-    ConfigurationDialogs(const ConfigurationDialogs&) = delete;
-    ConfigurationDialogs& operator=(const ConfigurationDialogs&) = delete;
 
+    // Runs the dialog modally: the runner of the application.
+    static std::optional<QString> runModally(QFileDialog& dialog);
     void setRunner(Runner runner) { runner_ = std::move(runner); }
 
-    QFileDialog& saveDialog() { return *save_; }
-    QFileDialog& openDialog() { return *open_; }
-
     // The full path chosen, in the file system's encoding; nothing on cancel.
-    std::optional<std::string> chooseSaveName() { return choose(*save_, lastSave_); }
-    std::optional<std::string> chooseOpenName() { return choose(*open_, lastOpen_); }
+    std::optional<std::string> chooseSaveName();
+    std::optional<std::string> chooseOpenName();
 
 private:
-    std::optional<std::string> choose(QFileDialog& dialog, QString& last);
+    std::optional<std::string> choose(bool save, QString& last);
 
-    // Children of the window, which may go first.
-    QPointer<QFileDialog> save_;
-    QPointer<QFileDialog> open_;
+    QPointer<QWidget> parent_;
     QString lastSave_;
     QString lastOpen_;
-    Runner runner_;
+    Runner runner_ = runModally;
 };
 
 // btnUlozitClick: the save dialog, then every field into the chosen file.

@@ -49,6 +49,8 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     controls_ = buildMainWindowLayout(*this, table_, options_.spin);
     fields_ = std::make_unique<WidgetFields>(*this);
     connectChainHandlers(*fields_, *this);
+    connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
+    connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -64,4 +66,12 @@ void TfHlavny::fill() {
 
 FieldAccess& TfHlavny::fields() {
     return *fields_;
+}
+
+void TfHlavny::btnUlozitClick() {
+    guarded(this, [this] { saveConfigurationCommand(dialogs_, *fields_); });
+}
+
+void TfHlavny::btnOtvoritClick() {
+    guarded(this, [this] { openConfigurationCommand(dialogs_, *fields_); });
 }

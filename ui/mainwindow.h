@@ -2,6 +2,7 @@
 
 #include "core/builder.h"
 #include "core/image.h"
+#include "store/configurationdialogs.h"
 #include "ui/layout.h"
 #include "ui/spinedit.h"
 
@@ -31,6 +32,12 @@ public:
     // Builds the image from the fields; an error stops it where it arises.
     void fill();
 
+    // Save and Open: every field into a configuration file chosen in the save
+    // dialog, or back from one chosen in the open dialog.
+    void btnUlozitClick();
+    void btnOtvoritClick();
+    ConfigurationDialogs& configurationDialogs() { return dialogs_; }
+
     FieldAccess& fields();
     ImageTable& imageTable() { return table_; }
     QPushButton* sendButton() const { return controls_.send; }
@@ -44,4 +51,5 @@ private:
     ImageTable table_;
     WindowControls controls_;
     std::unique_ptr<WidgetFields> fields_;
+    ConfigurationDialogs dialogs_{this};
 };

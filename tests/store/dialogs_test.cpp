@@ -5,6 +5,8 @@
 #include "tempfolder.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,80 +51,85 @@ void answerPrompt(QMessageBox::StandardButton answer, bool& asked) {
 
 class DialogsTest : public ::testing::Test {
 protected:
+    // Runs the real dialogs, starting in the test's folder, with `step`
+    // playing the user; `offered` gets the names each dialog offers.
+    void playUser(std::function<void(QFileDialog&)> step) {
+        dialogs.setRunner([this, step](QFileDialog& dialog) {
+            offered = dialog.selectedFiles();
+            if (offered.isEmpty() || QFileInfo(offered.constFirst()).isDir()) {
+                dialog.setDirectory(QString::fromStdString(folder.file("")));
+            }
+            whenShown([&dialog, step] { step(dialog); });
+            return ConfigurationDialogs::runModally(dialog);
+        });
+    }
+
     TempFolder folder;
     QWidget window;
     ConfigurationDialogs dialogs{&window};
-    QString where = QString::fromStdString(folder.file(""));
+    QStringList offered;
 };
 
 TEST_F(DialogsTest, BothDialogsOfferConfigurationFiles) {
-    for (QFileDialog* dialog : {&dialogs.saveDialog(), &dialogs.openDialog()}) {
-        EXPECT_EQ(dialog->nameFilters(), (QStringList{QString::fromUtf8("Kestrin súbor (*.kst)"),
-                                                      QString::fromUtf8("Všeky súbory (*.*)")}));
-        EXPECT_EQ(dialog->selectedNameFilter(), QString::fromUtf8("Kestrin súbor (*.kst)"));
-        EXPECT_EQ(dialog->defaultSuffix(), "kst");
-        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-    }
-    EXPECT_EQ(dialogs.saveDialog().acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(dialogs.openDialog().acceptMode(), QFileDialog::AcceptOpen);
+    std::vector<QFileDialog::AcceptMode> modes;
+    dialogs.setRunner([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.nameFilters(), (QStringList{QString::fromUtf8("Kestrin súbor (*.kst)"),
+                                                     QString::fromUtf8("Všeky súbory (*.*)")}));
+        EXPECT_EQ(dialog.selectedNameFilter(), QString::fromUtf8("Kestrin súbor (*.kst)"));
+        EXPECT_EQ(dialog.defaultSuffix(), "kst");
+        EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(dialog.parentWidget(), &window);
+        modes.push_back(dialog.acceptMode());
+        return std::optional<QString>();
+    });
+    EXPECT_EQ(dialogs.chooseSaveName(), std::nullopt);
+    EXPECT_EQ(dialogs.chooseOpenName(), std::nullopt);
+    EXPECT_EQ(modes, (std::vector{QFileDialog::AcceptSave, QFileDialog::AcceptOpen}));
+    EXPECT_TRUE(window.findChildren<QFileDialog*>().isEmpty());
 }
 
-TEST_F(DialogsTest, SaveAddsTheExtensionAndOffersTheLastName) {
-    QFileDialog& save = dialogs.saveDialog();
-    save.setDirectory(where);
-    whenShown([&] { typeAndAccept(save, "first"); });
+TEST_F(DialogsTest, SaveAddsTheExtensionAndEachDialogOffersItsLastName) {
+    playUser([](QFileDialog& dialog) { typeAndAccept(dialog, "first"); });
     EXPECT_EQ(dialogs.chooseSaveName(), folder.file("first.kst"));
 
-    QStringList offered;
-    whenShown([&] {
-        offered = save.selectedFiles();
-        save.reject();
-    });
+    playUser([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(dialogs.chooseSaveName(), std::nullopt);
     EXPECT_EQ(offered, QStringList{QString::fromStdString(folder.file("first.kst"))});
 
-    // The open dialog keeps a name of its own.
-    QFileDialog& open = dialogs.openDialog();
-    open.setDirectory(where);
-    whenShown([&] {
-        offered = open.selectedFiles();
-        typeAndAccept(open, "absent.kst");
-    });
+    playUser([](QFileDialog& dialog) { typeAndAccept(dialog, "absent.kst"); });
     EXPECT_EQ(dialogs.chooseOpenName(), folder.file("absent.kst"));
     EXPECT_FALSE(offered.contains(QString::fromStdString(folder.file("first.kst"))));
+
+    playUser([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.chooseOpenName(), std::nullopt);
+    EXPECT_EQ(offered, QStringList{QString::fromStdString(folder.file("absent.kst"))});
 }
 
 TEST_F(DialogsTest, SaveAsksBeforeReplacingAFile) {
     writeBytes(folder.file("kept.kst"), "[Old]\r\n");
-    QFileDialog& save = dialogs.saveDialog();
-    save.setDirectory(where);
     bool asked = false;
-    whenShown([&] {
+    playUser([&](QFileDialog& dialog) {
         answerPrompt(QMessageBox::No, asked);
-        typeAndAccept(save, "kept");
+        typeAndAccept(dialog, "kept");
         // Still open after "No".
-        QTimer::singleShot(0, [&] { save.reject(); });
+        QTimer::singleShot(0, [&dialog] { dialog.reject(); });
     });
     EXPECT_EQ(dialogs.chooseSaveName(), std::nullopt);
     EXPECT_TRUE(asked);
 
     asked = false;
-    whenShown([&] {
+    playUser([&](QFileDialog& dialog) {
         answerPrompt(QMessageBox::Yes, asked);
-        typeAndAccept(save, "kept");
+        typeAndAccept(dialog, "kept");
     });
     EXPECT_EQ(dialogs.chooseSaveName(), folder.file("kept.kst"));
     EXPECT_TRUE(asked);
+    EXPECT_EQ(readBytes(folder.file("kept.kst")), "[Old]\r\n");
 }
 
 TEST_F(DialogsTest, CommandsRunTheChosenFileOrNothing) {
     std::optional<QString> pick;
-    dialogs.setRunner([&](QFileDialog& dialog) {
-        if (pick) {
-            dialog.selectFile(*pick);
-        }
-        return pick.has_value();
-    });
+    dialogs.setRunner([&](QFileDialog&) { return pick; });
     MemoryFields fields;
     fields.setText("editTCV1_1", "+421");
     const std::string path = folder.file("saved.kst");
