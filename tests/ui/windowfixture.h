@@ -6,6 +6,7 @@
 #include "ui/memoedit.h"
 #include "ui/widgetfields.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 
@@ -24,6 +25,9 @@ protected:
         options.spin.repeatIntervalMs = 10;
         options.spin.beep = [this] { ++beeps; };
         window = std::make_unique<TfHlavny>(options);
+        // Save and Open cancel their dialogs at once instead of waiting for a user.
+        window->configurationDialogs().setRunner(
+            [](QFileDialog&) { return std::optional<QString>(); });
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
