@@ -21,7 +21,7 @@ void fillPortList(QComboBox& list, const std::vector<std::string>& names, Settin
     list.setCurrentIndex(restoredPortPosition(names, store));
 }
 
-void portPicked(QComboBox& list, const std::function<void()>& reopen, SettingsStore& store) {
+void portPicked(QComboBox& list, SettingsStore& store, const std::function<void()>& reopen) {
     reopen();
     rememberPort(bytesOf(list.currentText()), list.currentIndex(), store);
 }

@@ -18,4 +18,4 @@ void fillPortList(QComboBox& list, const std::vector<std::string>& names, Settin
 // comboPortChange, for the user's pick only: reopens the port on the list's
 // text through `reopen` (an error from it ends the change, nothing
 // remembered), then remembers the choice.
-void portPicked(QComboBox& list, const std::function<void()>& reopen, SettingsStore& store);
+void portPicked(QComboBox& list, SettingsStore& store, const std::function<void()>& reopen);

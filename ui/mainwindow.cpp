@@ -1,9 +1,14 @@
 #include "mainwindow.h"
 
+#include "core/error.h"
+#include "link/odoslat.h"
+#include "store/portlist.h"
 #include "ui/chainhandlers.h"
 #include "ui/errorbox.h"
+#include "ui/text.h"
 #include "ui/widgetfields.h"
 
+#include <QComboBox>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -34,9 +39,8 @@ QFont windowFont() {
 
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      options_(std::move(options)) {
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      VaComm(options.registryPath), options_(std::move(options)), transfer_(table_, VaComm) {
     setObjectName("fHlavny");
     setWindowTitle(ApplicationTitle);
     setFont(windowFont());
@@ -49,13 +53,20 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     controls_ = buildMainWindowLayout(*this, table_, options_.spin);
     fields_ = std::make_unique<WidgetFields>(*this);
     connectChainHandlers(*fields_, *this);
+    connect(controls_.send, &QPushButton::clicked, this, &TfHlavny::btnOdoslatClick);
+    connect(&VaComm, &TVaComm::OnRxChar, this, &TfHlavny::VaCommRxChar);
+    connect(&VaComm, &TVaComm::OnPortError, this, [this](TVaComm*, const QString& message) {
+        guarded(this, [&] { transfer_.portFailed(toBytes(message)); });
+    });
     connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
     connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
+    connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
     controls_.send->setFocus();
+    FormCreate();
 }
 
 TfHlavny::~TfHlavny() = default;
@@ -64,8 +75,51 @@ void TfHlavny::fill() {
     ImageBuilder(options_.clock).fill(*fields_, table_);
 }
 
+void TfHlavny::Initialize() {
+    if (VaComm.IsPortOpen()) {
+        VaComm.ClosePort();
+    }
+    VaComm.setDeviceName(toBytes(controls_.port->currentText()));
+    VaComm.OpenPort();
+}
+
+void TfHlavny::btnOdoslatClick() {
+    guarded(this, [this] {
+        Initialize();
+        fill();
+        fOdoslat->exec();
+        if (const auto& failure = transfer_.failure()) {
+            throw AppError(*failure);
+        }
+    });
+}
+
+void TfHlavny::SendB(int n) {
+    transfer_.SendB(n);
+}
+
+void TfHlavny::VaCommRxChar(TVaComm*, int) {
+    guarded(this, [this] { transfer_.bytesReceived(); });
+}
+
 FieldAccess& TfHlavny::fields() {
     return *fields_;
+}
+
+void TfHlavny::FormCreate() {
+    guarded(this, [this] {
+        std::vector<std::string> names;
+        VaComm.ListPortNames(names);
+        SettingsStore store(options_.registryPath);
+        fillPortList(*controls_.port, names, store);
+    });
+}
+
+void TfHlavny::comboPortChange() {
+    guarded(this, [this] {
+        SettingsStore store(options_.registryPath);
+        portPicked(*controls_.port, store, [this] { Initialize(); });
+    });
 }
 
 void TfHlavny::btnUlozitClick() {

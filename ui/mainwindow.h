@@ -2,7 +2,10 @@
 
 #include "core/builder.h"
 #include "core/image.h"
+#include "link/transfer.h"
+#include "link/vacomm.h"
 #include "store/configurationdialogs.h"
+#include "store/settingsstore.h"
 #include "ui/layout.h"
 #include "ui/spinedit.h"
 
@@ -18,11 +21,15 @@ struct MainWindowOptions {
     Clock clock = systemLocalTime;
     // The relay-time boxes' repeat intervals and beep.
     SpinEditOptions spin;
+    // The per-machine settings store: its serial device map lists ports, and
+    // it remembers the chosen port.
+    std::string registryPath = SettingsStore::defaultPath();
 };
 
 // The programmer's main window, fHlavny: every configuration field in four
 // coloured groups, the Save, Open and Send buttons, the port list and the
-// hidden record panel. It owns the image of the run.
+// hidden record panel. It owns the image of the run, the serial port to the
+// dialer and the transfer's state.
 class TfHlavny : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +38,21 @@ public:
 
     // Builds the image from the fields; an error stops it where it arises.
     void fill();
+    // Reopens the serial port on the port chosen in the port list.
+    void Initialize();
+    // Send: reopens the port, builds the image and shows the send dialog
+    // until the transfer ends. A transfer that stopped early is reported.
+    void btnOdoslatClick();
+    // Writes record n's frame; 240 ends the transfer.
+    void SendB(int n);
+
+    // The serial port to the dialer.
+    TVaComm VaComm;
+
+    // Start-up: lists the ports and restores the remembered choice.
+    void FormCreate();
+    // The user's pick of a port: reopens the port, then remembers the choice.
+    void comboPortChange();
 
     // Save and Open: every field into a configuration file chosen in the save
     // dialog, or back from one chosen in the open dialog.
@@ -45,10 +67,14 @@ public:
     QPushButton* saveButton() const { return controls_.save; }
     QComboBox* portList() const { return controls_.port; }
     RecordPanel* panel() const { return controls_.panel; }
+    Transfer& transfer() { return transfer_; }
 
 private:
+    void VaCommRxChar(TVaComm* sender, int count);
+
     MainWindowOptions options_;
     ImageTable table_;
+    Transfer transfer_;
     WindowControls controls_;
     std::unique_ptr<WidgetFields> fields_;
     ConfigurationDialogs dialogs_{this};

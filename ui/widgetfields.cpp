@@ -41,6 +41,9 @@ WidgetFields::WidgetFields(QWidget& root) {
             controls_.emplace(lowered(field->name), widget);
         }
     }
+    if (controls_.size() != fieldCatalogue().size()) {
+        throw std::logic_error("the window lacks controls for some configuration fields");
+    }
 }
 
 QWidget& WidgetFields::control(std::string_view name) const {

@@ -15,7 +15,8 @@ class QWidget;
 // nothing.
 class WidgetFields : public FieldAccess {
 public:
-    // Collects the field controls among the children of `root`.
+    // Collects the field controls among the children of `root`, which must
+    // hold one for every field of the catalogue.
     explicit WidgetFields(QWidget& root);
 
     std::string text(std::string_view name) const override;

@@ -1,0 +1,224 @@
+#include "transfer.h"
+
+#include "core/error.h"
+
+#include <algorithm>
+
+void ReplyBuffer::append(std::uint8_t byte) {
+    if (length_ < Capacity) {
+        bytes_[length_++] = byte;
+    }
+}
+
+void ReplyBuffer::cut(int length) {
+    length_ = static_cast<std::uint8_t>(std::clamp(length, 0, static_cast<int>(length_)));
+}
+
+Transfer::Transfer(const ImageTable& table, TransferPort& port, TransferTimings timings)
+    : table_(table), port_(port), timings_(timings) {}
+
+std::string Transfer::failureMessage(int record, const std::string& reason) {
+    return "The dialer was not completely programmed: the transfer stopped at record " +
+           std::to_string(record) + " of " + std::to_string(ImageTable::Last) + " (" + reason +
+           "). Send the configuration again.";
+}
+
+void Transfer::start() {
+    running_ = true;
+    settling_ = false;
+    recordWritten_ = 0;
+    unanswered_ = 0;
+    failure_.reset();
+    transferPosition_ = 0;
+    replyBuffer_.clear();
+    view_->setStatusText(WaitingAnswerText);
+    view_->setCancelVisible(true);
+    view_->setProgress(0);
+    view_->startWakeUpTimer();
+}
+
+void Transfer::wakeUpTick() {
+    transferPosition_ = 0;
+    replyBuffer_.clear();
+    view_->setStatusText(WaitingAnswerText);
+    int written = 0;
+    try {
+        written = port_.WriteBytes(&WakeUpByte, 1);
+    } catch (const AppError&) {
+        view_->stopWakeUpTimer();
+        throw;
+    }
+    if (written != 1) {
+        view_->stopWakeUpTimer();
+        view_->showWritingError();
+    }
+}
+
+bool Transfer::inRecordPhase() const {
+    return transferPosition_ >= ImageTable::First && transferPosition_ <= ImageTable::Last;
+}
+
+void Transfer::readWaiting() {
+    int got = 0;
+    do {
+        got = port_.ReadBytes(readArea_.data(), ReadAreaSize);
+        if (settling_) {
+            heardWhileSettling_ = heardWhileSettling_ || got > 0;
+            continue;
+        }
+        for (int i = 0; i < got; ++i) {
+            replyBuffer_.append(readArea_[i]);
+        }
+    } while (got == ReadAreaSize);
+}
+
+void Transfer::bytesReceived() {
+    if (!running_) {
+        // No transfer: whatever the port received is no answer to it.
+        while (port_.ReadBytes(readArea_.data(), ReadAreaSize) == ReadAreaSize) {
+        }
+        return;
+    }
+    if (!inRecordPhase()) {
+        readWaiting();
+        if (transferPosition_ == 0) {
+            checkReady();
+        }
+        return;
+    }
+    try {
+        readWaiting();
+    } catch (const AppError& error) {
+        fail(error.what());
+        return;
+    }
+    if (!settling_) {
+        checkEcho();
+    }
+}
+
+void Transfer::checkReady() {
+    if (replyBuffer_.length() >= ReplySize && replyBuffer_[ReplySize - 2] == Ack &&
+        replyBuffer_[ReplySize - 1] == Ack) {
+        view_->stopWakeUpTimer();
+        transferPosition_ = ImageTable::First;
+        replyBuffer_.clear();
+        SendB(transferPosition_);
+    }
+}
+
+void Transfer::checkEcho() {
+    const int length = replyBuffer_.length();
+    if (length < ReplySize) {
+        return; // the rest may still come while the reply timer runs
+    }
+    view_->stopReplyTimer();
+    unanswered_ = 0;
+    if (length > ReplySize) {
+        settle(); // out of step with the dialer
+        return;
+    }
+    replyBuffer_.cut(echoLength_);
+    bool match = true;
+    for (int i = 0; i < echoLength_; ++i) {
+        match = match && replyBuffer_[i] == expectedEcho_[i];
+    }
+    replyBuffer_.clear();
+    if (match) {
+        ++transferPosition_;
+        SendB(transferPosition_);
+    } else {
+        writeAgain();
+    }
+}
+
+void Transfer::settle() {
+    replyBuffer_.clear();
+    settling_ = true;
+    heardWhileSettling_ = false;
+    noisyPeriods_ = 0;
+    view_->startReplyTimer(timings_.quietTime);
+}
+
+void Transfer::writeAgain() {
+    if (writes_ >= timings_.maxWrites) {
+        fail("not confirmed in " + std::to_string(writes_) + " writings");
+        return;
+    }
+    SendB(transferPosition_);
+}
+
+void Transfer::replyTimerExpired() {
+    if (!running_ || !inRecordPhase()) {
+        return;
+    }
+    if (settling_) {
+        if (heardWhileSettling_) {
+            heardWhileSettling_ = false;
+            if (++noisyPeriods_ >= timings_.maxNoisyPeriods) {
+                fail("the line to the dialer did not fall quiet");
+                return;
+            }
+            view_->startReplyTimer(timings_.quietTime);
+            return;
+        }
+        settling_ = false;
+        writeAgain();
+        return;
+    }
+    if (++unanswered_ >= timings_.maxUnanswered) {
+        fail("the dialer did not answer");
+        return;
+    }
+    settle();
+}
+
+void Transfer::portFailed(const std::string& message) {
+    if (running_ && inRecordPhase()) {
+        fail(message);
+    }
+}
+
+void Transfer::SendB(int n) {
+    if (n == ImageTable::End) {
+        view_->closeDialog();
+        return;
+    }
+    view_->setStatusText(SendingText);
+    view_->setCancelVisible(false);
+    view_->setProgress(n);
+    const ImageRecord& record = table_.at(n);
+    echoLength_ = frame_.load(record);
+    std::copy_n(frame_.bytes().begin() + SendFrame::PayloadOffset, echoLength_,
+                expectedEcho_.begin());
+    if (n != recordWritten_) {
+        recordWritten_ = n;
+        writes_ = 0;
+    }
+    ++writes_;
+    try {
+        port_.WriteBytes(frame_.bytes().data(), SendFrame::Size);
+    } catch (const AppError& error) {
+        fail(error.what());
+        return;
+    }
+    view_->startReplyTimer(timings_.echoWait);
+}
+
+void Transfer::fail(const std::string& reason) {
+    failure_ = failureMessage(transferPosition_, reason);
+    running_ = false;
+    settling_ = false;
+    view_->stopWakeUpTimer();
+    view_->stopReplyTimer();
+    port_.ClosePort();
+    view_->closeDialog();
+}
+
+void Transfer::end() {
+    running_ = false;
+    settling_ = false;
+    view_->stopWakeUpTimer();
+    view_->stopReplyTimer();
+    port_.ClosePort();
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "core/image.h"
+#include "core/sendframe.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The transfer of the image to the dialer: the wake-up exchange, one frame per
+// record, each confirmed by the dialer's echo. Plain logic: the send dialog's
+// timers and the serial port's received-characters event drive it through the
+// two small interfaces below.
+
+// What the transfer needs of the serial port. Errors are the port's own
+// (AppErrors with the port's messages).
+class TransferPort {
+public:
+    virtual ~TransferPort() = default;
+
+    virtual int WriteBytes(const std::uint8_t* bytes, int count) = 0; // count written
+    virtual int ReadBytes(std::uint8_t* area, int size) = 0;          // count read
+    virtual void ClosePort() = 0;
+};
+
+// What the transfer needs of the send dialog.
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+
+    virtual void setStatusText(std::string_view utf8) = 0;
+    virtual void setCancelVisible(bool visible) = 0;
+    virtual void setProgress(int position) = 0;
+    virtual void startWakeUpTimer() = 0; // the repeating wake-up tick
+    virtual void stopWakeUpTimer() = 0;
+    // A one-shot wait for the dialer's reply; starting it again restarts it.
+    virtual void startReplyTimer(std::chrono::milliseconds wait) = 0;
+    virtual void stopReplyTimer() = 0;
+    virtual void closeDialog() = 0;
+    virtual void showWritingError() = 0; // "Writing error!", titled "ERROR_202"
+};
+
+inline constexpr std::string_view WaitingAnswerText = "Waiting answer...";
+inline constexpr std::string_view SendingText = "Posielam konfiguračné dáta...";
+inline constexpr std::string_view WritingErrorText = "Writing error!";
+inline constexpr std::string_view WritingErrorTitle = "ERROR_202";
+
+inline constexpr std::uint8_t WakeUpByte = 0xAA;
+inline constexpr std::uint8_t Ack = 0x06;
+inline constexpr int ReplySize = 16; // the ready answer and every echo
+inline constexpr int ReadAreaSize = 4097;
+
+// Limits of the record phase. A dialer that stops answering is given up after
+// `maxUnanswered` waits in a row; the same frame goes out again only once the
+// line has been quiet for `quietTime`, so a late echo of the earlier writing is
+// read and thrown away rather than taken for the echo of the new one.
+struct TransferTimings {
+    std::chrono::milliseconds echoWait{1000}; // for a whole echo after each writing
+    std::chrono::milliseconds quietTime{200}; // silence before the frame is written again
+    int maxUnanswered = 5;                    // writings in a row without a whole echo
+    int maxWrites = 10;                       // writings of one record, whatever the cause
+    int maxNoisyPeriods = 10;                 // quiet times broken by bytes, per wait
+};
+
+// Bytes received from the dialer since the buffer was last emptied, at most 20;
+// a byte that finds it full is dropped.
+class ReplyBuffer {
+public:
+    static constexpr int Capacity = 20;
+
+    void append(std::uint8_t byte);
+    void clear() { length_ = 0; }
+    void cut(int length);
+    int length() const { return length_; }
+    std::uint8_t operator[](int i) const { return bytes_[i]; }
+
+private:
+    std::uint8_t length_ = 0;
+    std::array<std::uint8_t, Capacity> bytes_{};
+};
+
+class Transfer {
+public:
+    Transfer(const ImageTable& table, TransferPort& port, TransferTimings timings = {});
+
+    void setView(TransferView& view) { view_ = &view; }
+    void setTimings(const TransferTimings& timings) { timings_ = timings; }
+    const TransferTimings& timings() const { return timings_; }
+
+    // The send dialog is being shown.
+    void start();
+    // The wake-up timer ticked. An error of the port stops the wake-up and is
+    // raised on.
+    void wakeUpTick();
+    // Bytes wait in the port: all of them are read, however many; outside a
+    // transfer they are thrown away. In the record phase an error of the port
+    // ends the transfer; before it, the error is raised on.
+    void bytesReceived();
+    // The reply timer ran out.
+    void replyTimerExpired();
+    // The port failed on its own (the device went away).
+    void portFailed(const std::string& message);
+    // The send dialog is being hidden, whatever closed it.
+    void end();
+
+    // Writes record n's frame (1 to 239); 240 closes the dialog.
+    void SendB(int n);
+
+    int transferPosition() const { return transferPosition_; }
+    const ReplyBuffer& replyBuffer() const { return replyBuffer_; }
+    const std::array<std::uint8_t, 20>& expectedEcho() const { return expectedEcho_; }
+    int echoLength() const { return echoLength_; }
+    const SendFrame& frame() const { return frame_; }
+
+    // Why the last transfer stopped before the dialer was completely
+    // programmed; nothing after a transfer that went through or was cancelled.
+    const std::optional<std::string>& failure() const { return failure_; }
+
+    static std::string failureMessage(int record, const std::string& reason);
+
+private:
+    bool inRecordPhase() const;
+    void readWaiting();
+    void afterRead();
+    void checkReady();
+    void checkEcho();
+    void settle();
+    void writeAgain();
+    void fail(const std::string& reason);
+
+    const ImageTable& table_;
+    TransferPort& port_;
+    TransferView* view_ = nullptr;
+    TransferTimings timings_;
+
+    int transferPosition_ = 0;
+    ReplyBuffer replyBuffer_;
+    std::array<std::uint8_t, 20> expectedEcho_{};
+    int echoLength_ = 0;
+    SendFrame frame_;
+
+    bool running_ = false; // between start and end
+    bool settling_ = false;
+    bool heardWhileSettling_ = false;
+    int noisyPeriods_ = 0;
+    int recordWritten_ = 0; // the record the counts below are for
+    int writes_ = 0;
+    int unanswered_ = 0;
+    std::optional<std::string> failure_;
+    std::array<std::uint8_t, ReadAreaSize> readArea_{};
+};

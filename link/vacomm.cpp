@@ -1,0 +1,188 @@
+#include "vacomm.h"
+
+#include "store/settingsstore.h"
+
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string systemText(int code) {
+    return std::strerror(code);
+}
+
+std::string portFailure(const char* what, int code, const std::string& text) {
+    return std::string(what) + " (" + std::to_string(code) + "), " + text;
+}
+
+} // namespace
+
+TVaComm::TVaComm(std::string registryPath, QObject* parent)
+    : QObject(parent), registryPath_(std::move(registryPath)) {
+    connect(&port_, &QSerialPort::readyRead, this, &TVaComm::readyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &TVaComm::portError);
+}
+
+TVaComm::~TVaComm() {
+    port_.close();
+}
+
+void TVaComm::setDeviceName(const std::string& name) {
+    if (IsPortOpen()) {
+        throw EVaCommError("Can't perform this operation while port is open");
+    }
+    deviceName_ = name;
+}
+
+bool TVaComm::IsPortOpen() const {
+    return port_.isOpen();
+}
+
+void TVaComm::OpenPort() {
+    if (IsPortOpen()) {
+        throw EVaCommError("Can't perform this operation while port is open");
+    }
+    port_.setPortName(QString::fromLocal8Bit(deviceName_.c_str()));
+    port_.setBaudRate(BaudRate);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+
+    opening_ = true;
+    openErrno_ = 0;
+    const bool opened = port_.open(QIODevice::ReadWrite);
+    opening_ = false;
+    if (!opened) {
+        const QSerialPort::SerialPortError error = port_.error();
+        const std::string text = port_.errorString().toStdString();
+        port_.clearError();
+        if (error == QSerialPort::DeviceNotFoundError) {
+            throw EVaCommError("Specified device not found (" + deviceName_ + ").");
+        }
+        // The system's code, unless the port was refused for being locked by
+        // another program, which leaves no code of its own.
+        int code = openErrno_;
+        if (error == QSerialPort::PermissionError && text != systemText(code)) {
+            code = EBUSY;
+        }
+        throw EVaCommError("Can't open specified device " + deviceName_ + " (Error " +
+                           std::to_string(code) + ", " + text + ")");
+    }
+    // Linux raises DTR and RTS on open. A pseudo-terminal has neither line and
+    // refuses the calls ("Inappropriate ioctl for device"); that is no failure.
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(false);
+    port_.clearError();
+    // Whatever a device sent while nobody listened is no answer to us.
+    port_.clear(QSerialPort::Input);
+    failing_ = false;
+}
+
+void TVaComm::ClosePort() {
+    if (!IsPortOpen()) {
+        return;
+    }
+    port_.close();
+    port_.clearError();
+    if (closePause_.count() > 0) {
+        std::this_thread::sleep_for(closePause_);
+    }
+}
+
+int TVaComm::WriteBytes(const std::uint8_t* bytes, int count) {
+    if (!IsPortOpen() || count <= 0) {
+        return 0;
+    }
+    const int fd = static_cast<int>(port_.handle());
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit_;
+    int written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(fd, bytes + written, static_cast<size_t>(count - written));
+        if (n > 0) {
+            written += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN) {
+            const int code = errno;
+            throw EVaCommError(portFailure("Write error", code, systemText(code)));
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd waitFor{fd, POLLOUT, 0};
+        ::poll(&waitFor, 1, static_cast<int>(left.count()));
+    }
+    return written;
+}
+
+int TVaComm::ReadBytes(std::uint8_t* area, int size) {
+    if (!IsPortOpen() || size <= 0) {
+        return 0;
+    }
+    const qint64 n = port_.read(reinterpret_cast<char*>(area), size);
+    if (n < 0) {
+        throw EVaCommError(portFailure("Read error", EIO, port_.errorString().toStdString()));
+    }
+    return static_cast<int>(n);
+}
+
+void TVaComm::ListPortNames(std::vector<std::string>& list) const {
+    list.clear();
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        list.push_back(port.portName().toStdString());
+    }
+    SettingsStore store(registryPath_);
+    const auto deviceMap = store.openKeyReadOnly(DeviceMapKey);
+    if (!deviceMap) {
+        return;
+    }
+    for (const auto& [name, port] : deviceMap->stringValues()) {
+        if (std::find(list.begin(), list.end(), port) == list.end()) {
+            list.push_back(port);
+        }
+    }
+}
+
+void TVaComm::readyRead() {
+    const qint64 waiting = port_.bytesAvailable();
+    if (waiting > 0) {
+        emit OnRxChar(this, static_cast<int>(waiting));
+    }
+}
+
+void TVaComm::portError(QSerialPort::SerialPortError error) {
+    if (opening_) {
+        openErrno_ = errno;
+        return;
+    }
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || failing_ ||
+        !IsPortOpen()) {
+        return;
+    }
+    // The device went away or hung up. The port keeps reporting it until it is
+    // closed, so it is closed once the port's own handler has returned.
+    failing_ = true;
+    std::uint8_t byte = 0;
+    const int code = ::read(static_cast<int>(port_.handle()), &byte, 1) < 0 ? errno : EIO;
+    const QString message =
+        QString::fromStdString(portFailure("Read error", code, systemText(code)));
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            ClosePort();
+            emit OnPortError(this, message);
+        },
+        Qt::QueuedConnection);
+}

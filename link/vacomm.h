@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/error.h"
+#include "link/transfer.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An error of the serial port; its message is shown to the user as it stands.
+class EVaCommError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The serial port to the dialer: 9600 baud, 8 data bits, no parity, 1 stop
+// bit, no flow control, DTR and RTS inactive. Received characters are
+// announced on the user-interface thread, writes are synchronous.
+class TVaComm : public QObject, public TransferPort {
+    Q_OBJECT
+
+public:
+    static constexpr int BaudRate = 9600;
+    static constexpr std::chrono::milliseconds WaitLimit{1000};
+    static constexpr std::chrono::milliseconds ClosePause{300};
+    static constexpr std::string_view DeviceMapKey =
+        "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+
+    // `registryPath` is the settings store whose serial device map
+    // ListPortNames reads.
+    explicit TVaComm(std::string registryPath, QObject* parent = nullptr);
+    ~TVaComm() override;
+
+    // The name is passed to the system unchanged: "ttyUSB0" or a full path
+    // such as "/dev/pts/3". Raises while the port is open.
+    const std::string& DeviceName() const { return deviceName_; }
+    void setDeviceName(const std::string& name);
+
+    bool IsPortOpen() const;
+    void OpenPort();
+    // Nothing when closed; otherwise releases the device and returns after the
+    // close pause, so that it can be opened again.
+    void ClosePort() override;
+    // The count handed to the port: 0 when closed or when nothing could be
+    // handed over within the wait limit.
+    int WriteBytes(const std::uint8_t* bytes, int count) override;
+    // Up to `size` waiting bytes; 0 when closed.
+    int ReadBytes(std::uint8_t* area, int size) override;
+
+    // Clears `list`, then adds the ports the system enumerates and after them
+    // every port of the settings store's serial device map not yet listed.
+    void ListPortNames(std::vector<std::string>& list) const;
+
+    void setClosePause(std::chrono::milliseconds pause) { closePause_ = pause; }
+    void setWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
+
+signals:
+    // Bytes have arrived; `count` waiting, at least 1.
+    void OnRxChar(TVaComm* sender, int count);
+    // The device failed while open (it went away); the port has been closed.
+    void OnPortError(TVaComm* sender, const QString& message);
+
+private:
+    void portError(QSerialPort::SerialPortError error);
+    void readyRead();
+
+    QSerialPort port_;
+    std::string deviceName_;
+    std::string registryPath_;
+    std::chrono::milliseconds closePause_ = ClosePause;
+    std::chrono::milliseconds waitLimit_ = WaitLimit;
+    bool opening_ = false;
+    int openErrno_ = 0;
+    bool failing_ = false;
+};

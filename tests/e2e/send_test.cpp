@@ -1,0 +1,248 @@
+// Send through the real window, send dialog and serial port to the simulated
+// dialer on a pseudo-terminal.
+
+#include "dialersim.h"
+
+#include "core/fieldaccess.h"
+#include "core/sendframe.h"
+#include "link/odoslat.h"
+#include "ui/errorbox.h"
+#include "ui/mainwindow.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class SendToDialer : public ::testing::Test {
+protected:
+    SendToDialer() {
+        setErrorBoxHook([this](QWidget*, const QString&, const QString& text) { errors << text; });
+    }
+    ~SendToDialer() override {
+        setErrorBoxHook({});
+        fOdoslat = nullptr;
+    }
+
+    void startDialer(const QStringList& options = {}) {
+        dialer = std::make_unique<DialerSimProcess>(registry, options);
+    }
+
+    void openWindow() {
+        dialog.reset(); // before the window that is its parent
+        window.reset();
+        MainWindowOptions options;
+        options.clock = [] { return LocalTime{2024, 3, 3, 9, 5}; };
+        options.registryPath = registry.toStdString();
+        window = std::make_unique<TfHlavny>(options);
+        dialog = std::make_unique<TfOdoslat>(window->transfer(), window.get(), showError);
+        fOdoslat = dialog.get();
+        window->show();
+        // The dialer's port, as the port list offers it from the device map.
+        QComboBox* ports = window->portList();
+        if (ports->findText(dialer->port()) < 0) {
+            ports->addItem(dialer->port());
+        }
+        ports->setCurrentIndex(ports->findText(dialer->port()));
+    }
+
+    void fillFields() {
+        FieldAccess& f = window->fields();
+        f.setText("editPOV1_1", "+421905111222");
+        f.setText("editPOV1_2", "0905333444");
+        f.setText("editPOV2_1", "1234");
+        f.setText("editPZS1_1", "+420777888999");
+        f.setText("editTCV1_1", "+421911000111");
+        f.setText("editTCV2_1", "0911222333");
+        f.setText("editTCZSSMS_1", "112");
+        f.setText("MemoDTMFZAP1", "12\r\n34");
+        f.setText("MemoDTMFVYP2", "#9");
+        f.setText("memoSMSV1", std::string(127, 'A'));
+        f.setText("memoSMSNV1", "Input 1 back to rest after the alarm, all is well.");
+        f.setText("memoSMSV2", "Smoke!");
+        f.setText("memoSMSZAP1", "ON1");
+        f.setText("SpinCASRELE1", "5");
+        f.setChoicePosition("comboTCZSSMS_IZ", 3);
+        f.setChoicePosition("comboTCZSSMS_CZ", 17);
+        f.setFlag("rbVST2_2", true);
+    }
+
+    // Presses Send; the click returns when the send dialog has closed. A
+    // dialog still open after `limit` is closed and counts as a failure.
+    std::chrono::milliseconds pressSend(std::chrono::milliseconds limit = 30s) {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the send dialog was still open";
+                dialog->done(QDialog::Rejected);
+            }
+        });
+        watchdog.start(limit);
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+        return std::chrono::milliseconds(took.elapsed());
+    }
+
+    // What the dialer must hold after the transfer: every frame's 16 bytes
+    // at its block, frames assembled in order in one buffer.
+    std::map<int, DialerSimProcess::Block> expectedMemory(int lastRecord = ImageTable::Last) {
+        std::map<int, DialerSimProcess::Block> blocks;
+        SendFrame frame;
+        for (int n = 1; n <= lastRecord; ++n) {
+            const ImageRecord& record = window->imageTable().at(n);
+            frame.load(record);
+            DialerSimProcess::Block block{};
+            std::copy(frame.bytes().begin() + 2, frame.bytes().end(), block.begin());
+            blocks[record.address()] = block;
+        }
+        return blocks;
+    }
+
+    // Waits until the dialer's memory has `blocks` blocks.
+    std::map<int, DialerSimProcess::Block> dialerMemory(std::size_t blocks) {
+        std::map<int, DialerSimProcess::Block> memory;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                memory = dialer->memory();
+                return memory.size() >= blocks;
+            },
+            5000))
+            << "the dialer holds " << memory.size() << " blocks";
+        return memory;
+    }
+
+    QTemporaryDir folder;
+    QString registry = folder.filePath("registry.reg");
+    std::unique_ptr<DialerSimProcess> dialer;
+    std::unique_ptr<TfHlavny> window;
+    std::unique_ptr<TfOdoslat> dialog;
+    QStringList errors;
+};
+
+} // namespace
+
+TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
+    startDialer();
+    openWindow();
+    fillFields();
+    pressSend();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_EQ(dialog->ProgressBar1->value(), 239);
+    EXPECT_EQ(window->transfer().transferPosition(), 240);
+    EXPECT_EQ(dialerMemory(239), expectedMemory());
+
+    // A second Send in the same run programs it again from the start.
+    window->fields().setText("editPOV1_2", "");
+    pressSend();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(dialerMemory(239), expectedMemory());
+    const QString dump = dialer->stop();
+    EXPECT_TRUE(dump.contains("Configuration received (239 blocks written, 478 frames)"))
+        << dump.toStdString();
+    EXPECT_TRUE(dump.contains("editPOV1_1 = \"+421905111222\"")) << dump.toStdString();
+    EXPECT_FALSE(dump.contains("editPOV1_2 =")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains("MemoDTMFZAP1 = \"12\\r\\n34\"")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains("memoSMSV1 = \"" + QString(127, 'A') + "\"")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains("input 1 NO, input 2 NC")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains("clock 24/03/03,09:05")) << dump.toStdString();
+}
+
+TEST_F(SendToDialer, DisturbedEchoesStillProgramTheDialer) {
+    const QStringList faults[] = {
+        {"--corrupt-echo", "5"},
+        {"--drop-echo", "40"},
+        {"--garbage", "17", "--pieces"},
+    };
+    for (const QStringList& fault : faults) {
+        SCOPED_TRACE(fault.join(' ').toStdString());
+        errors.clear();
+        startDialer(fault);
+        openWindow();
+        fillFields();
+        TransferTimings quick;
+        quick.echoWait = 200ms;
+        quick.quietTime = 50ms;
+        window->transfer().setTimings(quick);
+        pressSend();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        EXPECT_EQ(window->transfer().transferPosition(), 240);
+        EXPECT_EQ(dialerMemory(239), expectedMemory());
+        EXPECT_FALSE(window->VaComm.IsPortOpen());
+    }
+}
+
+TEST_F(SendToDialer, DialerThatHangsUpIsReportedWithinTheBound) {
+    startDialer({"--hang-up-after", "50"});
+    openWindow();
+    fillFields();
+    const std::chrono::milliseconds took = pressSend(15s);
+    EXPECT_LT(took, 15s);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].toStdString(),
+              "The dialer was not completely programmed: the transfer stopped at record 51 of 239 "
+              "(the dialer did not answer). Send the configuration again.");
+    EXPECT_EQ(dialerMemory(50), expectedMemory(50));
+}
+
+TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
+    startDialer({"--exit-after", "30"});
+    openWindow();
+    pressSend(15s);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    ASSERT_EQ(errors.size(), 1);
+    // Whichever the port noticed first: the next frame's writing or the hang-up.
+    const QRegularExpression expected(
+        "^The dialer was not completely programmed: the transfer stopped at record 31 of 239 "
+        "\\((Write|Read) error \\(5\\), Input/output error\\)\\. Send the configuration again\\.$");
+    EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
+}
+
+TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
+    startDialer({"--no-ready"});
+    openWindow();
+    dialog->setWakeUpInterval(50ms);
+    int ticks = 0;
+    QObject::connect(dialog->timerStart, &QTimer::timeout, [&] {
+        if (++ticks == 2) {
+            QTimer::singleShot(0, [this] { QTest::mouseClick(dialog->btnStorno, Qt::LeftButton); });
+        }
+    });
+    pressSend();
+    EXPECT_EQ(ticks, 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->timerStart->isActive());
+    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_EQ(window->transfer().transferPosition(), 0);
+    EXPECT_TRUE(dialer->memory().empty());
+}
+
+TEST_F(SendToDialer, PortThatCannotBeOpenedShowsNoDialog) {
+    startDialer();
+    openWindow();
+    window->portList()->addItem("/dev/no-such-port");
+    window->portList()->setCurrentIndex(window->portList()->count() - 1);
+    pressSend(5s);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Specified device not found (/dev/no-such-port).");
+    EXPECT_EQ(window->imageTable().at(239).address(), 0); // nothing built
+}

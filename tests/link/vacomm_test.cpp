@@ -1,0 +1,190 @@
+#include "link/vacomm.h"
+
+#include "pty.h"
+
+#include "store/settingsstore.h"
+
+#include <QSerialPortInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <termios.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string openError(TVaComm& port) {
+    try {
+        port.OpenPort();
+    } catch (const EVaCommError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+class VaCommOnPty : public ::testing::Test {
+protected:
+    VaCommOnPty() {
+        comm.setClosePause(0ms);
+        comm.setDeviceName(pty.path());
+    }
+
+    std::string readAll() {
+        std::uint8_t area[64];
+        const int n = comm.ReadBytes(area, sizeof area);
+        return std::string(area, area + n);
+    }
+
+    QTemporaryDir folder;
+    TestPty pty;
+    TVaComm comm{folder.filePath("registry.reg").toStdString()};
+};
+
+} // namespace
+
+TEST_F(VaCommOnPty, OpensWithTheDialersLineSettings) {
+    ASSERT_EQ(openError(comm), ""); // the refused DTR and RTS calls are no failure
+    EXPECT_TRUE(comm.IsPortOpen());
+    termios line{};
+    ASSERT_EQ(tcgetattr(pty.master(), &line), 0);
+    EXPECT_EQ(cfgetispeed(&line), B9600);
+    EXPECT_EQ(cfgetospeed(&line), B9600);
+    EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(line.c_iflag & (IXON | IXOFF), 0u);
+    EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0u);
+}
+
+TEST_F(VaCommOnPty, OpenFailures) {
+    ASSERT_EQ(openError(comm), "");
+    EXPECT_EQ(openError(comm), "Can't perform this operation while port is open");
+    EXPECT_THROW(comm.setDeviceName("ttyS0"), EVaCommError);
+    EXPECT_EQ(comm.DeviceName(), pty.path());
+
+    TVaComm second{""};
+    second.setDeviceName(pty.path());
+    EXPECT_EQ(openError(second), "Can't open specified device " + pty.path() +
+                                     " (Error 16, Permission error while locking the device)");
+
+    TVaComm other{""};
+    other.setDeviceName("/dev/no-such-port");
+    EXPECT_EQ(openError(other), "Specified device not found (/dev/no-such-port).");
+    other.setDeviceName("ttyNoSuchPort");
+    EXPECT_EQ(openError(other), "Specified device not found (ttyNoSuchPort).");
+
+    const std::string notATerminal = folder.filePath("plain-file").toStdString();
+    QFile(QString::fromStdString(notATerminal)).open(QIODevice::WriteOnly);
+    other.setDeviceName(notATerminal);
+    EXPECT_EQ(openError(other), "Can't open specified device " + notATerminal +
+                                    " (Error 25, Inappropriate ioctl for device)");
+    EXPECT_FALSE(other.IsPortOpen());
+}
+
+TEST_F(VaCommOnPty, WritesAndReceives) {
+    const std::uint8_t frame[] = {0x0B, 0xC0, 0xAA, 0x00, 0xFF};
+    EXPECT_EQ(comm.WriteBytes(frame, 5), 0); // closed
+    EXPECT_EQ(comm.ReadBytes(nullptr, 0), 0);
+
+    comm.OpenPort();
+    QSignalSpy received(&comm, &TVaComm::OnRxChar);
+    EXPECT_EQ(comm.WriteBytes(frame, 5), 5);
+    EXPECT_EQ(pty.receive(5), std::string(reinterpret_cast<const char*>(frame), 5));
+
+    pty.send("\x06\x06\x41");
+    ASSERT_TRUE(received.wait(2000));
+    EXPECT_EQ(received.first().at(1).toInt(), 3);
+    EXPECT_EQ(readAll(), "\x06\x06\x41");
+    EXPECT_EQ(readAll(), "");
+}
+
+TEST_F(VaCommOnPty, WhatCameBeforeOpeningIsNotRead) {
+    pty.send("stale");
+    comm.OpenPort();
+    QSignalSpy received(&comm, &TVaComm::OnRxChar);
+    pty.send("Z");
+    ASSERT_TRUE(received.wait(2000));
+    EXPECT_EQ(readAll(), "Z");
+}
+
+TEST_F(VaCommOnPty, WriteThatCannotBeHandedOverGivesWhatWent) {
+    comm.setWaitLimit(20ms);
+    comm.OpenPort();
+    // Nobody reads the far end, so the line's buffer fills up.
+    const std::vector<std::uint8_t> block(4096, 0x55);
+    int written = 0;
+    for (int i = 0; i < 1000; ++i) {
+        written = comm.WriteBytes(block.data(), static_cast<int>(block.size()));
+        if (written == 0) {
+            break;
+        }
+    }
+    EXPECT_EQ(written, 0);
+}
+
+TEST_F(VaCommOnPty, RefusedWriteRaises) {
+    comm.OpenPort();
+    pty.hangUp();
+    const std::uint8_t wakeUp = 0xAA;
+    try {
+        comm.WriteBytes(&wakeUp, 1);
+        FAIL() << "no error";
+    } catch (const EVaCommError& error) {
+        EXPECT_STREQ(error.what(), "Write error (5), Input/output error");
+    }
+}
+
+TEST_F(VaCommOnPty, HangUpClosesThePortAndSaysSo) {
+    comm.OpenPort();
+    QSignalSpy failed(&comm, &TVaComm::OnPortError);
+    pty.hangUp();
+    ASSERT_TRUE(failed.wait(2000));
+    EXPECT_EQ(failed.first().at(1).toString(), "Read error (5), Input/output error");
+    EXPECT_FALSE(comm.IsPortOpen());
+    EXPECT_EQ(failed.count(), 1);
+}
+
+TEST_F(VaCommOnPty, ClosedPortCanBeOpenedAgain) {
+    comm.ClosePort(); // nothing when closed
+    comm.OpenPort();
+    comm.ClosePort();
+    EXPECT_FALSE(comm.IsPortOpen());
+    pty.send("x"); // nobody listens
+
+    QSignalSpy received(&comm, &TVaComm::OnRxChar);
+    comm.OpenPort();
+    EXPECT_TRUE(comm.IsPortOpen());
+    pty.send("y");
+    ASSERT_TRUE(received.wait(2000));
+    EXPECT_EQ(readAll(), "y");
+}
+
+TEST(PortNames, EnumeratedPortsThenTheDeviceMap) {
+    QTemporaryDir folder;
+    const std::string registry = folder.filePath("registry.reg").toStdString();
+    TVaComm comm{registry};
+    std::vector<std::string> list = {"left over"};
+    comm.ListPortNames(list); // no store yet
+    std::vector<std::string> enumerated;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        enumerated.push_back(port.portName().toStdString());
+    }
+    EXPECT_EQ(list, enumerated);
+
+    SettingsStore store(registry);
+    auto map = store.openKey(TVaComm::DeviceMapKey, true);
+    map->writeString("\\Device\\Serial9", "/dev/pts/41");
+    map->writeInteger("\\Device\\Odd", 3);
+    map->writeString("\\Device\\Serial3", "/dev/pts/7");
+    map->writeString("\\Device\\Again", "/dev/pts/41");
+    if (!enumerated.empty()) {
+        map->writeString("\\Device\\Enumerated", enumerated.front());
+    }
+    comm.ListPortNames(list);
+    std::vector<std::string> expected = enumerated;
+    expected.push_back("/dev/pts/41");
+    expected.push_back("/dev/pts/7");
+    EXPECT_EQ(list, expected);
+}

@@ -1,0 +1,342 @@
+// dialer-sim: plays the dialer on a pseudo-terminal, so that the programmer can
+// be tried and tested without one. The pseudo-terminal is listed in the
+// settings store's serial device map while the program runs.
+
+#include "describe.h"
+#include "dialer.h"
+
+#include "core/error.h"
+#include "store/settingsstore.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view DeviceMapKey = "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+constexpr std::string_view ValuePrefix = "\\Device\\DialerSim";
+// 10 bits a byte at 9600 baud.
+constexpr auto ByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 9600);
+// A frame whose bytes stop coming for this long is dropped.
+constexpr int FramePauseMs = 100;
+// The gap between the two pieces of a reply sent in pieces.
+constexpr auto PieceGap = std::chrono::milliseconds(5);
+constexpr std::size_t FirstPiece = 10;
+
+struct Options {
+    std::string registry = SettingsStore::defaultPath();
+    std::string memoryFile;
+    bool dumpAtExit = false;
+    bool pace = false;
+    bool pieces = false;
+    int exitAfter = -1; // frames after which the program ends, as an unplugged dialer
+    DialerFaults faults;
+};
+
+const char* const Usage =
+    "usage: dialer-sim [options]\n"
+    "  --registry PATH      settings store to list the port in (default: the build's)\n"
+    "  --memory FILE        keep FILE holding the written blocks, updated after each frame\n"
+    "  --dump               print the received configuration at exit (SIGUSR1: at once)\n"
+    "  --pace               send and take bytes at the pace of 9600 baud\n"
+    "  --pieces             send every reply in two pieces (10 and 6 bytes)\n"
+    "  --corrupt-echo N     change the first byte of every N-th echo\n"
+    "  --drop-echo N        leave every N-th frame unanswered\n"
+    "  --garbage N          put a stray byte before every N-th reply\n"
+    "  --no-ready           never answer the wake-up byte\n"
+    "  --hang-up-after K    fall silent after K frames\n"
+    "  --exit-after K       end after K frames, taking the line with it\n";
+
+int number(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value < 0 || value > 1'000'000) {
+        std::fprintf(stderr, "dialer-sim: not a count: %s\n%s", text, Usage);
+        std::exit(2);
+    }
+    return static_cast<int>(value);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "dialer-sim: %s needs a value\n%s", arg.c_str(), Usage);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--registry") {
+            o.registry = value();
+        } else if (arg == "--memory") {
+            o.memoryFile = value();
+        } else if (arg == "--dump") {
+            o.dumpAtExit = true;
+        } else if (arg == "--pace") {
+            o.pace = true;
+        } else if (arg == "--pieces") {
+            o.pieces = true;
+        } else if (arg == "--corrupt-echo") {
+            o.faults.corruptEvery = number(value());
+        } else if (arg == "--drop-echo") {
+            o.faults.dropEvery = number(value());
+        } else if (arg == "--garbage") {
+            o.faults.garbageEvery = number(value());
+        } else if (arg == "--no-ready") {
+            o.faults.noReady = true;
+        } else if (arg == "--hang-up-after") {
+            o.faults.hangUpAfter = number(value());
+        } else if (arg == "--exit-after") {
+            o.exitAfter = number(value());
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "dialer-sim: unknown option %s\n%s", arg.c_str(), Usage);
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signal) {
+    const unsigned char code = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &code, 1);
+}
+
+// The far end of the line, and its near end held open so that the line stays
+// up while no programmer has the port open.
+struct Line {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+};
+
+Line openLine() {
+    Line line;
+    line.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (line.master < 0 || ::grantpt(line.master) != 0 || ::unlockpt(line.master) != 0) {
+        throw std::runtime_error(std::string("no pseudo-terminal: ") + std::strerror(errno));
+    }
+    line.path = ::ptsname(line.master);
+    line.slave = ::open(line.path.c_str(), O_RDWR | O_NOCTTY);
+    if (line.slave < 0) {
+        throw std::runtime_error("cannot open " + line.path + ": " + std::strerror(errno));
+    }
+    termios raw{};
+    ::tcgetattr(line.slave, &raw);
+    ::cfmakeraw(&raw);
+    ::cfsetspeed(&raw, B9600);
+    ::tcsetattr(line.slave, TCSANOW, &raw);
+    return line;
+}
+
+// The entry in the device map, removed again when the program ends.
+class Registration {
+public:
+    Registration(const std::string& registry, const std::string& port)
+        : store_(registry), name_(std::string(ValuePrefix) + std::to_string(::getpid())) {
+        auto key = store_.openKey(DeviceMapKey, true);
+        if (!key) {
+            throw std::runtime_error("cannot open or create " + std::string(DeviceMapKey) + " in " +
+                                     registry);
+        }
+        removeStale(*key);
+        key->writeString(name_, port);
+    }
+    ~Registration() {
+        if (auto key = store_.openKey(DeviceMapKey, false)) {
+            key->deleteValue(name_);
+        }
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    // Entries of simulators that were killed without a chance to remove theirs.
+    static void removeStale(SettingsKey& key) {
+        for (const auto& [name, data] : key.stringValues()) {
+            if (name.rfind(ValuePrefix, 0) != 0) {
+                continue;
+            }
+            const long pid = std::strtol(name.c_str() + ValuePrefix.size(), nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                key.deleteValue(name);
+            }
+        }
+    }
+
+    SettingsStore store_;
+    std::string name_;
+};
+
+void writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return; // nobody at the other end
+        }
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+class Simulator {
+public:
+    Simulator(const Options& options, int master)
+        : options_(options), master_(master), dialer_(options.faults) {}
+
+    SimulatedDialer& dialer() { return dialer_; }
+
+    // Bytes read from the line at `arrived`.
+    void take(const std::uint8_t* bytes, std::size_t count, Clock::time_point arrived) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (options_.pace) {
+                rxDone_ = std::max(rxDone_, arrived) + ByteTime;
+                std::this_thread::sleep_until(rxDone_);
+            }
+            const int frames = dialer_.framesReceived();
+            send(dialer_.receive(bytes[i]));
+            if (dialer_.framesReceived() != frames) {
+                saveMemory();
+            }
+        }
+    }
+
+    void saveMemory() const {
+        if (options_.memoryFile.empty()) {
+            return;
+        }
+        const std::string temporary = options_.memoryFile + ".tmp";
+        if (FILE* f = std::fopen(temporary.c_str(), "w")) {
+            const std::string listing = memoryListing(dialer_);
+            std::fwrite(listing.data(), 1, listing.size(), f);
+            std::fclose(f);
+            std::rename(temporary.c_str(), options_.memoryFile.c_str());
+        }
+    }
+
+private:
+    void send(const std::vector<std::uint8_t>& reply) {
+        if (reply.empty()) {
+            return;
+        }
+        if (options_.pace) {
+            auto slot = std::max(Clock::now(), rxDone_);
+            for (std::uint8_t byte : reply) {
+                slot += ByteTime;
+                std::this_thread::sleep_until(slot);
+                writeAll(master_, &byte, 1);
+            }
+            return;
+        }
+        if (options_.pieces && reply.size() > FirstPiece) {
+            writeAll(master_, reply.data(), FirstPiece);
+            std::this_thread::sleep_for(PieceGap);
+            writeAll(master_, reply.data() + FirstPiece, reply.size() - FirstPiece);
+            return;
+        }
+        writeAll(master_, reply.data(), reply.size());
+    }
+
+    const Options& options_;
+    int master_;
+    SimulatedDialer dialer_;
+    Clock::time_point rxDone_{};
+};
+
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+int run(const Options& options) {
+    if (options.pace) {
+        // Byte times are about a millisecond: sleeps must end on time.
+        ::prctl(PR_SET_TIMERSLACK, 1UL);
+    }
+    if (::pipe(signalPipe) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+
+    const Line line = openLine();
+    const Registration registration(options.registry, line.path);
+    Simulator simulator(options, line.master);
+    simulator.saveMemory();
+    print("dialer-sim: dialer on " + line.path + " (listed in " + options.registry + ")\n");
+
+    for (;;) {
+        pollfd fds[2] = {{line.master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+        const int timeout = simulator.dialer().inFrame() ? FramePauseMs : -1;
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready == 0) {
+            simulator.dialer().linePaused();
+            continue;
+        }
+        if (fds[1].revents & POLLIN) {
+            unsigned char signal = 0;
+            if (::read(signalPipe[0], &signal, 1) == 1 && signal == SIGUSR1) {
+                print(describeConfiguration(simulator.dialer()));
+                continue;
+            }
+            break;
+        }
+        if (fds[0].revents & POLLIN) {
+            std::uint8_t buffer[512];
+            const ssize_t n = ::read(line.master, buffer, sizeof buffer);
+            if (n > 0) {
+                simulator.take(buffer, static_cast<std::size_t>(n), Clock::now());
+            }
+            if (options.exitAfter >= 0 &&
+                simulator.dialer().framesReceived() >= options.exitAfter) {
+                break;
+            }
+        }
+    }
+    if (options.dumpAtExit) {
+        print(describeConfiguration(simulator.dialer()));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    try {
+        return run(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "dialer-sim: %s\n", error.what());
+        return 1;
+    }
+}
