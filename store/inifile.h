@@ -71,7 +71,6 @@ class IniFile {
 public:
     explicit IniFile(std::string path);
 
-    const std::string& path() const { return path_; }
     FileContent::Status status() const { return status_; }
     IniDocument& document() { return document_; }
     const IniDocument& document() const { return document_; }

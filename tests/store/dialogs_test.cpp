@@ -19,11 +19,11 @@
 
 namespace {
 
-// Runs `step` once the dialog that is shown next is up. A dialog left open by
-// a failing step is closed after a bound, so a test cannot hang.
-void whenShown(const std::function<void()>& step) {
-    QTimer::singleShot(0, step);
-    QTimer::singleShot(10000, [] {
+// Runs `step` once `dialog` is up. A dialog left open by a failing step is
+// closed after a bound, so a test cannot hang.
+void whenShown(QFileDialog& dialog, const std::function<void()>& step) {
+    QTimer::singleShot(0, &dialog, step);
+    QTimer::singleShot(10000, &dialog, [] {
         while (QWidget* modal = QApplication::activeModalWidget()) {
             ADD_FAILURE() << "a dialog stayed open";
             modal->close();
@@ -59,7 +59,7 @@ protected:
             if (offered.isEmpty() || QFileInfo(offered.constFirst()).isDir()) {
                 dialog.setDirectory(QString::fromStdString(folder.file("")));
             }
-            whenShown([&dialog, step] { step(dialog); });
+            whenShown(dialog, [&dialog, step] { step(dialog); });
             return ConfigurationDialogs::runModally(dialog);
         });
     }
