@@ -1,6 +1,8 @@
 #include "filereplace.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -86,8 +88,12 @@ FileContent readFile(const std::string& path) {
     return content;
 }
 
-bool replaceFile(const std::string& path, std::string_view content,
+bool replaceFile(const std::string& linkOrPath, std::string_view content,
                  std::optional<mode_t> newFileMode) {
+    // A link stays a link: the file it leads to is the one replaced.
+    char resolved[PATH_MAX];
+    const std::string path =
+        ::realpath(linkOrPath.c_str(), resolved) != nullptr ? resolved : linkOrPath;
     struct stat old {};
     const bool replacing = ::stat(path.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode)) {

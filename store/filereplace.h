@@ -22,7 +22,8 @@ FileContent readFile(const std::string& path);
 // same folder, are flushed to the disk and renamed over the old file, so that
 // the path holds either the old or the new content whole, even after a crash.
 // A replaced file keeps its permissions (and its owner where allowed); a new
-// one gets `newFileMode`, or the usual 0666 less the umask. On failure the old
+// one gets `newFileMode`, or the usual 0666 less the umask. A symbolic link
+// keeps leading to the replaced file. On failure the old
 // file is untouched and false comes back.
 bool replaceFile(const std::string& path, std::string_view content,
                  std::optional<mode_t> newFileMode = std::nullopt);

@@ -22,7 +22,7 @@ constexpr std::string_view Header = "Windows Registry Editor Version 5.00";
 constexpr mode_t StoreFileMode = 0664; // the folder's group (dialout) writes too
 
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 std::string_view trimmed(std::string_view s) {

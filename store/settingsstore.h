@@ -37,7 +37,6 @@ public:
 
     // The store of this build (the CMake cache variable TARVIK_REGISTRY_PATH).
     static std::string defaultPath();
-    const std::string& path() const { return path_; }
 
     // Opens a key such as "HKEY_LOCAL_MACHINE\Software\Kestrin" with full
     // access for one operation, creating it (and the file) when `create` is set;
@@ -60,8 +59,6 @@ private:
 class SettingsKey {
 public:
     SettingsKey(std::string storePath, std::string keyPath, bool writable);
-
-    const std::string& path() const { return keyPath_; }
 
     bool valueExists(std::string_view name) const;
     // The value's type, nothing when it does not exist.

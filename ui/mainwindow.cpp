@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "link/odoslat.h"
+#include "store/portlist.h"
 #include "ui/chainhandlers.h"
 #include "ui/errorbox.h"
 #include "ui/text.h"
@@ -57,11 +58,15 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(&VaComm, &TVaComm::OnPortError, this, [this](TVaComm*, const QString& message) {
         guarded(this, [&] { transfer_.portFailed(toBytes(message)); });
     });
+    connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
+    connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
+    connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
     controls_.send->setFocus();
+    FormCreate();
 }
 
 TfHlavny::~TfHlavny() = default;
@@ -99,4 +104,28 @@ void TfHlavny::VaCommRxChar(TVaComm*, int) {
 
 FieldAccess& TfHlavny::fields() {
     return *fields_;
+}
+
+void TfHlavny::FormCreate() {
+    guarded(this, [this] {
+        std::vector<std::string> names;
+        VaComm.ListPortNames(names);
+        SettingsStore store(options_.registryPath);
+        fillPortList(*controls_.port, names, store);
+    });
+}
+
+void TfHlavny::comboPortChange() {
+    guarded(this, [this] {
+        SettingsStore store(options_.registryPath);
+        portPicked(*controls_.port, store, [this] { Initialize(); });
+    });
+}
+
+void TfHlavny::btnUlozitClick() {
+    guarded(this, [this] { saveConfigurationCommand(dialogs_, *fields_); });
+}
+
+void TfHlavny::btnOtvoritClick() {
+    guarded(this, [this] { openConfigurationCommand(dialogs_, *fields_); });
 }

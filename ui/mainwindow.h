@@ -4,6 +4,7 @@
 #include "core/image.h"
 #include "link/transfer.h"
 #include "link/vacomm.h"
+#include "store/configurationdialogs.h"
 #include "store/settingsstore.h"
 #include "ui/layout.h"
 #include "ui/spinedit.h"
@@ -20,7 +21,8 @@ struct MainWindowOptions {
     Clock clock = systemLocalTime;
     // The relay-time boxes' repeat intervals and beep.
     SpinEditOptions spin;
-    // The per-machine settings store; its serial device map lists ports.
+    // The per-machine settings store: its serial device map lists ports, and
+    // it remembers the chosen port.
     std::string registryPath = SettingsStore::defaultPath();
 };
 
@@ -47,6 +49,17 @@ public:
     // The serial port to the dialer.
     TVaComm VaComm;
 
+    // Start-up: lists the ports and restores the remembered choice.
+    void FormCreate();
+    // The user's pick of a port: reopens the port, then remembers the choice.
+    void comboPortChange();
+
+    // Save and Open: every field into a configuration file chosen in the save
+    // dialog, or back from one chosen in the open dialog.
+    void btnUlozitClick();
+    void btnOtvoritClick();
+    ConfigurationDialogs& configurationDialogs() { return dialogs_; }
+
     FieldAccess& fields();
     ImageTable& imageTable() { return table_; }
     QPushButton* sendButton() const { return controls_.send; }
@@ -64,4 +77,5 @@ private:
     Transfer transfer_;
     WindowControls controls_;
     std::unique_ptr<WidgetFields> fields_;
+    ConfigurationDialogs dialogs_{this};
 };

@@ -191,13 +191,15 @@ TEST_F(SettingsStoreTest, KeysCannotBeOpenedWhereTheStoreCannotBeUsed) {
 }
 
 TEST_F(SettingsStoreTest, AnEmptyFileIsAnEmptyStore) {
-    writeBytes(path, "");
-    auto key = store.openKey(Kestrin, true);
-    ASSERT_NE(key, nullptr);
-    key->writeInteger("COMI", 0);
-    EXPECT_EQ(readBytes(path), "Windows Registry Editor Version 5.00\n\n"
-                               "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n"
-                               "\"COMI\"=dword:00000000\n");
+    for (const std::string empty : {"", "\n \r\n\t\n"}) {
+        writeBytes(path, empty);
+        auto key = store.openKey(Kestrin, true);
+        ASSERT_NE(key, nullptr);
+        key->writeInteger("COMI", 0);
+        EXPECT_EQ(readBytes(path), "Windows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n"
+                                   "\"COMI\"=dword:00000000\n");
+    }
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteLeavesTheStoreAsItWas) {

@@ -124,7 +124,12 @@ TEST_F(WindowTest, ButtonsPortAndHiddenControls) {
     EXPECT_EQ(port, window->portList());
     EXPECT_EQ(port->geometry(), QRect(392, 555, 73, 21));
     EXPECT_FALSE(port->isEditable());
-    EXPECT_EQ(port->count(), 0);
+    std::vector<std::string> ports;
+    window->VaComm.ListPortNames(ports);
+    ASSERT_EQ(port->count(), static_cast<int>(ports.size()));
+    for (int i = 0; i < port->count(); ++i) {
+        EXPECT_EQ(port->itemText(i).toStdString(), ports[static_cast<std::size_t>(i)]);
+    }
 
     QStringList relayItems;
     for (int s = 0; s <= 20; ++s) {
@@ -760,6 +765,8 @@ TEST_F(WindowTest, TabOnAnInputPageRunsFromTheNumbersToTheTexts) {
 }
 
 TEST_F(WindowTest, AccessKeysPressTheButtons) {
+    // Send then finds no port to open instead of one of the machine's.
+    window->portList()->clear();
     const struct {
         Qt::Key key;
         QPushButton* button;

@@ -25,7 +25,9 @@ protected:
 };
 
 TEST_F(PanelTest, HiddenAtStartWithItsControls) {
-    auto fresh = std::make_unique<TfHlavny>();
+    MainWindowOptions options;
+    options.registryPath = registryPath();
+    auto fresh = std::make_unique<TfHlavny>(options);
     EXPECT_TRUE(fresh->panel()->isHidden());
     EXPECT_EQ(fresh->panel()->objectName(), "Panel1");
     EXPECT_EQ(panel->edit()->objectName(), "Edit1");

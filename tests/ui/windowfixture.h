@@ -6,7 +6,9 @@
 #include "ui/memoedit.h"
 #include "ui/widgetfields.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,11 @@ protected:
         options.spin.repeatDelayMs = 40;
         options.spin.repeatIntervalMs = 10;
         options.spin.beep = [this] { ++beeps; };
+        options.registryPath = registryPath();
         window = std::make_unique<TfHlavny>(options);
+        // Save and Open cancel their dialogs at once instead of waiting for a user.
+        window->configurationDialogs().setRunner(
+            [](QFileDialog&) { return std::optional<QString>(); });
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -64,6 +70,10 @@ protected:
     bool isWhite(std::string_view name) { return background(name) == windowColour(); }
     bool isGrey(std::string_view name) { return background(name) == buttonFaceColour(); }
 
+    // A settings store of the test's own, never the machine's.
+    std::string registryPath() const { return storeFolder.filePath("registry.reg").toStdString(); }
+
+    QTemporaryDir storeFolder;
     std::unique_ptr<TfHlavny> window;
     ErrorRecorder errors;
     int beeps = 0;

@@ -1,0 +1,110 @@
+#include "configfile.h"
+
+#include "core/error.h"
+
+namespace {
+
+// One step of Save and Open: a section and the family of fields it holds,
+// all numbers of it or one.
+struct Step {
+    std::string_view section;
+    std::string_view family;
+    int number = 0; // 0 for every input or output
+};
+
+const Step Steps[] = {
+    {"TCV", prefix::SmsNumbers},         {"SMSV", prefix::ActivationText},
+    {"SMSNV", prefix::DeactivationText}, {"SMSZAP", prefix::OutputOnText},
+    {"SMSVYP", prefix::OutputOffText},   {"DTMFZAP", prefix::DtmfOn},
+    {"DTMFVYP", prefix::DtmfOff},        {"TCZSSMS", prefix::StatusNumbers},
+    {"POV", prefix::RingingNumbers},     {"PZS", prefix::SoundNumbers},
+    {"TCZSSMS", IntervalField},          {"TCZSSMS", HourField},
+    {"CASRELE1", prefix::RelayTime, 1},  {"CASRELE2", prefix::RelayTime, 2},
+    {"AKT-DEAKT", prefix::Polarity},
+};
+
+ValueForm formOf(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Choice:
+        return ValueForm::Index;
+    case FieldKind::Polarity:
+        return ValueForm::Flag;
+    default:
+        return ValueForm::Text;
+    }
+}
+
+std::vector<ConfigurationKey> makeKeys() {
+    std::vector<ConfigurationKey> keys;
+    for (const Step& step : Steps) {
+        for (const Field& field : fieldCatalogue()) {
+            const bool ofFamily =
+                fieldName(step.family, field.number, field.position) == field.name;
+            if (ofFamily && (step.number == 0 || step.number == field.number)) {
+                keys.push_back({step.section, &field, formOf(field.kind)});
+            }
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+const std::vector<ConfigurationKey>& configurationKeys() {
+    static const std::vector<ConfigurationKey> keys = makeKeys();
+    return keys;
+}
+
+void writeConfiguration(const FieldAccess& fields, IniDocument& ini) {
+    for (const ConfigurationKey& key : configurationKeys()) {
+        const std::string& name = key.field->name;
+        switch (key.form) {
+        case ValueForm::Text:
+            ini.writeText(key.section, name, fields.text(name));
+            break;
+        case ValueForm::Index:
+            ini.writeIndex(key.section, name, fields.choicePosition(name));
+            break;
+        case ValueForm::Flag:
+            ini.writeFlag(key.section, name, fields.flag(name));
+            break;
+        }
+    }
+}
+
+void readConfiguration(const IniDocument& ini, FieldAccess& fields) {
+    for (const ConfigurationKey& key : configurationKeys()) {
+        const std::string& name = key.field->name;
+        switch (key.form) {
+        case ValueForm::Text:
+            fields.setText(name, ini.readText(key.section, name, ""));
+            break;
+        case ValueForm::Index:
+            fields.setChoicePosition(name, ini.readIndex(key.section, name, 0));
+            break;
+        case ValueForm::Flag:
+            fields.setFlag(name, ini.readFlag(key.section, name, false));
+            break;
+        }
+    }
+}
+
+void saveConfiguration(const FieldAccess& fields, const std::string& path) {
+    IniFile file(path);
+    // A file whose content cannot be read cannot be kept beside the keys.
+    if (file.status() == FileContent::Status::Unreadable) {
+        throw AppError("Unable to write to " + path);
+    }
+    writeConfiguration(fields, file.document());
+    if (!file.close()) {
+        throw AppError("Unable to write to " + path);
+    }
+}
+
+void openConfiguration(FieldAccess& fields, const std::string& path) {
+    const IniFile file(path);
+    if (file.status() != FileContent::Status::Read) {
+        throw AppError("Unable to read " + path);
+    }
+    readConfiguration(file.document(), fields);
+}

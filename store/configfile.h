@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/fieldaccess.h"
+#include "core/fields.h"
+#include "inifile.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The configuration file ("*.kst"): every field of the dialer's configuration
+// under its own name, in thirteen sections.
+
+enum class ValueForm { Text, Index, Flag };
+
+struct ConfigurationKey {
+    std::string_view section;
+    const Field* field;
+    ValueForm form;
+};
+
+// The 188 keys in the order Save writes and Open reads them: the numbers of
+// each list by position, then by input or output; the two choices go into the
+// section of the status numbers after them.
+const std::vector<ConfigurationKey>& configurationKeys();
+
+// Writes every key's value as the field holds it: a text as it stands, a
+// choice by position (-1 for none), a flag as "1" or "0".
+void writeConfiguration(const FieldAccess& fields, IniDocument& ini);
+
+// Sets every field from its key, in key order, through the fields' ordinary
+// change path, so the chain rules run as for typing. An absent key gives the
+// empty text, position 0 or a flag not set.
+void readConfiguration(const IniDocument& ini, FieldAccess& fields);
+
+// Save: the file at `path` is replaced whole, everything it held beyond these
+// keys kept, or left as it was with AppError "Unable to write to <path>".
+void saveConfiguration(const FieldAccess& fields, const std::string& path);
+
+// Open: a file that does not exist or cannot be read gives AppError
+// "Unable to read <path>" and changes no field; any file that can be read is
+// taken, one holding none of the keys reading as empty.
+void openConfiguration(FieldAccess& fields, const std::string& path);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class FieldAccess;
+class QFileDialog;
+
+// The window's SaveDialog and OpenDialog: configuration files ("*.kst", or any
+// file), a typed name without extension getting ".kst", the overwrite prompt on
+// Save. Each dialog is made for one run over the window and offers the name
+// last chosen in it.
+class ConfigurationDialogs {
+public:
+    // Runs a dialog and gives the name the user accepted, nothing on cancel.
+    // Tests put in one that answers without showing anything.
+    using Runner = std::function<std::optional<QString>(QFileDialog&)>;
+
+    explicit ConfigurationDialogs(QWidget* parent);
+
+    // Runs the dialog modally: the runner of the application.
+    static std::optional<QString> runModally(QFileDialog& dialog);
+    void setRunner(Runner runner) { runner_ = std::move(runner); }
+
+    // The full path chosen, in the file system's encoding; nothing on cancel.
+    std::optional<std::string> chooseSaveName();
+    std::optional<std::string> chooseOpenName();
+
+private:
+    std::optional<std::string> choose(bool save, QString& last);
+
+    QPointer<QWidget> parent_;
+    QString lastSave_;
+    QString lastOpen_;
+    Runner runner_ = runModally;
+};
+
+// btnUlozitClick: the save dialog, then every field into the chosen file.
+// A cancelled dialog touches nothing; a failure raises AppError.
+void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields);
+
+// btnOtvoritClick: the open dialog, then the chosen file into the fields.
+void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "settingsstore.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The remembered port choice: the values "COM" (the port's name, a string) and
+// "COMI" (its position in the port list, an integer) under this key.
+inline constexpr std::string_view PortKeyPath = "HKEY_LOCAL_MACHINE\\Software\\Kestrin";
+inline constexpr std::string_view PortNameValue = "COM";
+inline constexpr std::string_view PortPositionValue = "COMI";
+
+// The position to select in a list of `ports` at start: -1 for an empty list;
+// the remembered position when the item there is exactly the remembered name;
+// else 0. A key that cannot be opened or created is silent (0). A remembered
+// value of the wrong type, or one that cannot be read, raises AppError ("Invalid
+// data type for '%s'", "Failed to get data for '%s'"); the caller has position
+// 0 selected before and keeps it then.
+int restoredPortPosition(const std::vector<std::string>& ports, SettingsStore& store);
+
+// Remembers a choice after its port has opened: "COM" first, then "COMI".
+// A key that cannot be opened or created stores nothing and says nothing; a
+// value that cannot be written raises AppError "Failed to set data for '%s'",
+// and a failed "COM" leaves "COMI" unwritten.
+void rememberPort(const std::string& name, int position, SettingsStore& store);

@@ -1,0 +1,162 @@
+#include "store/configurationdialogs.h"
+
+#include "core/error.h"
+#include "core/memoryfields.h"
+#include "tempfolder.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// Runs `step` once `dialog` is up. A dialog left open by a failing step is
+// closed after a bound, so a test cannot hang.
+void whenShown(QFileDialog& dialog, const std::function<void()>& step) {
+    QTimer::singleShot(0, &dialog, step);
+    QTimer::singleShot(10000, &dialog, [] {
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "a dialog stayed open";
+            modal->close();
+        }
+    });
+}
+
+// Types a name into the dialog and presses its accept button.
+void typeAndAccept(QFileDialog& dialog, const QString& name) {
+    auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+    QMetaObject::invokeMethod(&dialog, "accept");
+}
+
+// Answers the overwrite prompt that the next accept raises.
+void answerPrompt(QMessageBox::StandardButton answer, bool& asked) {
+    QTimer::singleShot(0, [answer, &asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        box->button(answer)->click();
+    });
+}
+
+class DialogsTest : public ::testing::Test {
+protected:
+    // Runs the real dialogs, starting in the test's folder, with `step`
+    // playing the user; `offered` gets the names each dialog offers.
+    void playUser(std::function<void(QFileDialog&)> step) {
+        dialogs.setRunner([this, step](QFileDialog& dialog) {
+            offered = dialog.selectedFiles();
+            if (offered.isEmpty() || QFileInfo(offered.constFirst()).isDir()) {
+                dialog.setDirectory(QString::fromStdString(folder.file("")));
+            }
+            whenShown(dialog, [&dialog, step] { step(dialog); });
+            return ConfigurationDialogs::runModally(dialog);
+        });
+    }
+
+    TempFolder folder;
+    QWidget window;
+    ConfigurationDialogs dialogs{&window};
+    QStringList offered;
+};
+
+TEST_F(DialogsTest, BothDialogsOfferConfigurationFiles) {
+    std::vector<QFileDialog::AcceptMode> modes;
+    dialogs.setRunner([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.nameFilters(), (QStringList{QString::fromUtf8("Kestrin súbor (*.kst)"),
+                                                     QString::fromUtf8("Všeky súbory (*.*)")}));
+        EXPECT_EQ(dialog.selectedNameFilter(), QString::fromUtf8("Kestrin súbor (*.kst)"));
+        EXPECT_EQ(dialog.defaultSuffix(), "kst");
+        EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(dialog.parentWidget(), &window);
+        modes.push_back(dialog.acceptMode());
+        return std::optional<QString>();
+    });
+    EXPECT_EQ(dialogs.chooseSaveName(), std::nullopt);
+    EXPECT_EQ(dialogs.chooseOpenName(), std::nullopt);
+    EXPECT_EQ(modes, (std::vector{QFileDialog::AcceptSave, QFileDialog::AcceptOpen}));
+    EXPECT_TRUE(window.findChildren<QFileDialog*>().isEmpty());
+}
+
+TEST_F(DialogsTest, SaveAddsTheExtensionAndEachDialogOffersItsLastName) {
+    playUser([](QFileDialog& dialog) { typeAndAccept(dialog, "first"); });
+    EXPECT_EQ(dialogs.chooseSaveName(), folder.file("first.kst"));
+
+    playUser([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.chooseSaveName(), std::nullopt);
+    EXPECT_EQ(offered, QStringList{QString::fromStdString(folder.file("first.kst"))});
+
+    playUser([](QFileDialog& dialog) { typeAndAccept(dialog, "absent.kst"); });
+    EXPECT_EQ(dialogs.chooseOpenName(), folder.file("absent.kst"));
+    EXPECT_FALSE(offered.contains(QString::fromStdString(folder.file("first.kst"))));
+
+    playUser([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.chooseOpenName(), std::nullopt);
+    EXPECT_EQ(offered, QStringList{QString::fromStdString(folder.file("absent.kst"))});
+}
+
+TEST_F(DialogsTest, SaveAsksBeforeReplacingAFile) {
+    writeBytes(folder.file("kept.kst"), "[Old]\r\n");
+    bool asked = false;
+    playUser([&](QFileDialog& dialog) {
+        answerPrompt(QMessageBox::No, asked);
+        typeAndAccept(dialog, "kept");
+        // Still open after "No".
+        QTimer::singleShot(0, [&dialog] { dialog.reject(); });
+    });
+    EXPECT_EQ(dialogs.chooseSaveName(), std::nullopt);
+    EXPECT_TRUE(asked);
+
+    asked = false;
+    playUser([&](QFileDialog& dialog) {
+        answerPrompt(QMessageBox::Yes, asked);
+        typeAndAccept(dialog, "kept");
+    });
+    EXPECT_EQ(dialogs.chooseSaveName(), folder.file("kept.kst"));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(readBytes(folder.file("kept.kst")), "[Old]\r\n");
+}
+
+TEST_F(DialogsTest, CommandsRunTheChosenFileOrNothing) {
+    std::optional<QString> pick;
+    dialogs.setRunner([&](QFileDialog&) { return pick; });
+    MemoryFields fields;
+    fields.setText("editTCV1_1", "+421");
+    const std::string path = folder.file("saved.kst");
+
+    saveConfigurationCommand(dialogs, fields);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    pick = QString::fromStdString(path);
+    saveConfigurationCommand(dialogs, fields);
+    EXPECT_NE(readBytes(path).find("editTCV1_1=+421\r\n"), std::string::npos);
+
+    MemoryFields opened;
+    pick.reset();
+    openConfigurationCommand(dialogs, opened);
+    EXPECT_EQ(opened.text("editTCV1_1"), "");
+    pick = QString::fromStdString(path);
+    openConfigurationCommand(dialogs, opened);
+    EXPECT_EQ(opened.text("editTCV1_1"), "+421");
+
+    pick = QString::fromStdString(folder.file("missing.kst"));
+    try {
+        openConfigurationCommand(dialogs, opened);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.what(), "Unable to read " + folder.file("missing.kst"));
+    }
+    EXPECT_EQ(opened.text("editTCV1_1"), "+421");
+}
+
+} // namespace

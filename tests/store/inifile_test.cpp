@@ -1,0 +1,224 @@
+#include "store/inifile.h"
+
+#include "tempfolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(IniRead, TakesTheFirstEntryTrimmedAndUnquoted) {
+    const IniDocument ini("; notes before any section\r\n"
+                          "key=outside\r\n"
+                          "[Main]\r\n"
+                          "Plain=text\r\n"
+                          "  Padded  =   some text\t \r\n"
+                          "Double=\"quoted text\"\r\n"
+                          "Single=  'quoted'  \r\n"
+                          "Inner=\" kept \"\r\n"
+                          "Mixed=\"not a pair'\r\n"
+                          "Lone=\"\r\n"
+                          "Twice=\"\"a\"\"\r\n"
+                          "Equals=a=b=c\r\n"
+                          "Empty=\r\n"
+                          "a line without an equals sign\r\n"
+                          "Plain=second entry\r\n"
+                          "unix=line end\n"
+                          "[ other ]\r\n"
+                          "Plain=other section\r\n"
+                          "[MAIN]\r\n"
+                          "Late=second occurrence\r\n"
+                          "last=no line end");
+    struct Case {
+        std::string_view section, key;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"Main", "Plain", "text"},
+        {"main", "PLAIN", "text"},
+        {"Main", "padded", "some text"},
+        {"Main", "Double", "quoted text"},
+        {"Main", "Single", "quoted"},
+        {"Main", "Inner", " kept "},
+        {"Main", "Mixed", "\"not a pair'"},
+        {"Main", "Lone", "\""},
+        {"Main", "Twice", "\"a\""},
+        {"Main", "Equals", "a=b=c"},
+        {"Main", "Empty", ""},
+        {"Main", "Unix", "line end"},
+        {"Main", "key", std::nullopt},
+        {"Other", "plain", "other section"},
+        {"Main", "Late", std::nullopt},
+        {"Main", "last", std::nullopt},
+        {"Other", "last", std::nullopt},
+        {"Missing", "Plain", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ini.read(c.section, c.key), c.value) << c.section << " " << c.key;
+    }
+    EXPECT_EQ(ini.readText("Main", "absent", "fallback"), "fallback");
+}
+
+TEST(IniRead, ReturnsAtMost2047Characters) {
+    const std::string longValue = std::string(2000, 'a') + std::string(1000, 'b');
+    const IniDocument ini("[S]\r\nk=" + longValue + "\r\n");
+    EXPECT_EQ(ini.readText("S", "k", ""), longValue.substr(0, 2047));
+}
+
+TEST(IniRead, IndexAndFlagForms) {
+    struct Case {
+        std::string text;
+        std::optional<int> index;
+    };
+    const Case cases[] = {
+        {"12", 12},
+        {"-3", -3},
+        {"+7", 7},
+        {"0", 0},
+        {"$1F", 31},
+        {"x1f", 31},
+        {"X1F", 31},
+        {"0x0E", 14},
+        {"0X0e", 14},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"true", std::nullopt},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
+        {"0x", std::nullopt},
+        {"$", std::nullopt},
+        {"1 2", std::nullopt},
+        {"--1", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseIndex(c.text), c.index) << c.text;
+        const IniDocument ini("[S]\r\nk= " + c.text + " \r\n");
+        EXPECT_EQ(ini.readIndex("S", "k", -99), c.index.value_or(-99)) << c.text;
+        EXPECT_EQ(ini.readFlag("S", "k", false), c.index.value_or(0) != 0) << c.text;
+        EXPECT_EQ(ini.readFlag("S", "k", true), c.index.value_or(1) != 0) << c.text;
+    }
+    const IniDocument empty;
+    EXPECT_EQ(empty.readIndex("S", "k", 5), 5);
+    EXPECT_FALSE(empty.readFlag("S", "k", false));
+}
+
+TEST(IniWrite, ReplacesInPlaceAddsAtTheEndOfTheSectionAndKeepsEveryOtherLine) {
+    const std::string before = "; hand-written notes\n"
+                               "[First]\n"
+                               "  KEY  =  old value\n"
+                               "other=stays\t\n"
+                               "\n"
+                               "[Second]\r\n"
+                               "x=1\r\n"
+                               "; comment\r\n"
+                               "\r\n"
+                               "\r\n"
+                               "[first]\r\n"
+                               "key=second occurrence\r\n"
+                               "[Last]\r\n"
+                               "y=no line end";
+    IniDocument ini(before);
+    ini.writeText("FIRST", "Key", "new");
+    ini.writeText("Second", "added", "a");
+    ini.writeIndex("second", "index", -1);
+    ini.writeText("Last", "z", "after");
+    ini.writeFlag("New", "flag", true);
+    ini.writeText("New", "flag", "0");
+    EXPECT_EQ(ini.bytes(), "; hand-written notes\n"
+                           "[First]\n"
+                           "Key=new\r\n"
+                           "other=stays\t\n"
+                           "\n"
+                           "[Second]\r\n"
+                           "x=1\r\n"
+                           "; comment\r\n"
+                           "added=a\r\n"
+                           "index=-1\r\n"
+                           "\r\n"
+                           "\r\n"
+                           "[first]\r\n"
+                           "key=second occurrence\r\n"
+                           "[Last]\r\n"
+                           "y=no line end\r\n"
+                           "z=after\r\n"
+                           "[New]\r\n"
+                           "flag=0\r\n");
+}
+
+TEST(IniWrite, AnEmptyDocumentGrowsSectionBySection) {
+    IniDocument ini;
+    ini.writeText("A", "k1", "");
+    ini.writeText("B", "k2", " padded ");
+    ini.writeText("A", "k3", "x");
+    EXPECT_EQ(ini.bytes(), "[A]\r\nk1=\r\nk3=x\r\n[B]\r\nk2= padded \r\n");
+}
+
+TEST(IniLineBreaks, TextsWithLineBreaksStayOnOneLineAndComeBackWhole) {
+    const std::string texts[] = {
+        "12\r\n34",
+        "\r\n",
+        "line\nonly LF and \\ backslash",
+        "CR\ralone",
+        "  blanks and \"quotes\"\r\n  kept  ",
+        "x\r\n[TCV]\r\neditTCV1_1=999",
+        "\\r\\n\r\n",
+    };
+    IniDocument ini;
+    ini.writeText("S", "before", "b");
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        ini.writeText("S", "t" + std::to_string(i), texts[i]);
+    }
+    ini.writeText("S", "after", "a");
+    const std::string bytes = ini.bytes();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2 + std::ssize(texts) + 1);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 2 + std::ssize(texts) + 1);
+    EXPECT_NE(bytes.find("t0=\"12\\r\\n34\"\r\n"), std::string::npos);
+
+    const IniDocument back(bytes);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(back.readText("S", "t" + std::to_string(i), "?"), texts[i]) << i;
+    }
+    EXPECT_EQ(back.readText("S", "before", "?"), "b");
+    EXPECT_EQ(back.readText("S", "after", "?"), "a");
+    EXPECT_EQ(back.read("TCV", "editTCV1_1"), std::nullopt);
+}
+
+TEST(IniLineBreaks, QuotedTextsWithoutTheEscapesReadAsUsual) {
+    const IniDocument ini("[S]\r\n"
+                          "path=\"C:\\new\\table\"\r\n"
+                          "slashes=\"a\\\\b\"\r\n"
+                          "open=\"\\r\r\n"
+                          "single='a\\nb'\r\n");
+    EXPECT_EQ(ini.readText("S", "path", ""), "C:\\new\\table");
+    EXPECT_EQ(ini.readText("S", "slashes", ""), "a\\\\b");
+    EXPECT_EQ(ini.readText("S", "open", ""), "\"\\r");
+    EXPECT_EQ(ini.readText("S", "single", ""), "a\\nb");
+}
+
+TEST(IniFileOnDisk, ReadsMissingAndUnreadableFilesAsEmptyAndWritesWhole) {
+    TempFolder folder;
+    const IniFile missing(folder.file("none.kst"));
+    EXPECT_EQ(missing.status(), FileContent::Status::Missing);
+    EXPECT_EQ(missing.document().bytes(), "");
+
+    std::filesystem::create_directory(folder.file("dir.kst"));
+    IniFile directory(folder.file("dir.kst"));
+    EXPECT_EQ(directory.status(), FileContent::Status::Unreadable);
+    directory.document().writeText("S", "k", "v");
+    EXPECT_FALSE(directory.close());
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("dir.kst")));
+
+    writeBytes(folder.file("a.kst"), "[S]\r\nk=old\r\n");
+    IniFile file(folder.file("a.kst"));
+    EXPECT_EQ(file.status(), FileContent::Status::Read);
+    file.document().writeText("S", "k", "new");
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(readBytes(folder.file("a.kst")), "[S]\r\nk=new\r\n");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "dir.kst"}));
+}
+
+} // namespace

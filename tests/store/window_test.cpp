@@ -1,0 +1,194 @@
+#include "ui/mainwindow.h"
+
+#include "fieldvalues.h"
+#include "tempfolder.h"
+#include "ui/errorbox.h"
+
+#include "store/portmemory.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Main windows over a settings store of their own; error boxes are recorded.
+class PersistenceWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setErrorBoxHook([this](QWidget*, const QString&, const QString& text) {
+            errors.push_back(text.toStdString());
+        });
+    }
+    void TearDown() override { setErrorBoxHook({}); }
+
+    std::unique_ptr<TfHlavny> makeWindow() {
+        MainWindowOptions options;
+        options.registryPath = registry;
+        auto window = std::make_unique<TfHlavny>(options);
+        window->VaComm.setClosePause(std::chrono::milliseconds(0));
+        return window;
+    }
+
+    // The dialogs of `window` accept `path` without showing.
+    static void chooseWith(TfHlavny& window, const std::string& path) {
+        window.configurationDialogs().setRunner(
+            [path](QFileDialog&) { return std::optional(QString::fromStdString(path)); });
+    }
+
+    TempFolder folder;
+    std::string registry = folder.file("registry.reg");
+    std::vector<std::string> errors;
+};
+
+constexpr const char* DeviceMap = "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+
+// A pseudo-terminal whose far end a port of the window can open.
+class PseudoTerminal {
+public:
+    PseudoTerminal() : fd_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        name_ = ::ptsname(fd_);
+    }
+    ~PseudoTerminal() { ::close(fd_); }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    int fd_;
+    std::string name_;
+};
+
+class PortWindowTest : public PersistenceWindowTest {
+protected:
+    // Lists ports in the store's device map, as the simulated dialer does.
+    void listInDeviceMap(const std::vector<std::string>& ports) {
+        auto key = SettingsStore(registry).openKey(DeviceMap, true);
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            key->writeString("Test" + std::to_string(i), ports[i]);
+        }
+    }
+
+    // The user picks the item of that name in the port list.
+    static void pick(TfHlavny& window, const std::string& name) {
+        QComboBox* list = window.portList();
+        const int position = list->findText(QString::fromStdString(name));
+        ASSERT_GE(position, 0) << name;
+        list->setCurrentIndex(position);
+        emit list->activated(position);
+    }
+
+    std::unique_ptr<SettingsKey> remembered() {
+        return SettingsStore(registry).openKeyReadOnly(PortKeyPath);
+    }
+
+    PseudoTerminal pty;
+};
+
+TEST_F(PortWindowTest, APickThatOpensIsRememberedAndRestored) {
+    listInDeviceMap({pty.name()});
+    auto window = makeWindow();
+    QComboBox* list = window->portList();
+    const int position = list->findText(QString::fromStdString(pty.name()));
+    ASSERT_GT(position, -1);
+    EXPECT_EQ(list->currentIndex(), 0);
+    // A selection made from code is no pick.
+    list->setCurrentIndex(position);
+    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_FALSE(remembered()->valueExists("COM"));
+
+    pick(*window, pty.name());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(window->VaComm.IsPortOpen());
+    EXPECT_EQ(remembered()->readString("COM"), pty.name());
+    EXPECT_EQ(remembered()->readInteger("COMI"), static_cast<std::uint32_t>(position));
+
+    window.reset();
+    auto restarted = makeWindow();
+    EXPECT_EQ(restarted->portList()->currentIndex(), position);
+    EXPECT_FALSE(restarted->VaComm.IsPortOpen());
+}
+
+TEST_F(PortWindowTest, APickThatFailsKeepsThePreviousChoice) {
+    const std::string missing = folder.file("no-such-port");
+    listInDeviceMap({pty.name(), missing});
+    auto window = makeWindow();
+    pick(*window, pty.name());
+    const int position = window->portList()->currentIndex();
+    pick(*window, missing);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(missing), std::string::npos) << errors[0];
+    EXPECT_EQ(window->portList()->currentText().toStdString(), missing);
+    EXPECT_EQ(remembered()->readString("COM"), pty.name());
+
+    window.reset();
+    EXPECT_EQ(makeWindow()->portList()->currentIndex(), position);
+}
+
+TEST_F(PortWindowTest, AStoreThatCannotBeOpenedIsSilent) {
+    registry = folder.file("none/registry.reg");
+    auto window = makeWindow();
+    window->portList()->addItem(QString::fromStdString(pty.name()));
+    pick(*window, pty.name());
+    EXPECT_TRUE(window->VaComm.IsPortOpen());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.file("none")));
+}
+
+TEST_F(PortWindowTest, ARememberedValueOfTheWrongTypeIsShownAtStart) {
+    listInDeviceMap({pty.name()});
+    auto key = SettingsStore(registry).openKey(PortKeyPath, true);
+    key->writeInteger("COM", 1);
+    key->writeInteger("COMI", 1);
+    auto window = makeWindow();
+    EXPECT_EQ(errors, std::vector<std::string>{"Invalid data type for 'COM'"});
+    EXPECT_EQ(window->portList()->currentIndex(), 0);
+}
+
+TEST_F(PersistenceWindowTest, SaveThenOpenRestoresEveryField) {
+    const std::string path = folder.file("whole.kst");
+    auto saving = makeWindow();
+    fillEveryField(saving->fields());
+    saving->fields().setText("MemoDTMFZAP2", "12\r\n34");
+    chooseWith(*saving, path);
+    QTest::mouseClick(saving->saveButton(), Qt::LeftButton);
+
+    auto opening = makeWindow();
+    chooseWith(*opening, path);
+    QTest::mouseClick(opening->openButton(), Qt::LeftButton);
+    expectSameFields(saving->fields(), opening->fields());
+    EXPECT_EQ(opening->fields().text("MemoDTMFZAP2"), "12\r\n34");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PersistenceWindowTest, FailuresShowTheirMessageAndChangeNothing) {
+    auto window = makeWindow();
+    fillEveryField(window->fields());
+    const std::string missing = folder.file("missing.kst");
+    chooseWith(*window, missing);
+    QTest::mouseClick(window->openButton(), Qt::LeftButton);
+    const std::string unwritable = folder.file("none/x.kst");
+    chooseWith(*window, unwritable);
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+
+    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to read " + missing + ".",
+                                                "Unable to write to " + unwritable + "."}));
+    auto untouched = makeWindow();
+    fillEveryField(untouched->fields());
+    expectSameFields(untouched->fields(), window->fields());
+}
+
+} // namespace
