@@ -50,11 +50,9 @@ protected:
         dialog = std::make_unique<TfOdoslat>(window->transfer(), window.get(), showError);
         fOdoslat = dialog.get();
         window->show();
-        // The dialer's port, as the port list offers it from the device map.
+        // The port list offers the dialer's port from the device map.
         QComboBox* ports = window->portList();
-        if (ports->findText(dialer->port()) < 0) {
-            ports->addItem(dialer->port());
-        }
+        ASSERT_GE(ports->findText(dialer->port()), 0);
         ports->setCurrentIndex(ports->findText(dialer->port()));
     }
 
