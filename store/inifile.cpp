@@ -253,7 +253,9 @@ void IniDocument::writeText(std::string_view section, std::string_view key,
         std::string(key) + "=" + (holdsLineBreak(value) ? escaped(value) : value);
     std::size_t header = sectionLine(section);
     if (header == npos) {
-        insert(lines_.size(), "[" + std::string(section) + "]");
+        std::string headerLine(1, '[');
+        headerLine.append(section).append(1, ']');
+        insert(lines_.size(), std::move(headerLine));
         header = lines_.size() - 1;
     }
     if (const std::size_t old = entryLine(header, key); old != npos) {

@@ -229,7 +229,9 @@ public:
         if (trimmed(doc.lines_.front()) != Header) {
             return std::nullopt;
         }
-        doc.eol_ = doc.lines_.front().ends_with('\r') ? "\r" : "";
+        if (doc.lines_.front().ends_with('\r')) {
+            doc.eol_ = '\r';
+        }
         doc.index();
         return doc;
     }
@@ -255,7 +257,9 @@ public:
         if (!trimmed(lines_.back()).empty()) {
             lines_.push_back(eol_);
         }
-        lines_.push_back("[" + std::string(path) + "]" + eol_);
+        std::string header(1, '[');
+        header.append(path).append(1, ']').append(eol_);
+        lines_.push_back(std::move(header));
         index();
     }
 

@@ -19,11 +19,13 @@ class WidgetFields;
 struct MainWindowOptions {
     // The local date and time the image's clock record is built from.
     Clock clock = systemLocalTime;
-    // The relay-time boxes' repeat intervals and beep.
-    SpinEditOptions spin;
     // The per-machine settings store: its serial device map lists ports, and
     // it remembers the chosen port.
     std::string registryPath = SettingsStore::defaultPath();
+    // The relay-time boxes' repeat intervals and beep. Kept after the store's
+    // path: GCC 12 in Release warns, falsely, of an uninitialised beep when a
+    // member whose initialiser can throw follows it.
+    SpinEditOptions spin;
 };
 
 // The programmer's main window, fHlavny: every configuration field in four

@@ -171,7 +171,7 @@ TEST_F(TransferTest, ReadyAnswerCases) {
     Bytes wrong16th = readyAnswer();
     wrong16th[15] = 0x15;
     Bytes eighteen = readyAnswer();
-    eighteen.insert(eighteen.end(), {0x06, 0x06});
+    eighteen.insert(eighteen.end(), 2, 0x06);
     const Bytes ready = readyAnswer();
     const Bytes first(ready.begin(), ready.begin() + 10);
     const Bytes rest(ready.begin() + 10, ready.end());

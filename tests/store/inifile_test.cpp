@@ -167,10 +167,11 @@ TEST(IniLineBreaks, TextsWithLineBreaksStayOnOneLineAndComeBackWhole) {
         "x\r\n[TCV]\r\neditTCV1_1=999",
         "\\r\\n\r\n",
     };
+    const auto keyOf = [](std::size_t i) { return std::string(1, 't').append(std::to_string(i)); };
     IniDocument ini;
     ini.writeText("S", "before", "b");
     for (std::size_t i = 0; i < std::size(texts); ++i) {
-        ini.writeText("S", "t" + std::to_string(i), texts[i]);
+        ini.writeText("S", keyOf(i), texts[i]);
     }
     ini.writeText("S", "after", "a");
     const std::string bytes = ini.bytes();
@@ -180,7 +181,7 @@ TEST(IniLineBreaks, TextsWithLineBreaksStayOnOneLineAndComeBackWhole) {
 
     const IniDocument back(bytes);
     for (std::size_t i = 0; i < std::size(texts); ++i) {
-        EXPECT_EQ(back.readText("S", "t" + std::to_string(i), "?"), texts[i]) << i;
+        EXPECT_EQ(back.readText("S", keyOf(i), "?"), texts[i]) << i;
     }
     EXPECT_EQ(back.readText("S", "before", "?"), "b");
     EXPECT_EQ(back.readText("S", "after", "?"), "a");
