@@ -1,26 +1,16 @@
 #include "store/configfile.h"
 
-#include "core/error.h"
 #include "core/memoryfields.h"
+#include "errorof.h"
 #include "fieldvalues.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <functional>
 #include <set>
 
 namespace {
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 class ConfigFileTest : public ::testing::Test {
 protected:

@@ -1,11 +1,12 @@
 #include "store/settingsstore.h"
 
-#include "core/error.h"
+#include "errorof.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -40,15 +41,6 @@ protected:
     std::string path = folder.file("registry.reg");
     SettingsStore store{path};
 };
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 TEST_F(SettingsStoreTest, CreatesTheKeyAndWritesTypedValuesInTheExportFormat) {
     auto key = store.openKey(Kestrin, true);

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "fieldvalues.h"
+#include "pty.h"
 #include "tempfolder.h"
 #include "ui/errorbox.h"
 
@@ -14,10 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -52,26 +50,6 @@ protected:
 
 constexpr const char* DeviceMap = "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
-// A pseudo-terminal whose far end a port of the window can open.
-class PseudoTerminal {
-public:
-    PseudoTerminal() : fd_(::posix_openpt(O_RDWR | O_NOCTTY)) {
-        if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) {
-            throw std::runtime_error("no pseudo-terminal");
-        }
-        name_ = ::ptsname(fd_);
-    }
-    ~PseudoTerminal() { ::close(fd_); }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    const std::string& name() const { return name_; }
-
-private:
-    int fd_;
-    std::string name_;
-};
-
 class PortWindowTest : public PersistenceWindowTest {
 protected:
     // Lists ports in the store's device map, as the simulated dialer does.
@@ -95,14 +73,14 @@ protected:
         return SettingsStore(registry).openKeyReadOnly(PortKeyPath);
     }
 
-    PseudoTerminal pty;
+    TestPty pty;
 };
 
 TEST_F(PortWindowTest, APickThatOpensIsRememberedAndRestored) {
-    listInDeviceMap({pty.name()});
+    listInDeviceMap({pty.path()});
     auto window = makeWindow();
     QComboBox* list = window->portList();
-    const int position = list->findText(QString::fromStdString(pty.name()));
+    const int position = list->findText(QString::fromStdString(pty.path()));
     ASSERT_GT(position, -1);
     EXPECT_EQ(list->currentIndex(), 0);
     // A selection made from code is no pick.
@@ -110,10 +88,10 @@ TEST_F(PortWindowTest, APickThatOpensIsRememberedAndRestored) {
     EXPECT_FALSE(window->VaComm.IsPortOpen());
     EXPECT_FALSE(remembered()->valueExists("COM"));
 
-    pick(*window, pty.name());
+    pick(*window, pty.path());
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(window->VaComm.IsPortOpen());
-    EXPECT_EQ(remembered()->readString("COM"), pty.name());
+    EXPECT_EQ(remembered()->readString("COM"), pty.path());
     EXPECT_EQ(remembered()->readInteger("COMI"), static_cast<std::uint32_t>(position));
 
     window.reset();
@@ -124,15 +102,15 @@ TEST_F(PortWindowTest, APickThatOpensIsRememberedAndRestored) {
 
 TEST_F(PortWindowTest, APickThatFailsKeepsThePreviousChoice) {
     const std::string missing = folder.file("no-such-port");
-    listInDeviceMap({pty.name(), missing});
+    listInDeviceMap({pty.path(), missing});
     auto window = makeWindow();
-    pick(*window, pty.name());
+    pick(*window, pty.path());
     const int position = window->portList()->currentIndex();
     pick(*window, missing);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(missing), std::string::npos) << errors[0];
     EXPECT_EQ(window->portList()->currentText().toStdString(), missing);
-    EXPECT_EQ(remembered()->readString("COM"), pty.name());
+    EXPECT_EQ(remembered()->readString("COM"), pty.path());
 
     window.reset();
     EXPECT_EQ(makeWindow()->portList()->currentIndex(), position);
@@ -141,15 +119,15 @@ TEST_F(PortWindowTest, APickThatFailsKeepsThePreviousChoice) {
 TEST_F(PortWindowTest, AStoreThatCannotBeOpenedIsSilent) {
     registry = folder.file("none/registry.reg");
     auto window = makeWindow();
-    window->portList()->addItem(QString::fromStdString(pty.name()));
-    pick(*window, pty.name());
+    window->portList()->addItem(QString::fromStdString(pty.path()));
+    pick(*window, pty.path());
     EXPECT_TRUE(window->VaComm.IsPortOpen());
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(std::filesystem::exists(folder.file("none")));
 }
 
 TEST_F(PortWindowTest, ARememberedValueOfTheWrongTypeIsShownAtStart) {
-    listInDeviceMap({pty.name()});
+    listInDeviceMap({pty.path()});
     auto key = SettingsStore(registry).openKey(PortKeyPath, true);
     key->writeInteger("COM", 1);
     key->writeInteger("COMI", 1);
