@@ -111,7 +111,6 @@ public:
 
     int transferPosition() const { return transferPosition_; }
     const ReplyBuffer& replyBuffer() const { return replyBuffer_; }
-    const std::array<std::uint8_t, 20>& expectedEcho() const { return expectedEcho_; }
     int echoLength() const { return echoLength_; }
     const SendFrame& frame() const { return frame_; }
 
@@ -124,7 +123,6 @@ public:
 private:
     bool inRecordPhase() const;
     void readWaiting();
-    void afterRead();
     void checkReady();
     void checkEcho();
     void settle();
@@ -138,7 +136,6 @@ private:
 
     int transferPosition_ = 0;
     ReplyBuffer replyBuffer_;
-    std::array<std::uint8_t, 20> expectedEcho_{};
     int echoLength_ = 0;
     SendFrame frame_;
 

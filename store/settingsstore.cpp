@@ -514,37 +514,41 @@ std::optional<RegistryType> SettingsKey::valueType(std::string_view name) const 
 
 namespace {
 
-Decoded readValue(const std::string& storePath, const std::string& keyPath, std::string_view name) {
+bool isText(RegistryType type) {
+    return type == RegistryType::String || type == RegistryType::ExpandString;
+}
+
+bool isDword(RegistryType type) {
+    return type == RegistryType::Dword;
+}
+
+// The value `name` of the key, which must be of a type `fits` accepts and
+// readable.
+Decoded readValue(const std::string& storePath, const std::string& keyPath, std::string_view name,
+                  bool (*fits)(RegistryType)) {
     const std::optional<Document> doc = load(storePath);
     const Entry* entry = doc ? doc->findValue(keyPath, name) : nullptr;
     if (entry == nullptr) {
         throw AppError(withName("Failed to get data for", name));
     }
-    return decode(entry->data);
+    Decoded value = decode(entry->data);
+    if (!fits(value.type)) {
+        throw AppError(withName("Invalid data type for", name));
+    }
+    if (!value.readable) {
+        throw AppError(withName("Failed to get data for", name));
+    }
+    return value;
 }
 
 } // namespace
 
 std::string SettingsKey::readString(std::string_view name) const {
-    const Decoded value = readValue(storePath_, keyPath_, name);
-    if (value.type != RegistryType::String && value.type != RegistryType::ExpandString) {
-        throw AppError(withName("Invalid data type for", name));
-    }
-    if (!value.readable) {
-        throw AppError(withName("Failed to get data for", name));
-    }
-    return value.text;
+    return readValue(storePath_, keyPath_, name, isText).text;
 }
 
 std::uint32_t SettingsKey::readInteger(std::string_view name) const {
-    const Decoded value = readValue(storePath_, keyPath_, name);
-    if (value.type != RegistryType::Dword) {
-        throw AppError(withName("Invalid data type for", name));
-    }
-    if (!value.readable) {
-        throw AppError(withName("Failed to get data for", name));
-    }
-    return value.number;
+    return readValue(storePath_, keyPath_, name, isDword).number;
 }
 
 void SettingsKey::writeString(std::string_view name, const std::string& value) {
@@ -582,8 +586,7 @@ std::vector<std::pair<std::string, std::string>> SettingsKey::stringValues() con
     }
     for (const Entry* entry : doc->values(keyPath_)) {
         const Decoded value = decode(entry->data);
-        if (value.readable &&
-            (value.type == RegistryType::String || value.type == RegistryType::ExpandString)) {
+        if (value.readable && isText(value.type)) {
             out.emplace_back(entry->name, value.text);
         }
     }

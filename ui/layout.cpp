@@ -189,24 +189,24 @@ QComboBox* hiddenRelayList(QWidget& page, int output) {
     return combo;
 }
 
-struct GroupSpec {
+struct GroupLook {
     const char* name;
     const char* caption;
     QRect geometry;
     QColor colour;
 };
 
-QGroupBox* group(QWidget& window, const GroupSpec& spec) {
-    auto* box = new QGroupBox(spec.caption, &window);
-    box->setObjectName(spec.name);
-    box->setGeometry(spec.geometry);
-    setAreaColour(*box, spec.colour);
+QGroupBox* group(QWidget& window, const GroupLook& look) {
+    auto* box = new QGroupBox(look.caption, &window);
+    box->setObjectName(look.name);
+    box->setGeometry(look.geometry);
+    setAreaColour(*box, look.colour);
     return box;
 }
 
 using PageBuilder = std::function<std::vector<QWidget*>(QWidget& page, int number)>;
 
-struct PageSpec {
+struct PageTab {
     const char* name;
     QString caption;
 };
@@ -214,7 +214,7 @@ struct PageSpec {
 // A page control with one page per input or output (numbers 1 and 2); returns
 // its tab bar and the pages' fields in tab order.
 std::vector<QWidget*> pageControl(QGroupBox& box, const char* name, QRect geometry,
-                                  const PageSpec (&pages)[2], const PageBuilder& build) {
+                                  const PageTab (&pages)[2], const PageBuilder& build) {
     auto* tabs = new QTabWidget(&box);
     tabs->setObjectName(name);
     tabs->setGeometry(geometry);
@@ -230,7 +230,7 @@ std::vector<QWidget*> pageControl(QGroupBox& box, const char* name, QRect geomet
     return order;
 }
 
-struct ButtonSpec {
+struct ButtonLook {
     const char* name;
     const char* caption;
     int left;
@@ -238,16 +238,16 @@ struct ButtonSpec {
     QColor textColour;
 };
 
-QPushButton* button(QWidget& window, const ButtonSpec& spec) {
-    auto* push = new QPushButton(spec.caption, &window);
-    push->setObjectName(spec.name);
-    push->setGeometry(spec.left, 555, 73, 20);
+QPushButton* button(QWidget& window, const ButtonLook& look) {
+    auto* push = new QPushButton(look.caption, &window);
+    push->setObjectName(look.name);
+    push->setGeometry(look.left, 555, 73, 20);
     QFont font = push->font();
     font.setBold(true);
-    font.setPixelSize(spec.pixelSize);
+    font.setPixelSize(look.pixelSize);
     push->setFont(font);
     QPalette palette = push->palette();
-    palette.setColor(QPalette::ButtonText, spec.textColour);
+    palette.setColor(QPalette::ButtonText, look.textColour);
     push->setPalette(palette);
     return push;
 }
