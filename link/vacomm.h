@@ -28,8 +28,6 @@ public:
     static constexpr int BaudRate = 9600;
     static constexpr std::chrono::milliseconds WaitLimit{1000};
     static constexpr std::chrono::milliseconds ClosePause{300};
-    static constexpr std::string_view DeviceMapKey =
-        "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
     // `registryPath` is the settings store whose serial device map
     // ListPortNames reads.

@@ -174,7 +174,7 @@ TEST(PortNames, EnumeratedPortsThenTheDeviceMap) {
     EXPECT_EQ(list, enumerated);
 
     SettingsStore store(registry);
-    auto map = store.openKey(TVaComm::DeviceMapKey, true);
+    auto map = store.openKey(DeviceMapKey, true);
     map->writeString("\\Device\\Serial9", "/dev/pts/41");
     map->writeInteger("\\Device\\Odd", 3);
     map->writeString("\\Device\\Serial3", "/dev/pts/7");

@@ -48,13 +48,11 @@ protected:
     std::vector<std::string> errors;
 };
 
-constexpr const char* DeviceMap = "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
-
 class PortWindowTest : public PersistenceWindowTest {
 protected:
     // Lists ports in the store's device map, as the simulated dialer does.
     void listInDeviceMap(const std::vector<std::string>& ports) {
-        auto key = SettingsStore(registry).openKey(DeviceMap, true);
+        auto key = SettingsStore(registry).openKey(DeviceMapKey, true);
         for (std::size_t i = 0; i < ports.size(); ++i) {
             key->writeString("Test" + std::to_string(i), ports[i]);
         }
