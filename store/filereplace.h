@@ -14,6 +14,9 @@ struct FileContent {
     std::string bytes; // the file's bytes when read
 };
 
+// The folder of a file's path: "." for a bare name, "/" for one in the root.
+std::string folderOf(const std::string& path);
+
 // A path whose file or folder does not exist is missing; a folder, or a file
 // that cannot be opened or read, is unreadable.
 FileContent readFile(const std::string& path);
@@ -23,7 +26,7 @@ FileContent readFile(const std::string& path);
 // the path holds either the old or the new content whole, even after a crash.
 // A replaced file keeps its permissions (and its owner where allowed); a new
 // one gets `newFileMode`, or the usual 0666 less the umask. A symbolic link
-// keeps leading to the replaced file. On failure the old
-// file is untouched and false comes back.
+// keeps leading to the replaced file. On failure the old file is untouched and
+// false comes back.
 bool replaceFile(const std::string& path, std::string_view content,
                  std::optional<mode_t> newFileMode = std::nullopt);

@@ -436,10 +436,7 @@ template <typename Change> bool update(const std::string& storePath, Change chan
 }
 
 bool folderWritable(const std::string& storePath) {
-    const auto slash = storePath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : storePath.substr(0, slash);
+    const std::string folder = folderOf(storePath);
     struct stat info {};
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            ::access(folder.c_str(), W_OK | X_OK) == 0;

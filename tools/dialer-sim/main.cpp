@@ -5,7 +5,6 @@
 #include "describe.h"
 #include "dialer.h"
 
-#include "core/error.h"
 #include "store/settingsstore.h"
 
 #include <cerrno>
@@ -15,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
