@@ -30,7 +30,8 @@
 enum class RegistryType { String, ExpandString, Dword, Other };
 
 // The serial device map: one string value a serial port, its device name.
-inline constexpr std::string_view DeviceMapKey = "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+inline constexpr std::string_view DeviceMapKey =
+    "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
 class SettingsKey;
 
