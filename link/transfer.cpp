@@ -119,11 +119,9 @@ void Transfer::checkEcho() {
         return;
     }
     replyBuffer_.cut(echoLength_);
-    // The echo is the frame's payload, as written.
-    const std::uint8_t* payload = frame_.bytes().data() + SendFrame::PayloadOffset;
     bool match = true;
     for (int i = 0; i < echoLength_; ++i) {
-        match = match && replyBuffer_[i] == payload[i];
+        match = match && replyBuffer_[i] == expectedEcho_[i];
     }
     replyBuffer_.clear();
     if (match) {
@@ -191,6 +189,8 @@ void Transfer::SendB(int n) {
     view_->setProgress(n);
     const ImageRecord& record = table_.at(n);
     echoLength_ = frame_.load(record);
+    std::copy_n(frame_.bytes().begin() + SendFrame::PayloadOffset, echoLength_,
+                expectedEcho_.begin());
     if (n != recordWritten_) {
         recordWritten_ = n;
         writes_ = 0;

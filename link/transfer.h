@@ -111,6 +111,7 @@ public:
 
     int transferPosition() const { return transferPosition_; }
     const ReplyBuffer& replyBuffer() const { return replyBuffer_; }
+    const std::array<std::uint8_t, 20>& expectedEcho() const { return expectedEcho_; }
     int echoLength() const { return echoLength_; }
     const SendFrame& frame() const { return frame_; }
 
@@ -136,6 +137,9 @@ private:
 
     int transferPosition_ = 0;
     ReplyBuffer replyBuffer_;
+    // The bytes the echo of the last frame written must begin with: its
+    // payload's first `echoLength_` bytes.
+    std::array<std::uint8_t, 20> expectedEcho_{};
     int echoLength_ = 0;
     SendFrame frame_;
 

@@ -309,6 +309,9 @@ TEST_F(TransferTest, FramesAndTheirEchoes) {
         EXPECT_EQ(Bytes(frame.begin() + 2, frame.begin() + 2 + c.payloadStart.size()),
                   c.payloadStart);
         EXPECT_EQ(transfer.echoLength(), c.echoLength);
+        EXPECT_EQ(
+            Bytes(transfer.expectedEcho().begin(), transfer.expectedEcho().begin() + c.echoLength),
+            Bytes(frame.begin() + 2, frame.begin() + 2 + c.echoLength));
         EXPECT_EQ(view.progress, c.record);
 
         // A difference behind the first N bytes is no mismatch...
