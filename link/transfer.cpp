@@ -124,12 +124,21 @@ void Transfer::checkEcho() {
         match = match && replyBuffer_[i] == expectedEcho_[i];
     }
     replyBuffer_.clear();
-    if (match) {
-        ++transferPosition_;
-        SendB(transferPosition_);
-    } else {
-        writeAgain();
+    if (!match) {
+        // A reply that does not match may be one behind (a late echo, a second
+        // ready answer): let the line fall quiet, throwing away what comes,
+        // before the frame goes out again.
+        settle();
+        return;
     }
+    ++transferPosition_;
+    if (writes_ > 1 && transferPosition_ != ImageTable::End) {
+        // The other writings of this record may still be answered: their
+        // echoes must not be taken for the next record's.
+        settle();
+        return;
+    }
+    SendB(transferPosition_);
 }
 
 void Transfer::settle() {
@@ -140,8 +149,8 @@ void Transfer::settle() {
     view_->startReplyTimer(timings_.quietTime);
 }
 
-void Transfer::writeAgain() {
-    if (writes_ >= timings_.maxWrites) {
+void Transfer::resume() {
+    if (transferPosition_ == recordWritten_ && writes_ >= timings_.maxWrites) {
         fail("not confirmed in " + std::to_string(writes_) + " writings");
         return;
     }
@@ -163,7 +172,7 @@ void Transfer::replyTimerExpired() {
             return;
         }
         settling_ = false;
-        writeAgain();
+        resume();
         return;
     }
     if (++unanswered_ >= timings_.maxUnanswered) {

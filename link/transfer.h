@@ -54,9 +54,12 @@ inline constexpr int ReplySize = 16; // the ready answer and every echo
 inline constexpr int ReadAreaSize = 4097;
 
 // Limits of the record phase. A dialer that stops answering is given up after
-// `maxUnanswered` waits in a row; the same frame goes out again only once the
-// line has been quiet for `quietTime`, so a late echo of the earlier writing is
-// read and thrown away rather than taken for the echo of the new one.
+// `maxUnanswered` waits in a row. After a reply that went wrong (none in time,
+// a mismatch, too many bytes) the same frame goes out again only once the line
+// has been quiet for `quietTime`, and so does the next record after one that
+// took several writings: a late echo of an earlier writing is read and thrown
+// away rather than taken for the echo of a new one. A sound transfer never
+// waits for quiet.
 struct TransferTimings {
     std::chrono::milliseconds echoWait{1000}; // for a whole echo after each writing
     std::chrono::milliseconds quietTime{200}; // silence before the frame is written again
@@ -127,7 +130,7 @@ private:
     void checkReady();
     void checkEcho();
     void settle();
-    void writeAgain();
+    void resume();
     void fail(const std::string& reason);
 
     const ImageTable& table_;

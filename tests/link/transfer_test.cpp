@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -323,11 +324,15 @@ TEST_F(TransferTest, FramesAndTheirEchoes) {
             transfer.end();
             continue;
         }
-        // ... one within them writes the same frame again.
+        // ... one within them writes the same frame again once the line is quiet.
         Bytes wrong = echo();
         wrong[c.echoLength - 1] ^= 0xFF;
+        const std::size_t writes = port.writes.size();
         receive(wrong);
         EXPECT_EQ(transfer.transferPosition(), c.record);
+        EXPECT_EQ(port.writes.size(), writes);
+        EXPECT_EQ(expireUntilWrite(), 200ms);
+        EXPECT_EQ(port.writes.size(), writes + 1);
         EXPECT_EQ(lastWrite(), frame);
         EXPECT_EQ(view.progress, c.record);
         transfer.end();
@@ -465,6 +470,7 @@ TEST_F(TransferTest, TransferThatCannotGoOnIsReportedAndEnded) {
          [](TransferTest& t) {
              while (t.view.closes == 0) {
                  t.receive(Bytes(16, 0xEE));
+                 t.expireUntilWrite();
              }
          },
          "not confirmed in 10 writings"},
@@ -517,6 +523,62 @@ TEST_F(TransferTest, TransferThatCannotGoOnIsReportedAndEnded) {
     }
 }
 
+// A dialer whose replies run one behind (here a second ready answer comes in
+// after record 1 went out) and which loses one frame: every record must still
+// reach it, each confirmed by its own echo.
+TEST_F(TransferTest, RepliesOneBehindNeverConfirmTheWrongRecord) {
+    std::map<int, Bytes> memory; // what the dialer stored, by block address
+    std::deque<Bytes> replies;
+    std::size_t heard = 0; // writes the dialer has seen
+    const BlockAddress lost = BlockAddressTable::at(6);
+    bool lostOnce = false;
+    auto dialerHears = [&] {
+        for (; heard < port.writes.size(); ++heard) {
+            const Bytes& frame = port.writes[heard];
+            if (frame.size() != 18) {
+                continue;
+            }
+            const int address = frame[0] << 8 | frame[1];
+            if (address == lost && !lostOnce) {
+                lostOnce = true;
+                continue;
+            }
+            memory[address] = Bytes(frame.begin() + 2, frame.end());
+            replies.push_back(memory[address]);
+        }
+    };
+    startRecords();
+    replies.push_back(readyAnswer());
+    dialerHears();
+    while (view.closes == 0) {
+        if (!replies.empty()) {
+            const Bytes reply = replies.front();
+            replies.pop_front();
+            receive(reply);
+        } else {
+            expireUntilWrite();
+        }
+        dialerHears();
+    }
+    EXPECT_FALSE(transfer.failure());
+    EXPECT_EQ(transfer.transferPosition(), 240);
+    SendFrame expected;
+    for (int n = 1; n <= 239; ++n) {
+        expected.load(table.at(n));
+        const Bytes payload(expected.bytes().begin() + 2, expected.bytes().end());
+        ASSERT_EQ(memory[BlockAddressTable::at(n)], payload) << "record " << n;
+    }
+}
+
+TEST_F(TransferTest, SoundTransferNeverWaitsForQuiet) {
+    startRecords();
+    while (view.closes == 0) {
+        receive(echo());
+        EXPECT_NE(view.replyTimer, 200ms);
+    }
+    EXPECT_EQ(port.writes.size(), 1u + 239u);
+}
+
 TEST_F(TransferTest, BytesOutsideATransferAreThrownAway) {
     build();
     receive(readyAnswer()); // the port open after a port change, no dialog shown
@@ -552,10 +614,15 @@ TEST_F(TransferTest, SilentDialerIsReportedWellWithin15Seconds) {
 TEST_F(TransferTest, OccasionalLostEchoesStillComplete) {
     startRecords();
     std::set<int> lost;
+    std::size_t answered = 0; // the dialer answers each writing once
     while (view.closes == 0) {
+        if (port.writes.size() == answered) {
+            expireUntilWrite();
+            continue;
+        }
+        answered = port.writes.size();
         if (transfer.transferPosition() % 7 == 0 &&
             lost.insert(transfer.transferPosition()).second) {
-            expireUntilWrite();
             continue;
         }
         receive(echo());
