@@ -62,6 +62,11 @@ std::optional<int> typedCharCode(const QKeyEvent& event) {
     return text.at(0).unicode();
 }
 
+bool isAltCharacter(const QKeyEvent& event) {
+    const QString text = event.text();
+    return event.modifiers().testFlag(Qt::AltModifier) && !text.isEmpty() && text.at(0) >= ' ';
+}
+
 bool onlyNumbers(int code) {
     return code < 32 || code == '+' || (code >= '0' && code <= '9');
 }
@@ -74,8 +79,9 @@ KeyFilter::KeyFilter(CharFilter filter, QObject* parent) : QObject(parent), filt
 
 bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
-        const std::optional<int> code = typedCharCode(*static_cast<QKeyEvent*>(event));
-        if (code && !filter_(*code)) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        const std::optional<int> code = typedCharCode(key);
+        if (isAltCharacter(key) || (code && !filter_(*code))) {
             return true;
         }
     }

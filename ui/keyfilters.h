@@ -15,6 +15,11 @@ class QWidget;
 // no filter lets through.
 std::optional<int> typedCharCode(const QKeyEvent& event);
 
+// Alt with a character key: a menu key that types nothing into a field,
+// although the platform's edit boxes would insert its text. The filters
+// discard it (the access keys are shortcuts and never reach a field).
+bool isAltCharacter(const QKeyEvent& event);
+
 // Phone numbers and DTMF codes: control characters, "+" and the digits.
 bool onlyNumbers(int code);
 // SMS texts: Backspace and the codes 32 to 127.

@@ -84,7 +84,7 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const std::optional<int> code = typedCharCode(*event);
-    if (code && !passes(*code)) {
+    if (isAltCharacter(*event) || (code && !passes(*code))) {
         options_.beep();
         event->accept();
         return;

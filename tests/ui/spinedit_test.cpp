@@ -54,10 +54,14 @@ TEST_F(SpinTest, OnlyDigitsAndEditingKeysAreTyped) {
     }
     EXPECT_EQ(spin()->text(), "12");
     EXPECT_EQ(beeps, 5);
+    pressKey("SpinCASRELE1", Qt::Key_A, Qt::AltModifier);
+    pressKey("SpinCASRELE1", Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(spin()->text(), "12");
+    EXPECT_EQ(beeps, 7);
     pressKey("SpinCASRELE1", Qt::Key_Backspace);
     type("SpinCASRELE1", "345");
     EXPECT_EQ(spin()->text(), "134"); // three characters at most
-    EXPECT_EQ(beeps, 5);
+    EXPECT_EQ(beeps, 7);
 }
 
 TEST_F(SpinTest, ArrowKeysStepWithinTheRange) {
