@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize NumberSize{98, 21};
@@ -18,9 +20,18 @@ constexpr QSize RelayTimeSize{45, 22};
 constexpr QSize PolaritySize{49, 17};
 constexpr char TagProperty[] = "tag";
 
+// A text set from code may be longer than the typing limit; the box holds it
+// whole, and the limit holds again for typing once the text fits it.
+void keepTypingLimit(QLineEdit& edit, int limit) {
+    edit.setMaxLength(limit);
+    QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&edit, limit](const QString& text) {
+        edit.setMaxLength(std::max(limit, static_cast<int>(text.size())));
+    });
+}
+
 QWidget* createNumber(const Field& field, QWidget& parent) {
     auto* edit = new QLineEdit(&parent);
-    edit->setMaxLength(field.limit);
+    keepTypingLimit(*edit, field.limit);
     edit->resize(NumberSize);
     installKeyFilter(*edit, onlyNumbers);
     if (field.number != 0) {
@@ -52,6 +63,7 @@ QWidget* createChoice(const Field& field, QWidget& parent) {
 
 QWidget* createRelayTime(const Field& field, QWidget& parent, const SpinEditOptions& spin) {
     auto* edit = new SpinEdit(spin, &parent);
+    keepTypingLimit(*edit, spin.maxChars);
     edit->setText(fromBytes(field.startValue));
     edit->resize(RelayTimeSize);
     return edit;

@@ -22,15 +22,14 @@ std::string lowered(std::string_view name) {
     return out;
 }
 
-// A line edit takes text from code whole, beyond its typing limit; the limit
-// comes back as soon as the text fits it again.
-void setWholeText(QLineEdit& edit, const QString& text, int limit) {
+// A line edit takes text from code whole, beyond its typing limit; the box
+// itself brings the limit back once the text fits it again.
+void setWholeText(QLineEdit& edit, const QString& text) {
     const int length = static_cast<int>(text.size());
     if (length > edit.maxLength()) {
         edit.setMaxLength(length);
     }
     edit.setText(text);
-    edit.setMaxLength(std::max(limit, length));
 }
 
 } // namespace
@@ -79,7 +78,7 @@ void WidgetFields::setText(std::string_view name, const std::string& text) {
     auto& edit = controlAs<QLineEdit>(name);
     const QString newText = fromBytes(text);
     if (edit.text() != newText) {
-        setWholeText(edit, newText, findField(name)->limit);
+        setWholeText(edit, newText);
     }
 }
 

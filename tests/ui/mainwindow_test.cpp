@@ -369,6 +369,7 @@ TEST_F(WindowTest, KeyFiltersPerKind) {
         {"editTCV1_1", "Enter", enterBetween, "12"},
         {"editTCV1_1", "Ctrl+V", ctrlV, "12"},
         {"editTCV1_1", "digits", text("+421905"), "+421905"},
+        {"editTCV1_1", "Alt+digit", key(Qt::Key_1, Qt::AltModifier), ""},
         {"MemoDTMFZAP1", "letter", text("a"), ""},
         {"MemoDTMFZAP1", "plus", text("+"), "+"},
         {"MemoDTMFZAP1", "star", text("*"), ""},
@@ -376,6 +377,7 @@ TEST_F(WindowTest, KeyFiltersPerKind) {
         {"MemoDTMFZAP1", "diacritic", aacute, ""},
         {"MemoDTMFZAP1", "Enter", enterBetween, "1\r\n2"},
         {"MemoDTMFZAP1", "Ctrl+V", ctrlV, "12"},
+        {"MemoDTMFZAP1", "Alt+digit", key(Qt::Key_2, Qt::AltModifier), ""},
         {"memoSMSV1", "letter", text("a"), "a"},
         {"memoSMSV1", "plus", text("+"), "+"},
         {"memoSMSV1", "star", text("*"), "*"},
@@ -383,6 +385,7 @@ TEST_F(WindowTest, KeyFiltersPerKind) {
         {"memoSMSV1", "diacritic", aacute, ""},
         {"memoSMSV1", "Enter", enterBetween, "12"},
         {"memoSMSV1", "Ctrl+V", ctrlV, ""},
+        {"memoSMSV1", "Alt+letter", key(Qt::Key_A, Qt::AltModifier), ""},
         {"memoSMSV1", "Backspace",
          [](QWidget* w) {
              QTest::keyClicks(w, "ab");
@@ -461,10 +464,17 @@ TEST_F(WindowTest, TextSetLikeAFileSetsItIsTakenWhole) {
     EXPECT_EQ(fields().text("editPZS1_1"), longNumber);
     EXPECT_EQ(fields().text("memoSMSV1"), longText);
     EXPECT_EQ(fields().text("SpinCASRELE1"), "1000");
-    // The limit comes back once the text fits it.
+    // The limit comes back once the text fits it, set from code or typed.
     fields().setText("editPZS1_1", "1");
     type("editPZS1_1", "234567890123456");
     EXPECT_EQ(fields().text("editPZS1_1"), "12345678901234");
+    fields().setText("editPZS1_1", longNumber);
+    erase("editPZS1_1");
+    type("editPZS1_1", "123456789012345");
+    EXPECT_EQ(fields().text("editPZS1_1"), "12345678901234");
+    erase("SpinCASRELE1");
+    type("SpinCASRELE1", "1234");
+    EXPECT_EQ(fields().text("SpinCASRELE1"), "123");
 }
 
 TEST_F(WindowTest, MultiLineTextsJoinTheirLinesWithCrLf) {
