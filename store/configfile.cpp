@@ -1,6 +1,7 @@
 #include "configfile.h"
 
 #include "core/error.h"
+#include "filereplace.h"
 
 namespace {
 
@@ -91,8 +92,9 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields) {
 
 void saveConfiguration(const FieldAccess& fields, const std::string& path) {
     IniFile file(path);
-    // A file whose content cannot be read cannot be kept beside the keys.
-    if (file.status() == FileContent::Status::Unreadable) {
+    // A file whose content cannot be read cannot be kept beside the keys, and
+    // a read-only file is not replaced behind its back.
+    if (file.status() == FileContent::Status::Unreadable || !isWritableFile(path)) {
         throw AppError("Unable to write to " + path);
     }
     writeConfiguration(fields, file.document());

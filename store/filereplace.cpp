@@ -88,6 +88,14 @@ FileContent readFile(const std::string& path) {
     return content;
 }
 
+bool isWritableFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT;
+    }
+    return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
 bool replaceFile(const std::string& linkOrPath, std::string_view content,
                  std::optional<mode_t> newFileMode) {
     // A link stays a link: the file it leads to is the one replaced.

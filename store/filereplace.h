@@ -21,6 +21,11 @@ std::string folderOf(const std::string& path);
 // that cannot be opened or read, is unreadable.
 FileContent readFile(const std::string& path);
 
+// Whether an existing file may be written: its mode has a write bit (a file
+// marked read-only stays so even for root) and the user may write it. A path
+// with no file gives true.
+bool isWritableFile(const std::string& path);
+
 // Replaces the file at `path` by `content`: the bytes go to a new file in the
 // same folder, are flushed to the disk and renamed over the old file, so that
 // the path holds either the old or the new content whole, even after a crash.

@@ -283,6 +283,17 @@ TEST_F(ConfigFileTest, OpenOfAFileThatCannotBeReadChangesNothing) {
     }
 }
 
+TEST_F(ConfigFileTest, AReadOnlyFileIsNotReplaced) {
+    writeBytes(path, "[TCV]\r\neditTCV1_1=+1\r\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    MemoryFields fields;
+    fillEveryField(fields);
+    EXPECT_EQ(errorOf([&] { saveConfiguration(fields, path); }), "Unable to write to " + path);
+    EXPECT_EQ(readBytes(path), "[TCV]\r\neditTCV1_1=+1\r\n");
+}
+
 TEST_F(ConfigFileTest, ASaveThatFailsLeavesEverythingAsItWas) {
     MemoryFields fields;
     fillEveryField(fields);
