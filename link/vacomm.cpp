@@ -66,7 +66,9 @@ void TVaComm::OpenPort() {
         const QSerialPort::SerialPortError error = port_.error();
         const std::string text = port_.errorString().toStdString();
         port_.clearError();
-        if (error == QSerialPort::DeviceNotFoundError) {
+        // An empty name is no device at all (the port list may be empty),
+        // not the folder of devices that the system would try instead.
+        if (error == QSerialPort::DeviceNotFoundError || deviceName_.empty()) {
             throw EVaCommError("Specified device not found (" + deviceName_ + ").");
         }
         // The system's code, unless the port was refused for being locked by

@@ -74,6 +74,8 @@ TEST_F(VaCommOnPty, OpenFailures) {
     EXPECT_EQ(openError(other), "Specified device not found (/dev/no-such-port).");
     other.setDeviceName("ttyNoSuchPort");
     EXPECT_EQ(openError(other), "Specified device not found (ttyNoSuchPort).");
+    other.setDeviceName(""); // an empty port list
+    EXPECT_EQ(openError(other), "Specified device not found ().");
 
     const std::string notATerminal = folder.filePath("plain-file").toStdString();
     QFile(QString::fromStdString(notATerminal)).open(QIODevice::WriteOnly);
