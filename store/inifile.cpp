@@ -68,14 +68,14 @@ std::string escaped(std::string_view value) {
     return out + '"';
 }
 
-// The text of a value written by escaped(), or nothing for any other value.
-std::optional<std::string> unescaped(std::string_view value) {
+// The text of a value in double quotes whose every backslash starts one of
+// the escapes of escaped(), or nothing for any other value.
+std::optional<std::string> decodedEscapes(std::string_view value) {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
         return std::nullopt;
     }
     value = value.substr(1, value.size() - 2);
     std::string out;
-    bool lineBreak = false;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] != '\\') {
             out += value[i];
@@ -90,20 +90,40 @@ std::optional<std::string> unescaped(std::string_view value) {
             break;
         case 'r':
             out += '\r';
-            lineBreak = true;
             break;
         case 'n':
             out += '\n';
-            lineBreak = true;
             break;
         default:
             return std::nullopt;
         }
     }
-    if (!lineBreak) {
+    return out;
+}
+
+std::optional<std::string> unescaped(std::string_view value);
+
+// A value is written escaped when it holds a line break, or when reading it
+// as it stands would take it for an escaped one (a typed text such as
+// "C:\new" in quotes), so that every value reads back as written.
+bool needsEscapes(std::string_view value) {
+    return holdsLineBreak(value) || unescaped(value).has_value();
+}
+
+// The text of a value written by escaped(), or nothing for any other value:
+// only what the writer escapes is decoded, so a value in quotes with
+// backslashes that a user wrote by hand reads as it stands.
+std::optional<std::string> unescaped(std::string_view value) {
+    // No value the writer escapes is longer; the bound also keeps the nested
+    // check of a line of quotes short.
+    if (value.size() > 2 * IniDocument::MaxValueChars + 2) {
         return std::nullopt;
     }
-    return out;
+    std::optional<std::string> text = decodedEscapes(value);
+    if (text && !needsEscapes(*text)) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::string valueOf(std::string_view raw) {
@@ -250,7 +270,7 @@ bool IniDocument::readFlag(std::string_view section, std::string_view key, bool 
 void IniDocument::writeText(std::string_view section, std::string_view key,
                             const std::string& value) {
     const std::string line =
-        std::string(key) + "=" + (holdsLineBreak(value) ? escaped(value) : value);
+        std::string(key) + "=" + (needsEscapes(value) ? escaped(value) : value);
     std::size_t header = sectionLine(section);
     if (header == npos) {
         std::string headerLine(1, '[');

@@ -19,9 +19,12 @@
 // is. It is written in double quotes with backslash escapes: "\r" for CR, "\n"
 // for LF and "\\" for a backslash, e.g. MemoDTMFZAP1="12\r\n34". Reading turns
 // such a value back: a value in double quotes whose every backslash starts one
-// of these three escapes, and that holds at least one "\r" or "\n", is decoded.
+// of these three escapes is decoded when what it decodes to is a value the
+// writer escapes, one with a line break or one that would itself read as
+// escaped (a text typed as "C:\new" with its quotes is written escaped too).
 // So the file keeps one entry a line, no value can make or change another
-// entry, and every value without a line break is written exactly as it is.
+// entry, every value reads back as written, and a value without a line break
+// or such escapes is written exactly as it is.
 class IniDocument {
 public:
     static constexpr std::size_t MaxValueChars = 2047;

@@ -166,6 +166,8 @@ TEST(IniLineBreaks, TextsWithLineBreaksStayOnOneLineAndComeBackWhole) {
         "  blanks and \"quotes\"\r\n  kept  ",
         "x\r\n[TCV]\r\neditTCV1_1=999",
         "\\r\\n\r\n",
+        "\"C:\\new\"", // typed with its quotes: no line break, yet it reads like one
+        "\"\"C:\\new\"\"",
     };
     const auto keyOf = [](std::size_t i) { return std::string(1, 't').append(std::to_string(i)); };
     IniDocument ini;
