@@ -4,6 +4,7 @@
 #include "fields.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -126,31 +127,22 @@ int decimalToInt(const std::string& text) {
 
 int hexToInt(const std::string& text) {
     const std::string number = text.find('$') == std::string::npos ? "$" + text : text;
-    std::size_t i = (number[0] == '+' || number[0] == '-') ? 1 : 0;
-    const bool negative = number[0] == '-';
-    if (number.size() < i + 2 || number[i] != '$') {
+    const bool negative = number.starts_with('-');
+    std::string_view digits(number);
+    if (negative || digits.starts_with('+')) {
+        digits.remove_prefix(1);
+    }
+    if (!digits.starts_with('$') || digits.size() < 2) {
         return 0;
     }
-    long long value = 0;
-    for (++i; i < number.size(); ++i) {
-        const char c = number[i];
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return 0;
-        }
-        value = value * 16 + digit;
-        if (value > 0xFFFFFFFFLL) {
-            return 0;
-        }
+    digits.remove_prefix(1);
+    std::uint32_t value = 0;
+    const char* last = digits.data() + digits.size();
+    const auto [end, error] = std::from_chars(digits.data(), last, value, 16);
+    if (error != std::errc() || end != last) {
+        return 0;
     }
-    const auto bits = static_cast<std::uint32_t>(value);
-    return negative ? -static_cast<int>(bits) : static_cast<int>(bits);
+    return static_cast<int>(negative ? 0u - value : value);
 }
 
 ImageBuilder::ImageBuilder(Clock clock) : clock_(std::move(clock)) {}

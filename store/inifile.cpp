@@ -1,6 +1,7 @@
 #include "inifile.h"
 
 #include "core/fields.h"
+#include "trimmed.h"
 
 #include <charconv>
 #include <cstdint>
@@ -11,28 +12,17 @@ namespace {
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::size_t npos = std::string::npos;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
+// Blanks around names and values: spaces and tabs.
+constexpr std::string_view Blanks = " \t";
 
 // The name of a section header line, or nothing for any other line.
 std::optional<std::string_view> headerName(std::string_view content) {
-    content = trimmed(content);
+    content = trimmed(content, Blanks);
     const auto close = content.find(']');
     if (!content.starts_with('[') || close == npos) {
         return std::nullopt;
     }
-    return trimmed(content.substr(1, close - 1));
+    return trimmed(content.substr(1, close - 1), Blanks);
 }
 
 // The key and the raw value of an entry line, or nothing.
@@ -41,7 +31,7 @@ std::optional<std::pair<std::string_view, std::string_view>> entry(std::string_v
     if (equals == npos || headerName(content)) {
         return std::nullopt;
     }
-    return std::pair{trimmed(content.substr(0, equals)), content.substr(equals + 1)};
+    return std::pair{trimmed(content.substr(0, equals), Blanks), content.substr(equals + 1)};
 }
 
 bool holdsLineBreak(std::string_view value) {
@@ -127,7 +117,7 @@ std::optional<std::string> unescaped(std::string_view value) {
 }
 
 std::string valueOf(std::string_view raw) {
-    std::string_view value = trimmed(raw);
+    std::string_view value = trimmed(raw, Blanks);
     std::string text;
     if (const std::optional<std::string> decoded = unescaped(value)) {
         text = *decoded;
@@ -230,7 +220,7 @@ std::size_t IniDocument::entryLine(std::size_t header, std::string_view key) con
 std::size_t IniDocument::endOfSection(std::size_t header) const {
     std::size_t end = header + 1;
     for (std::size_t i = header + 1; i < lines_.size() && !headerName(lines_[i].content()); ++i) {
-        if (!trimmed(lines_[i].content()).empty()) {
+        if (!trimmed(lines_[i].content(), Blanks).empty()) {
             end = i + 1;
         }
     }

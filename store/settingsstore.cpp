@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/fields.h"
 #include "filereplace.h"
+#include "trimmed.h"
 
 #include <cerrno>
 #include <charconv>
@@ -21,19 +22,8 @@ namespace {
 constexpr std::string_view Header = "Windows Registry Editor Version 5.00";
 constexpr mode_t StoreFileMode = 0664; // the folder's group (dialout) writes too
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
+// Blanks around the lines and items of the store, line ends included.
+constexpr std::string_view Blanks = " \t\r\n";
 
 // Reads a text in double quotes with \\ and \" escaped, starting at `pos`;
 // leaves `pos` after the closing quote.
@@ -90,12 +80,12 @@ struct Decoded {
 bool parseHexBytes(std::string_view list, std::string& bytes) {
     bytes.clear();
     while (true) {
-        list = trimmed(list);
+        list = trimmed(list, Blanks);
         if (list.empty()) {
             return true;
         }
         const auto comma = list.find(',');
-        const std::string_view item = trimmed(list.substr(0, comma));
+        const std::string_view item = trimmed(list.substr(0, comma), Blanks);
         unsigned value = 0;
         const auto [end, error] =
             std::from_chars(item.data(), item.data() + item.size(), value, 16);
@@ -216,7 +206,7 @@ class Document {
 public:
     static std::optional<Document> parse(const std::string& bytes) {
         Document doc;
-        if (trimmed(bytes).empty()) {
+        if (trimmed(bytes, Blanks).empty()) {
             return fresh();
         }
         std::size_t start = 0;
@@ -226,7 +216,7 @@ public:
             doc.lines_.push_back(bytes.substr(start, stop - start));
             start = stop + 1;
         }
-        if (trimmed(doc.lines_.front()) != Header) {
+        if (trimmed(doc.lines_.front(), Blanks) != Header) {
             return std::nullopt;
         }
         if (doc.lines_.front().ends_with('\r')) {
@@ -254,7 +244,7 @@ public:
     bool hasKey(std::string_view path) const { return keyEntry(path) != npos; }
 
     void addKey(std::string_view path) {
-        if (!trimmed(lines_.back()).empty()) {
+        if (!trimmed(lines_.back(), Blanks).empty()) {
             lines_.push_back(eol_);
         }
         std::string header(1, '[');
@@ -333,7 +323,7 @@ private:
             if (entry.kind == Entry::Kind::Key) {
                 break;
             }
-            if (!trimmed(lines_[entry.first]).empty()) {
+            if (!trimmed(lines_[entry.first], Blanks).empty()) {
                 end = entry.first + entry.count;
             }
         }
@@ -345,7 +335,7 @@ private:
         for (std::size_t i = 0; i < lines_.size();) {
             Entry entry;
             entry.first = i;
-            const std::string_view line = trimmed(lines_[i]);
+            const std::string_view line = trimmed(lines_[i], Blanks);
             std::size_t pos = 0;
             if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
                 entry.kind = Entry::Kind::Key;
@@ -363,7 +353,7 @@ private:
                        entry.first + entry.count < lines_.size()) {
                     data.remove_suffix(1);
                     entry.data += data;
-                    data = trimmed(lines_[entry.first + entry.count++]);
+                    data = trimmed(lines_[entry.first + entry.count++], Blanks);
                 }
                 entry.data += data;
             }
