@@ -9,18 +9,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace {
-
-std::string lowered(std::string_view name) {
-    std::string out(name);
-    std::ranges::transform(out, out.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // A line edit takes text from code whole, beyond its typing limit; the box
 // itself brings the limit back once the text fits it again.
@@ -37,7 +28,7 @@ void setWholeText(QLineEdit& edit, const QString& text) {
 WidgetFields::WidgetFields(QWidget& root) {
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (const Field* field = findField(widget->objectName().toStdString())) {
-            controls_.emplace(lowered(field->name), widget);
+            controls_.emplace(field->name, widget);
         }
     }
     if (controls_.size() != fieldCatalogue().size()) {
@@ -46,7 +37,8 @@ WidgetFields::WidgetFields(QWidget& root) {
 }
 
 QWidget& WidgetFields::control(std::string_view name) const {
-    const auto found = controls_.find(lowered(name));
+    const Field* field = findField(name);
+    const auto found = field == nullptr ? controls_.end() : controls_.find(field->name);
     if (found == controls_.end()) {
         throw std::invalid_argument("no field " + std::string(name));
     }

@@ -37,7 +37,7 @@ public:
 private:
     template <class Widget> Widget& controlAs(std::string_view name) const;
 
-    std::unordered_map<std::string, QWidget*> controls_; // by lower-case name
+    std::unordered_map<std::string, QWidget*> controls_; // by canonical field name
 };
 
 // A child of `root` by object name, without regard to case; nullptr if none.
