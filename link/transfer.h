@@ -91,7 +91,6 @@ public:
 
     void setView(TransferView& view) { view_ = &view; }
     void setTimings(const TransferTimings& timings) { timings_ = timings; }
-    const TransferTimings& timings() const { return timings_; }
 
     // The send dialog is being shown.
     void start();
