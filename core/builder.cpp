@@ -85,12 +85,12 @@ void storeMessage(const FieldAccess& fields, ImageTable& table, std::string_view
         ImageRecord& r = addressed(table, firstRecord + chunk - 1);
         if (chunk == 1) {
             r.data.assign(std::string_view(text).substr(0, 15));
-            r.kind = text.empty() ? kind::EmptyMessage : static_cast<std::int32_t>(text.size());
+            r.kind = text.empty() ? kindcode::EmptyMessage : static_cast<std::int32_t>(text.size());
         } else {
             const std::size_t start = 16 * (chunk - 1) - 1;
             r.data.assign(start < text.size() ? std::string_view(text).substr(start, 16)
                                               : std::string_view());
-            r.kind = kind::RawBlock;
+            r.kind = kindcode::RawBlock;
         }
     }
 }
@@ -176,7 +176,7 @@ void ImageBuilder::fill(const FieldAccess& fields, ImageTable& table) {
     for (int position = 1; position <= ShortText::Capacity; ++position) {
         countsRecord.data.at(position) = countBytes[position - 1];
     }
-    countsRecord.kind = kind::RawBlock;
+    countsRecord.kind = kindcode::RawBlock;
 
     // 7: the settings record, position by position; a conversion that fails
     // leaves the rest of it as the previous build wrote it.
@@ -200,7 +200,7 @@ void ImageBuilder::fill(const FieldAccess& fields, ImageTable& table) {
     for (int position = 17; position <= 20; ++position) {
         settings.data.at(position) = 0;
     }
-    settings.kind = kind::RawBlock;
+    settings.kind = kindcode::RawBlock;
 
     // 8: the eight messages, eight chunks each.
     const std::string_view messages[] = {prefix::ActivationText, prefix::DeactivationText,
@@ -216,5 +216,5 @@ void ImageBuilder::fill(const FieldAccess& fields, ImageTable& table) {
     // 9: the clock, from one reading of the time.
     ImageRecord& clock = addressed(table, 239);
     clock.data.assign(clockText(clock_()));
-    clock.kind = kind::ClockText;
+    clock.kind = kindcode::ClockText;
 }

@@ -17,13 +17,13 @@ std::string ShortText::str() const {
 
 RecordKind recordKind(std::int32_t code) {
     switch (code) {
-    case kind::EmptyText:
+    case kindcode::EmptyText:
         return RecordKind::EmptyText;
-    case kind::ClockText:
+    case kindcode::ClockText:
         return RecordKind::ClockText;
-    case kind::RawBlock:
+    case kindcode::RawBlock:
         return RecordKind::RawBlock;
-    case kind::EmptyMessage:
+    case kindcode::EmptyMessage:
         return RecordKind::EmptyMessage;
     default:
         if (code >= 1) {

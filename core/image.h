@@ -30,12 +30,12 @@ struct ShortText {
 // the text the record carries.
 enum class RecordKind { CountedText, EmptyText, ClockText, RawBlock, EmptyMessage };
 
-namespace kind {
+namespace kindcode {
 inline constexpr std::int32_t EmptyText = 0;
 inline constexpr std::int32_t ClockText = -2;
 inline constexpr std::int32_t RawBlock = -5;
 inline constexpr std::int32_t EmptyMessage = -6;
-} // namespace kind
+} // namespace kindcode
 
 // The kind a code stands for. Only the codes above occur: the builder writes
 // every kind.

@@ -25,7 +25,7 @@ std::string Transfer::failureMessage(int record, const std::string& reason) {
 
 void Transfer::start() {
     running_ = true;
-    settling_ = false;
+    waitingForQuiet_ = false;
     recordWritten_ = 0;
     unanswered_ = 0;
     failure_.reset();
@@ -62,8 +62,8 @@ void Transfer::readWaiting() {
     int got = 0;
     do {
         got = port_.ReadBytes(readArea_.data(), ReadAreaSize);
-        if (settling_) {
-            heardWhileSettling_ = heardWhileSettling_ || got > 0;
+        if (waitingForQuiet_) {
+            heardWhileWaiting_ = heardWhileWaiting_ || got > 0;
             continue;
         }
         for (int i = 0; i < got; ++i) {
@@ -92,7 +92,7 @@ void Transfer::bytesReceived() {
         fail(error.what());
         return;
     }
-    if (!settling_) {
+    if (!waitingForQuiet_) {
         checkEcho();
     }
 }
@@ -115,7 +115,7 @@ void Transfer::checkEcho() {
     view_->stopReplyTimer();
     unanswered_ = 0;
     if (length > ReplySize) {
-        settle(); // out of step with the dialer
+        waitForQuietLine(); // out of step with the dialer
         return;
     }
     replyBuffer_.cut(echoLength_);
@@ -128,23 +128,23 @@ void Transfer::checkEcho() {
         // A reply that does not match may be one behind (a late echo, a second
         // ready answer): let the line fall quiet, throwing away what comes,
         // before the frame goes out again.
-        settle();
+        waitForQuietLine();
         return;
     }
     ++transferPosition_;
     if (writes_ > 1 && transferPosition_ != ImageTable::End) {
         // The other writings of this record may still be answered: their
         // echoes must not be taken for the next record's.
-        settle();
+        waitForQuietLine();
         return;
     }
     SendB(transferPosition_);
 }
 
-void Transfer::settle() {
+void Transfer::waitForQuietLine() {
     replyBuffer_.clear();
-    settling_ = true;
-    heardWhileSettling_ = false;
+    waitingForQuiet_ = true;
+    heardWhileWaiting_ = false;
     noisyPeriods_ = 0;
     view_->startReplyTimer(timings_.quietTime);
 }
@@ -161,9 +161,9 @@ void Transfer::replyTimerExpired() {
     if (!running_ || !inRecordPhase()) {
         return;
     }
-    if (settling_) {
-        if (heardWhileSettling_) {
-            heardWhileSettling_ = false;
+    if (waitingForQuiet_) {
+        if (heardWhileWaiting_) {
+            heardWhileWaiting_ = false;
             if (++noisyPeriods_ >= timings_.maxNoisyPeriods) {
                 fail("the line to the dialer did not fall quiet");
                 return;
@@ -171,7 +171,7 @@ void Transfer::replyTimerExpired() {
             view_->startReplyTimer(timings_.quietTime);
             return;
         }
-        settling_ = false;
+        waitingForQuiet_ = false;
         resume();
         return;
     }
@@ -179,7 +179,7 @@ void Transfer::replyTimerExpired() {
         fail("the dialer did not answer");
         return;
     }
-    settle();
+    waitForQuietLine();
 }
 
 void Transfer::portFailed(const std::string& message) {
@@ -222,7 +222,7 @@ void Transfer::fail(const std::string& reason) {
 
 void Transfer::end() {
     running_ = false;
-    settling_ = false;
+    waitingForQuiet_ = false;
     view_->stopWakeUpTimer();
     view_->stopReplyTimer();
     port_.ClosePort();

@@ -128,7 +128,7 @@ private:
     void readWaiting();
     void checkReady();
     void checkEcho();
-    void settle();
+    void waitForQuietLine();
     void resume();
     void fail(const std::string& reason);
 
@@ -146,8 +146,8 @@ private:
     SendFrame frame_;
 
     bool running_ = false; // between start and end
-    bool settling_ = false;
-    bool heardWhileSettling_ = false;
+    bool waitingForQuiet_ = false;
+    bool heardWhileWaiting_ = false;
     int noisyPeriods_ = 0;
     int recordWritten_ = 0; // the record the counts below are for
     int writes_ = 0;

@@ -3,8 +3,8 @@
 #include "core/chainrule.h"
 #include "core/fields.h"
 #include "ui/errorbox.h"
-#include "ui/fieldwidgets.h"
-#include "ui/widgetfields.h"
+#include "ui/fieldcontrols.h"
+#include "ui/windowfields.h"
 
 #include <QLineEdit>
 
@@ -44,7 +44,7 @@ void editTCZSSMS_1Change(FieldAccess& fields, const QObject&) {
     applyChainRule(fields, chain(prefix::StatusNumbers, 0));
 }
 
-void connectChainHandlers(WidgetFields& fields, QWidget& window) {
+void connectChainHandlers(WindowFields& fields, QWidget& window) {
     for (const NumberChain& numbers : numberChains()) {
         const auto family = std::ranges::find(Families, numbers.prefix, &Family::prefix);
         for (int position = 1; position <= numbers.length; ++position) {

@@ -3,7 +3,7 @@
 class FieldAccess;
 class QObject;
 class QWidget;
-class WidgetFields;
+class WindowFields;
 
 // The change handlers of the phone numbers, one per family. Each takes the
 // chain from the changed field's tag (the status numbers form one chain) and
@@ -15,4 +15,4 @@ void editTCZSSMS_1Change(FieldAccess& fields, const QObject& sender);
 
 // Connects every phone number's text change to its family's handler, run
 // through the guard with `window` as the error box's parent.
-void connectChainHandlers(WidgetFields& fields, QWidget& window);
+void connectChainHandlers(WindowFields& fields, QWidget& window);

@@ -2,7 +2,7 @@
 
 #include "core/fields.h"
 #include "ui/colours.h"
-#include "ui/fieldwidgets.h"
+#include "ui/fieldcontrols.h"
 #include "ui/recordpanel.h"
 
 #include <QComboBox>
@@ -157,7 +157,7 @@ std::vector<QWidget*> place(QWidget& parent, const Plan& plan, const SpinEditOpt
     }
     std::vector<QWidget*> order;
     for (const Placement& placement : plan.fields) {
-        QWidget* field = createFieldWidget(*findField(placement.name), parent, spin);
+        QWidget* field = createFieldControl(*findField(placement.name), parent, spin);
         field->move(placement.at);
         if (placement.size.isValid()) {
             field->resize(placement.size);
@@ -292,7 +292,7 @@ WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
         });
 
     placeLabel(window, "Port:", {360, 558})->setObjectName("Label99");
-    auto* port = static_cast<QComboBox*>(createFieldWidget(*findField(PortField), window, spin));
+    auto* port = static_cast<QComboBox*>(createFieldControl(*findField(PortField), window, spin));
     port->setGeometry(392, 555, 73, 21);
     QPushButton* save = button(window, {"btnUlozit", "&Save", 488, 11, DesktopColour});
     QPushButton* open = button(window, {"btnOtvorit", "&Open", 576, 11, {0, 128, 255}});

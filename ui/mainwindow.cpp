@@ -6,7 +6,7 @@
 #include "ui/chainhandlers.h"
 #include "ui/errorbox.h"
 #include "ui/text.h"
-#include "ui/widgetfields.h"
+#include "ui/windowfields.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -51,7 +51,7 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     setAutoFillBackground(true);
 
     controls_ = buildMainWindowLayout(*this, table_, options_.spin);
-    fields_ = std::make_unique<WidgetFields>(*this);
+    fields_ = std::make_unique<WindowFields>(*this);
     connectChainHandlers(*fields_, *this);
     connect(controls_.send, &QPushButton::clicked, this, &TfHlavny::btnOdoslatClick);
     connect(&VaComm, &TVaComm::OnRxChar, this, &TfHlavny::VaCommRxChar);

@@ -14,7 +14,7 @@
 #include <memory>
 
 class FieldAccess;
-class WidgetFields;
+class WindowFields;
 
 struct MainWindowOptions {
     // The local date and time the image's clock record is built from.
@@ -78,6 +78,6 @@ private:
     ImageTable table_;
     Transfer transfer_;
     WindowControls controls_;
-    std::unique_ptr<WidgetFields> fields_;
+    std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
 };

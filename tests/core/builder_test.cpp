@@ -79,23 +79,23 @@ TEST(ImageTableAccess, OnlyRecordsOneTo239) {
 TEST_F(Builder, AllFieldsEmpty) {
     build();
     for (int n = 1; n <= 172; ++n) {
-        EXPECT_EQ(record(n).kind, kind::EmptyText) << n;
+        EXPECT_EQ(record(n).kind, kindcode::EmptyText) << n;
         EXPECT_EQ(record(n).data.length, 0) << n;
         EXPECT_EQ(record(n).address(), BlockAddressTable::at(n)) << n;
     }
-    EXPECT_EQ(record(173).kind, kind::RawBlock);
+    EXPECT_EQ(record(173).kind, kindcode::RawBlock);
     EXPECT_EQ(record(173).data.length, 20);
     EXPECT_EQ(bytesOf(record(173).data, 1, 20), std::vector<int>(20, 0));
     EXPECT_EQ(settings(), settingsBytes(0, 0, 0, 0, 0, 0xFC));
     for (int first = 175; first <= 231; first += 8) {
-        EXPECT_EQ(record(first).kind, kind::EmptyMessage) << first;
+        EXPECT_EQ(record(first).kind, kindcode::EmptyMessage) << first;
         for (int chunk = 1; chunk < 8; ++chunk) {
-            EXPECT_EQ(record(first + chunk).kind, kind::RawBlock);
+            EXPECT_EQ(record(first + chunk).kind, kindcode::RawBlock);
             EXPECT_EQ(record(first + chunk).data.length, 0);
         }
     }
     EXPECT_EQ(record(239).address(), 0x8000);
-    EXPECT_EQ(record(239).kind, kind::ClockText);
+    EXPECT_EQ(record(239).kind, kindcode::ClockText);
     EXPECT_EQ(record(239).data.str(), "24/03/03,09:05");
     for (int n = 1; n <= 239; ++n) {
         EXPECT_EQ(record(n).value, 0);
@@ -160,13 +160,13 @@ TEST_F(Builder, MessageChunksByLength) {
         build();
         const int first = 199;
         EXPECT_EQ(record(first).kind,
-                  c.text.empty() ? kind::EmptyMessage : static_cast<int>(c.text.size()));
+                  c.text.empty() ? kindcode::EmptyMessage : static_cast<int>(c.text.size()));
         std::string joined;
         for (int chunk = 1; chunk <= 8; ++chunk) {
             const ImageRecord& r = record(first + chunk - 1);
             EXPECT_EQ(r.data.length, c.chunkLengths[chunk - 1]) << c.text.size() << "/" << chunk;
             if (chunk > 1) {
-                EXPECT_EQ(r.kind, kind::RawBlock);
+                EXPECT_EQ(r.kind, kindcode::RawBlock);
             }
             joined += r.data.str();
         }
@@ -209,7 +209,7 @@ TEST_F(Builder, SettingsRecord) {
         fields.setText("memoSMSNV2", c.deactivation2);
         build();
         EXPECT_EQ(settings(), c.expected) << "interval " << c.interval << " hour " << c.hour;
-        EXPECT_EQ(record(174).kind, kind::RawBlock);
+        EXPECT_EQ(record(174).kind, kindcode::RawBlock);
     }
 }
 
@@ -237,7 +237,7 @@ TEST_F(Builder, CountsTakeEveryFilledNumberWhereverItStands) {
     EXPECT_EQ(bytesOf(record(173).data, 1, 10), (std::vector<int>{3, 0, 0, 0, 0, 3, 1, 0, 3, 0}));
     EXPECT_EQ(record(145).kind, 13);
     EXPECT_EQ(record(145).data.str(), "+421123456789");
-    EXPECT_EQ(record(138).kind, kind::EmptyText); // editPZS2_2, in the gap
+    EXPECT_EQ(record(138).kind, kindcode::EmptyText); // editPZS2_2, in the gap
     EXPECT_EQ(record(139).kind, 2);               // editPZS2_3
     EXPECT_EQ(record(30).data.str(), "333");      // editPOV1_30
 }

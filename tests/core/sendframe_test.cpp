@@ -38,7 +38,7 @@ TEST(SendFrame, PayloadAndEchoLengthByKind) {
     for (int position = 5; position <= 20; ++position) {
         fourDigits.data.at(position) = static_cast<std::uint8_t>('a' + position); // earlier text
     }
-    ImageRecord emptyWithOldBytes = recordOf(0x0BB0, kind::EmptyText, "");
+    ImageRecord emptyWithOldBytes = recordOf(0x0BB0, kindcode::EmptyText, "");
     emptyWithOldBytes.data.at(3) = 'z';
     const std::string forty = letters(40);
 
@@ -54,7 +54,7 @@ TEST(SendFrame, PayloadAndEchoLengthByKind) {
          concat({0x0C, 0x00, 0x28}, forty.substr(0, 15)), 16},
         {"first chunk of 127", recordOf(0x0C80, 127, letters(15)),
          concat({0x0C, 0x80, 127}, letters(15)), 16},
-        {"raw chunk", recordOf(0x0C10, kind::RawBlock, forty.substr(15, 16)),
+        {"raw chunk", recordOf(0x0C10, kindcode::RawBlock, forty.substr(15, 16)),
          concat({0x0C, 0x10}, forty.substr(15, 16)), 16},
     };
     for (const Case& c : cases) {
@@ -67,13 +67,13 @@ TEST(SendFrame, PayloadAndEchoLengthByKind) {
 TEST(SendFrame, KindsThatLeaveBytesKeepTheFrameBefore) {
     SendFrame frame;
     const std::string raw = letters(16, 'a');
-    frame.load(recordOf(0x0BD0, kind::RawBlock, raw));
+    frame.load(recordOf(0x0BD0, kindcode::RawBlock, raw));
 
-    EXPECT_EQ(frame.load(recordOf(0x0C00, kind::EmptyMessage, "")), 16);
+    EXPECT_EQ(frame.load(recordOf(0x0C00, kindcode::EmptyMessage, "")), 16);
     EXPECT_EQ(frameBytes(frame), concat({0x0C, 0x00, 0x00}, raw.substr(1)));
 
-    frame.load(recordOf(0x0FF0, kind::RawBlock, raw));
-    EXPECT_EQ(frame.load(recordOf(0x8000, kind::ClockText, "24/03/03,09:05")), 14);
+    frame.load(recordOf(0x0FF0, kindcode::RawBlock, raw));
+    EXPECT_EQ(frame.load(recordOf(0x8000, kindcode::ClockText, "24/03/03,09:05")), 14);
     EXPECT_EQ(frameBytes(frame), concat({0x80, 0x00}, "24/03/03,09:05" + raw.substr(14)));
 }
 

@@ -748,7 +748,7 @@ TEST_F(WindowTest, FillBuildsTheImageFromTheControls) {
     EXPECT_EQ(table.at(1).data.str(), "+421905123456");
     EXPECT_EQ(table.at(174).data.at(5), 0xFF);
     EXPECT_EQ(table.at(239).data.str(), "24/03/03,09:05");
-    EXPECT_EQ(table.at(239).kind, kind::ClockText);
+    EXPECT_EQ(table.at(239).kind, kindcode::ClockText);
 }
 
 TEST_F(WindowTest, FillStopsOnAnEmptyRelayTime) {

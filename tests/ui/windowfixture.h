@@ -4,7 +4,7 @@
 #include "support.h"
 #include "ui/mainwindow.h"
 #include "ui/memoedit.h"
-#include "ui/widgetfields.h"
+#include "ui/windowfields.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "fieldwidgets.h"
+#include "fieldcontrols.h"
 
 #include "ui/colours.h"
 #include "ui/keyfilters.h"
@@ -96,7 +96,7 @@ QWidget* create(const Field& field, QWidget& parent, const SpinEditOptions& spin
 
 } // namespace
 
-QWidget* createFieldWidget(const Field& field, QWidget& parent, const SpinEditOptions& spin) {
+QWidget* createFieldControl(const Field& field, QWidget& parent, const SpinEditOptions& spin) {
     QWidget* widget = create(field, parent, spin);
     widget->setObjectName(QString::fromStdString(field.name));
     return widget;

@@ -1,4 +1,4 @@
-#include "widgetfields.h"
+#include "windowfields.h"
 
 #include "core/fields.h"
 #include "ui/colours.h"
@@ -25,7 +25,7 @@ void setWholeText(QLineEdit& edit, const QString& text) {
 
 } // namespace
 
-WidgetFields::WidgetFields(QWidget& root) {
+WindowFields::WindowFields(QWidget& root) {
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (const Field* field = findField(widget->objectName().toStdString())) {
             controls_.emplace(field->name, widget);
@@ -36,7 +36,7 @@ WidgetFields::WidgetFields(QWidget& root) {
     }
 }
 
-QWidget& WidgetFields::control(std::string_view name) const {
+QWidget& WindowFields::control(std::string_view name) const {
     const Field* field = findField(name);
     const auto found = field == nullptr ? controls_.end() : controls_.find(field->name);
     if (found == controls_.end()) {
@@ -45,7 +45,7 @@ QWidget& WidgetFields::control(std::string_view name) const {
     return *found->second;
 }
 
-template <class Widget> Widget& WidgetFields::controlAs(std::string_view name) const {
+template <class Widget> Widget& WindowFields::controlAs(std::string_view name) const {
     auto* widget = qobject_cast<Widget*>(&control(name));
     if (widget == nullptr) {
         throw std::invalid_argument("field " + std::string(name) + " is not of that kind");
@@ -53,7 +53,7 @@ template <class Widget> Widget& WidgetFields::controlAs(std::string_view name) c
     return *widget;
 }
 
-std::string WidgetFields::text(std::string_view name) const {
+std::string WindowFields::text(std::string_view name) const {
     QWidget& widget = control(name);
     if (auto* memo = qobject_cast<MemoEdit*>(&widget)) {
         return memo->text();
@@ -61,7 +61,7 @@ std::string WidgetFields::text(std::string_view name) const {
     return toBytes(controlAs<QLineEdit>(name).text());
 }
 
-void WidgetFields::setText(std::string_view name, const std::string& text) {
+void WindowFields::setText(std::string_view name, const std::string& text) {
     QWidget& widget = control(name);
     if (auto* memo = qobject_cast<MemoEdit*>(&widget)) {
         memo->setText(text);
@@ -74,11 +74,11 @@ void WidgetFields::setText(std::string_view name, const std::string& text) {
     }
 }
 
-bool WidgetFields::isUsable(std::string_view name) const {
+bool WindowFields::isUsable(std::string_view name) const {
     return control(name).isEnabled();
 }
 
-void WidgetFields::setUsable(std::string_view name, bool usable) {
+void WindowFields::setUsable(std::string_view name, bool usable) {
     QWidget& widget = control(name);
     widget.setEnabled(usable);
     if (findField(name)->kind == FieldKind::PhoneNumber) {
@@ -86,32 +86,32 @@ void WidgetFields::setUsable(std::string_view name, bool usable) {
     }
 }
 
-bool WidgetFields::isGreyed(std::string_view name) const {
+bool WindowFields::isGreyed(std::string_view name) const {
     return background(control(name)) == buttonFaceColour();
 }
 
-void WidgetFields::setGreyed(std::string_view name, bool greyed) {
+void WindowFields::setGreyed(std::string_view name, bool greyed) {
     setBackground(control(name), greyed ? buttonFaceColour() : windowColour());
 }
 
-int WidgetFields::choicePosition(std::string_view name) const {
+int WindowFields::choicePosition(std::string_view name) const {
     return controlAs<QComboBox>(name).currentIndex();
 }
 
-void WidgetFields::setChoicePosition(std::string_view name, int position) {
+void WindowFields::setChoicePosition(std::string_view name, int position) {
     auto& combo = controlAs<QComboBox>(name);
     combo.setCurrentIndex(position >= 0 && position < combo.count() ? position : -1);
 }
 
-std::string WidgetFields::choiceText(std::string_view name) const {
+std::string WindowFields::choiceText(std::string_view name) const {
     return toBytes(controlAs<QComboBox>(name).currentText());
 }
 
-bool WidgetFields::flag(std::string_view name) const {
+bool WindowFields::flag(std::string_view name) const {
     return controlAs<QRadioButton>(name).isChecked();
 }
 
-void WidgetFields::setFlag(std::string_view name, bool on) {
+void WindowFields::setFlag(std::string_view name, bool on) {
     auto& button = controlAs<QRadioButton>(name);
     if (on) {
         button.setChecked(true); // the pair is exclusive: the other flag clears

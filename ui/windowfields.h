@@ -13,11 +13,11 @@ class QWidget;
 // case. A text write that changes a control's text runs the control's change
 // handler (through the control's own change signal); an equal text runs
 // nothing.
-class WidgetFields : public FieldAccess {
+class WindowFields : public FieldAccess {
 public:
     // Collects the field controls among the children of `root`, which must
     // hold one for every field of the catalogue.
-    explicit WidgetFields(QWidget& root);
+    explicit WindowFields(QWidget& root);
 
     std::string text(std::string_view name) const override;
     void setText(std::string_view name, const std::string& text) override;
