@@ -238,8 +238,8 @@ TEST_F(Builder, CountsTakeEveryFilledNumberWhereverItStands) {
     EXPECT_EQ(record(145).kind, 13);
     EXPECT_EQ(record(145).data.str(), "+421123456789");
     EXPECT_EQ(record(138).kind, kindcode::EmptyText); // editPZS2_2, in the gap
-    EXPECT_EQ(record(139).kind, 2);               // editPZS2_3
-    EXPECT_EQ(record(30).data.str(), "333");      // editPOV1_30
+    EXPECT_EQ(record(139).kind, 2);                   // editPZS2_3
+    EXPECT_EQ(record(30).data.str(), "333");          // editPOV1_30
 }
 
 TEST_F(Builder, DtmfCodeWithALineBreakKeepsBothCharacters) {
