@@ -1,17 +1,49 @@
+#include "cli/commands.h"
 #include "link/odoslat.h"
+#include "store/configfile.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
+#include <QFile>
+
+namespace {
 
 // Start-up: the application, then the main window (which makes it the
 // application's main window), then the send dialog, hidden until Send shows
-// it, then the message loop until the main window is closed.
-int main(int argc, char* argv[]) {
+// it, then the message loop until the main window is closed. A configuration
+// file given on the command line is opened into the window as Open would.
+int runWindow(int argc, char* argv[], const Invocation& invocation) {
     QApplication application(argc, argv);
-    TfHlavny fHlavny;
+    MainWindowOptions options;
+    if (!invocation.registry.isEmpty()) {
+        options.registryPath = invocation.registry.toLocal8Bit().toStdString();
+    }
+    TfHlavny fHlavny(std::move(options));
     TfOdoslat sendDialog(fHlavny.transfer(), &fHlavny, showError);
     fOdoslat = &sendDialog;
     fHlavny.show();
+    if (!invocation.file.isEmpty()) {
+        guarded(&fHlavny, [&] {
+            openConfiguration(fHlavny.fields(), QFile::encodeName(invocation.file).toStdString());
+        });
+    }
     return QApplication::exec();
+}
+
+} // namespace
+
+// Without arguments, or with only a configuration file, the window; with a
+// command, that command without a window or a display.
+int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const Invocation invocation = parseInvocation(arguments);
+    if (invocation.command == Command::Window) {
+        return runWindow(argc, argv, invocation);
+    }
+    QCoreApplication application(argc, argv);
+    return runCommand(invocation);
 }

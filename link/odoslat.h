@@ -21,7 +21,7 @@ class TfOdoslat : public QDialog, public TransferView {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds WakeUpInterval{500};
+    static constexpr std::chrono::milliseconds WakeUpInterval = ::WakeUpInterval;
 
     // Shows an error in the application's standard error box.
     using ErrorBox = std::function<void(QWidget* parent, const std::exception& error)>;

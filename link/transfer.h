@@ -49,6 +49,8 @@ inline constexpr std::string_view WritingErrorText = "Writing error!";
 inline constexpr std::string_view WritingErrorTitle = "ERROR_202";
 
 inline constexpr std::uint8_t WakeUpByte = 0xAA;
+// How often the wake-up byte goes out until the dialer answers.
+inline constexpr std::chrono::milliseconds WakeUpInterval{500};
 inline constexpr std::uint8_t Ack = 0x06;
 inline constexpr int ReplySize = 16; // the ready answer and every echo
 inline constexpr int ReadAreaSize = 4097;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/builder.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+// How a run of the programmer ends, as its exit status says.
+enum class ExitCode {
+    Success = 0,
+    FileError = 1, // the configuration file cannot be read, or the image not built
+    Usage = 2,
+    PortError = 3,       // the port cannot be opened
+    TransferStopped = 4, // the dialer was not completely programmed
+};
+
+enum class Command { Window, Send, Check, Describe, Frames, Ports, Help, Version, UsageError };
+
+// What the command line asks for. Options that a command does not take are
+// refused while parsing, so each field is set only for the commands that use it.
+struct Invocation {
+    Command command = Command::Window;
+    QString file;        // the configuration file; empty for the window without one
+    QString port;        // send --port; empty for the remembered port
+    QString logPath;     // send --log
+    QString registry;    // --registry; empty for the build's settings store
+    bool repeat = false; // send --repeat
+    std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
+    std::optional<LocalTime> clock;                    // frames --clock
+    QString error;                                     // what is wrong with a UsageError
+};
+
+// `arguments` without the program's name. No arguments, or only a
+// configuration file (a name ending in ".kst", or one that exists), start the
+// window.
+Invocation parseInvocation(const QStringList& arguments);
+
+// The usage text of --help, also shown on standard error after a usage error.
+QString usageText();
+
+// "24/03/03,09:05" as the clock record's time; nothing for any other text.
+std::optional<LocalTime> parseClockText(const QString& text);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "link/transfer.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class InterruptSignal;
+class ProgressReport;
+class TVaComm;
+
+struct TransferOutcome {
+    enum class Result { Programmed, Stopped, Interrupted };
+
+    Result result = Result::Stopped;
+    int recordReached = 0; // 239 when programmed, else the record it stopped at
+    std::string message;   // why it stopped: the window's "not completely programmed" text
+    std::chrono::duration<double> took{};
+};
+
+// One transfer of the image to the dialer without a window: the transfer
+// driven as the send dialog drives it (the repeating wake-up tick, the reply
+// timer, the port's received-characters and failure events), the progress on
+// the terminal instead of the dialog. Ctrl+C stops it at any stage, and so
+// does an answer timeout before the dialer has answered. Any error of the port
+// stops it too: there is no Cancel button to wait for.
+class TerminalTransfer : public QObject, private TransferView {
+public:
+    TerminalTransfer(TVaComm& port, const ImageTable& table, ProgressReport& progress,
+                     InterruptSignal& interrupt);
+
+    void setAnswerTimeout(std::optional<std::chrono::seconds> timeout);
+
+    // Runs the transfer over the open port; the port is closed when it returns.
+    TransferOutcome run();
+
+private:
+    void setStatusText(std::string_view utf8) override;
+    void setCancelVisible(bool) override {}
+    void setProgress(int position) override;
+    void startWakeUpTimer() override;
+    void stopWakeUpTimer() override;
+    void startReplyTimer(std::chrono::milliseconds wait) override;
+    void stopReplyTimer() override;
+    void closeDialog() override;
+    void showWritingError() override;
+
+    template <class Handler> void guarded(Handler&& handler);
+    void stop(TransferOutcome::Result result, const std::string& reason);
+
+    Transfer transfer_;
+    ProgressReport& progress_;
+    QTimer wakeUpTimer_;
+    QTimer replyTimer_;
+    QTimer answerTimer_;
+    QEventLoop loop_;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point firstRecord_;
+    std::optional<TransferOutcome> stopped_;
+};
