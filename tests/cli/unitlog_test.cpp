@@ -1,0 +1,46 @@
+#include "cli/unitlog.h"
+
+#include "core/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+UnitEntry unit(const QString& file, const char* result, int record, double seconds) {
+    return {QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)), file, "ab12", result, record, seconds};
+}
+
+TEST(UnitLog, HeaderOnceThenOneLinePerUnit) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("units.csv");
+    UnitLog(path).append(unit("/home/a/house.kst", "programmed", 239, 9.96));
+    UnitLog second(path); // a later run appends under the same header
+    second.append(unit("/home/a/gate, \"west\".kst", "stopped", 51, 5.04));
+    EXPECT_EQ(contentsOf(path),
+              "time,file,sha256,result,record,seconds\n"
+              "2024-03-03 09:05:07,/home/a/house.kst,ab12,programmed,239,10.0\n"
+              "2024-03-03 09:05:07,\"/home/a/gate, \"\"west\"\".kst\",ab12,stopped,51,5.0\n");
+}
+
+TEST(UnitLog, FileThatCannotBeWrittenIsRefusedAtOnce) {
+    QTemporaryDir folder;
+    for (const QString& path : {folder.filePath("no/such/folder/units.csv"), folder.path()}) {
+        try {
+            UnitLog log(path);
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.what(), "Unable to write to " + path.toStdString());
+        }
+    }
+}
+
+} // namespace
