@@ -73,6 +73,8 @@ public:
         return block(recordGroup(family))[static_cast<std::size_t>(position - 1)];
     }
 
+    std::uint8_t setting(int position) const { return byte(RecordFamily::Settings, position); }
+
     // The filled-in entries of a group of phone numbers, with their positions.
     Entries numbers(RecordFamily family, int number) const {
         const RecordGroup& group = recordGroup(family, number);
@@ -150,8 +152,8 @@ std::string numbersLine(const MemoryReader& memory, const std::string& label, Re
 
 std::string describeInput(const MemoryReader& memory, int input) {
     const int bit = 1 << (input - 1);
-    const bool normallyClosed = (memory.byte(RecordFamily::Settings, 1) & bit) != 0;
-    const bool deactivationSent = (memory.byte(RecordFamily::Settings, 16) & bit) != 0;
+    const bool normallyClosed = (memory.setting(settingspos::PolarityBits) & bit) != 0;
+    const bool deactivationSent = (memory.setting(settingspos::DeactivationTextFlags) & bit) != 0;
     const std::string deactivation = memory.message(RecordFamily::DeactivationText, input);
     std::string deactivationNote;
     if (deactivationSent == deactivation.empty()) {
@@ -169,8 +171,8 @@ std::string describeInput(const MemoryReader& memory, int input) {
 }
 
 std::string describeStatus(const MemoryReader& memory) {
-    const int days = memory.byte(RecordFamily::Settings, 2);
-    const int hour = memory.byte(RecordFamily::Settings, 3); // two BCD digits
+    const int days = memory.setting(settingspos::IntervalDays);
+    const int hour = memory.setting(settingspos::HourBcd); // two BCD digits
     std::string out = "Status SMS: ";
     if (days == 0) {
         out += "not sent (interval 0)\n";
@@ -182,7 +184,7 @@ std::string describeStatus(const MemoryReader& memory) {
 }
 
 std::string describeOutput(const MemoryReader& memory, int output) {
-    const int seconds = memory.byte(RecordFamily::Settings, 3 + output);
+    const int seconds = memory.setting(settingspos::RelayTime1 + output - 1);
     std::string out = "Output " + std::to_string(output) + "\n";
     out += numbersLine(memory, "Switched by ringing from", RecordFamily::RingingNumbers, output);
     out += "  DTMF codes: on " + quotedOrNone(memory.code(RecordFamily::DtmfOn, output)) +
@@ -199,12 +201,11 @@ std::string describeOutput(const MemoryReader& memory, int output) {
 
 std::string describeClock(const MemoryReader& memory) {
     const MemoryBlock block = memory.block(recordGroup(RecordFamily::Clock));
-    constexpr std::size_t ClockLength = 14;
     if (block[0] == 0) {
         return "Clock: not set\n";
     }
-    return "Clock set to " + printable(std::string(block.begin(), block.begin() + ClockLength)) +
-           "\n";
+    return "Clock set to " +
+           printable(std::string(block.begin(), block.begin() + ClockTextLength)) + "\n";
 }
 
 } // namespace

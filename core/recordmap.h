@@ -29,10 +29,12 @@ enum class RecordFamily {
 
 // How a group's records carry their values, and so which record kinds they get.
 enum class RecordLayout {
-    Text,    // one phone number or DTMF code a record: CountedText, or EmptyText when empty
-    Message, // one SMS text over eight chunks: CountedText or EmptyMessage, then RawBlocks
-    Raw,     // RawBlock: the counts record and the settings record
-    Clock,   // ClockText
+    PhoneNumbers, // one number a record: CountedText, or EmptyText when empty; counted
+    DtmfCode,     // one record: CountedText, or EmptyText when empty
+    Message,      // one SMS text over eight chunks: CountedText or EmptyMessage, then RawBlocks
+    Counts,       // RawBlock: how many numbers of each group are filled in
+    Settings,     // RawBlock: polarities, status SMS, relay times, deactivation flags
+    Clock,        // ClockText: the date and time of the build
 };
 
 struct RecordGroup {
@@ -55,8 +57,21 @@ struct RecordGroup {
     static constexpr int BlockStep = 0x10;
 };
 
-inline constexpr int MessageChunks = 8;
+// Layouts of the records whose blocks hold more than a text.
 inline constexpr int CountsRecordLength = ShortText::Capacity;
+inline constexpr int SettingsRecordLength = ShortText::Capacity;
+inline constexpr int ClockTextLength = 14;
+inline constexpr int FirstChunkChars = 15; // after the message's count
+inline constexpr int ChunkChars = 16;
+
+// Positions of the settings record.
+namespace settingspos {
+inline constexpr int PolarityBits = 1; // bit i - 1 set: input i normally closed
+inline constexpr int IntervalDays = 2;
+inline constexpr int HourBcd = 3;
+inline constexpr int RelayTime1 = 4;             // output o at RelayTime1 + o - 1
+inline constexpr int DeactivationTextFlags = 16; // bit i - 1 cleared: input i's text empty
+} // namespace settingspos
 
 namespace recordmap {
 
@@ -65,19 +80,19 @@ using L = RecordLayout;
 
 // In record order, from record 1 to record 239.
 inline constexpr std::array<RecordGroup, 22> Groups = {{
-    {F::RingingNumbers, prefix::RingingNumbers, 1, 64, 1, 0x0000, L::Text, 1},
-    {F::RingingNumbers, prefix::RingingNumbers, 2, 64, 65, 0x0400, L::Text, 2},
-    {F::SoundNumbers, prefix::SoundNumbers, 1, 8, 129, 0x0900, L::Text, 5},
-    {F::SoundNumbers, prefix::SoundNumbers, 2, 8, 137, 0x0980, L::Text, 6},
-    {F::SmsNumbers, prefix::SmsNumbers, 1, 8, 145, 0x0A00, L::Text, 7},
-    {F::SmsNumbers, prefix::SmsNumbers, 2, 8, 153, 0x0A80, L::Text, 8},
-    {F::StatusNumbers, prefix::StatusNumbers, 0, 8, 161, 0x0B00, L::Text, 9},
-    {F::DtmfOn, prefix::DtmfOn, 1, 1, 169, 0x0B80, L::Text, 0},
-    {F::DtmfOff, prefix::DtmfOff, 1, 1, 170, 0x0B90, L::Text, 0},
-    {F::DtmfOn, prefix::DtmfOn, 2, 1, 171, 0x0BA0, L::Text, 0},
-    {F::DtmfOff, prefix::DtmfOff, 2, 1, 172, 0x0BB0, L::Text, 0},
-    {F::Counts, {}, 0, 1, 173, 0x0BC0, L::Raw, 0},
-    {F::Settings, {}, 0, 1, 174, 0x0BD0, L::Raw, 0},
+    {F::RingingNumbers, prefix::RingingNumbers, 1, 64, 1, 0x0000, L::PhoneNumbers, 1},
+    {F::RingingNumbers, prefix::RingingNumbers, 2, 64, 65, 0x0400, L::PhoneNumbers, 2},
+    {F::SoundNumbers, prefix::SoundNumbers, 1, 8, 129, 0x0900, L::PhoneNumbers, 5},
+    {F::SoundNumbers, prefix::SoundNumbers, 2, 8, 137, 0x0980, L::PhoneNumbers, 6},
+    {F::SmsNumbers, prefix::SmsNumbers, 1, 8, 145, 0x0A00, L::PhoneNumbers, 7},
+    {F::SmsNumbers, prefix::SmsNumbers, 2, 8, 153, 0x0A80, L::PhoneNumbers, 8},
+    {F::StatusNumbers, prefix::StatusNumbers, 0, 8, 161, 0x0B00, L::PhoneNumbers, 9},
+    {F::DtmfOn, prefix::DtmfOn, 1, 1, 169, 0x0B80, L::DtmfCode, 0},
+    {F::DtmfOff, prefix::DtmfOff, 1, 1, 170, 0x0B90, L::DtmfCode, 0},
+    {F::DtmfOn, prefix::DtmfOn, 2, 1, 171, 0x0BA0, L::DtmfCode, 0},
+    {F::DtmfOff, prefix::DtmfOff, 2, 1, 172, 0x0BB0, L::DtmfCode, 0},
+    {F::Counts, {}, 0, 1, 173, 0x0BC0, L::Counts, 0},
+    {F::Settings, {}, 0, 1, 174, 0x0BD0, L::Settings, 0},
     {F::ActivationText, prefix::ActivationText, 1, 8, 175, 0x0C00, L::Message, 0},
     {F::ActivationText, prefix::ActivationText, 2, 8, 183, 0x0C80, L::Message, 0},
     {F::DeactivationText, prefix::DeactivationText, 1, 8, 191, 0x0D00, L::Message, 0},
