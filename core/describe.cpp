@@ -13,8 +13,6 @@
 namespace {
 
 constexpr std::size_t LineWidth = 80;
-// An empty phone number or DTMF code: this count with a zero after it.
-constexpr std::uint8_t EmptyTextMark = 0x0F;
 
 using Entries = std::vector<std::pair<int, std::string>>; // position, text
 
@@ -54,12 +52,12 @@ std::string quotedOrNone(const std::string& text) {
 
 // A phone number or DTMF code: its count, then its characters.
 std::string countedText(MemoryBlock block) {
-    const int count = block[0];
-    if (count == EmptyTextMark && block[1] == 0) {
+    if (block[0] == SendFrame::EmptyTextCount && block[1] == 0) {
         return "";
     }
-    const auto length = static_cast<std::size_t>(std::min<int>(count, MemoryBlock::extent - 1));
-    return std::string(block.begin() + 1, block.begin() + 1 + static_cast<long>(length));
+    const MemoryBlock::size_type length =
+        std::min<MemoryBlock::size_type>(block[0], MemoryBlock::extent - 1);
+    return std::string(block.begin() + 1, block.begin() + 1 + static_cast<std::ptrdiff_t>(length));
 }
 
 class MemoryReader {
