@@ -57,7 +57,7 @@ struct RecordGroup {
     static constexpr int BlockStep = 0x10;
 };
 
-// Layouts of the records whose blocks hold more than a text.
+// Sizes within the records.
 inline constexpr int CountsRecordLength = ShortText::Capacity;
 inline constexpr int SettingsRecordLength = ShortText::Capacity;
 inline constexpr int ClockTextLength = 14;
@@ -78,7 +78,8 @@ namespace recordmap {
 using F = RecordFamily;
 using L = RecordLayout;
 
-// In record order, from record 1 to record 239.
+// In record order, from record 1 to record 239. Columns: family, field prefix,
+// input or output, records, first record, first block, layout, count position.
 inline constexpr std::array<RecordGroup, 22> Groups = {{
     {F::RingingNumbers, prefix::RingingNumbers, 1, 64, 1, 0x0000, L::PhoneNumbers, 1},
     {F::RingingNumbers, prefix::RingingNumbers, 2, 64, 65, 0x0400, L::PhoneNumbers, 2},
