@@ -3,6 +3,7 @@
 
 #include "dialersim.h"
 
+#include "core/describe.h"
 #include "core/fieldaccess.h"
 #include "core/sendframe.h"
 #include "link/odoslat.h"
@@ -164,6 +165,9 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
     for (const QString& line : received) {
         EXPECT_TRUE(dump.contains(line)) << line.toStdString() << dump.toStdString();
     }
+    // The dialer reads its memory as the programmer reads the image it sent.
+    EXPECT_TRUE(dump.endsWith(QString::fromStdString(describeImage(window->imageTable()))))
+        << dump.toStdString();
 }
 
 TEST_F(SendToDialer, DisturbedEchoesStillProgramTheDialer) {
