@@ -16,7 +16,9 @@ using BlockLookup = std::function<MemoryBlock(BlockAddress)>;
 // holds: per input the SMS numbers, the activation and deactivation texts, the
 // numbers called with a sound message and the polarity; the status SMS; per
 // output the ringing numbers, DTMF codes, SMS commands and relay time; the
-// clock. Entries left empty are skipped, a group with none reads "none".
+// clock. Entries left empty are skipped, a group with none reads "none";
+// where the counts record or a deactivation flag disagrees with the entries
+// (memory this programmer did not write), a note says what the dialer holds.
 std::string describeMemory(const BlockLookup& blockAt);
 
 // The same for the memory that sending the image leaves in the dialer: each
