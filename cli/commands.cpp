@@ -6,6 +6,7 @@
 #include "terminaltransfer.h"
 #include "unitlog.h"
 
+#include "core/describe.h"
 #include "core/error.h"
 #include "link/vacomm.h"
 #include "store/portmemory.h"
@@ -88,6 +89,15 @@ int frames(const Invocation& invocation) {
     for (const FrameBytes& frame : framesOf(image.table)) {
         writeOut(hexText(frame) + "\n");
     }
+    return static_cast<int>(ExitCode::Success);
+}
+
+int describe(const Invocation& invocation) {
+    BuiltImage image;
+    if (!build(invocation, systemLocalTime, image)) {
+        return static_cast<int>(ExitCode::FileError);
+    }
+    writeOut(describeImage(image.table));
     return static_cast<int>(ExitCode::Success);
 }
 
@@ -234,6 +244,7 @@ int runOne(const Invocation& invocation) {
     case Command::Ports:
         return ports(invocation);
     case Command::Describe:
+        return describe(invocation);
     case Command::Window:
     case Command::UsageError:
         break;

@@ -6,6 +6,7 @@
 
 #include "cli/configuration.h"
 #include "cli/unitlog.h"
+#include "core/describe.h"
 #include "core/fields.h"
 #include "core/memoryfields.h"
 #include "store/configfile.h"
@@ -100,8 +101,8 @@ void fillEveryField(FieldAccess& fields) {
             fields.setText(field.name, field.number == 1 ? "255" : "7");
             break;
         case FieldKind::Choice:
-            if (field.items != nullptr && !field.items->empty()) {
-                fields.setChoicePosition(field.name, static_cast<int>(field.items->size()) - 1);
+            if (!field.items.empty()) {
+                fields.setChoicePosition(field.name, static_cast<int>(field.items.size()) - 1);
             }
             break;
         case FieldKind::Polarity:
@@ -333,6 +334,39 @@ TEST_F(Commands, FramesAreTheWindowsFramesInOrder) {
         window += QString::fromStdString(hexText(frame)) + "\n";
     }
     EXPECT_EQ(run.out, window);
+}
+
+TEST_F(Commands, DescribeSaysWhatTheImageTellsTheDialer) {
+    const QString file = DataFolder + "/small.kst";
+    const Finished run = runProgrammer({"describe", file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char* line : {
+             "Input 1, normally open\n"
+             "  SMS to: 1 +421905111222\n"
+             "  SMS on activation: \"Door open on input 1, please check the house.\"\n"
+             "  SMS on deactivation: \"Door closed again.\"\n",
+             "Input 2, normally closed\n"
+             "  SMS to: 1 0911222333\n"
+             "  SMS on activation: \"Smoke!\"\n"
+             "  SMS on deactivation: none\n",
+             "Status SMS: every 3 days at 17:00\n",
+             "  Relay time: 5 s\n",
+         }) {
+        EXPECT_TRUE(run.out.contains(line)) << line;
+    }
+    // The window's image says the same, up to the clock it was built at.
+    const QString window = QString::fromStdString(describeImage(windowImage(file)));
+    const qsizetype clock = window.lastIndexOf("Clock set to ");
+    ASSERT_GT(clock, 0);
+    EXPECT_EQ(run.out.left(clock), window.left(clock));
+    EXPECT_TRUE(QRegularExpression("^Clock set to \\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d\\n$")
+                    .match(run.out.mid(clock))
+                    .hasMatch())
+        << run.out.mid(clock).toStdString();
+
+    const Finished refused = runProgrammer({"describe", DataFolder + "/relay300.kst"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
 }
 
 TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
