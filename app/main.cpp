@@ -5,7 +5,6 @@
 #include "ui/mainwindow.h"
 
 #include <QApplication>
-#include <QFile>
 
 namespace {
 
@@ -16,17 +15,14 @@ namespace {
 int runWindow(int argc, char* argv[], const Invocation& invocation) {
     QApplication application(argc, argv);
     MainWindowOptions options;
-    if (!invocation.registry.isEmpty()) {
-        options.registryPath = invocation.registry.toLocal8Bit().toStdString();
-    }
+    options.registryPath = settingsStorePath(invocation);
     TfHlavny fHlavny(std::move(options));
     TfOdoslat sendDialog(fHlavny.transfer(), &fHlavny, showError);
     fOdoslat = &sendDialog;
     fHlavny.show();
     if (!invocation.file.isEmpty()) {
-        guarded(&fHlavny, [&] {
-            openConfiguration(fHlavny.fields(), QFile::encodeName(invocation.file).toStdString());
-        });
+        guarded(&fHlavny,
+                [&] { openConfiguration(fHlavny.fields(), configurationPath(invocation)); });
     }
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "store/settingsstore.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -144,6 +145,15 @@ Invocation parseInvocation(const QStringList& arguments) {
         }
     }
     return invocation;
+}
+
+std::string configurationPath(const Invocation& invocation) {
+    return QFile::encodeName(invocation.file).toStdString();
+}
+
+std::string settingsStorePath(const Invocation& invocation) {
+    return invocation.registry.isEmpty() ? SettingsStore::defaultPath()
+                                         : QFile::encodeName(invocation.registry).toStdString();
 }
 
 QString usageText() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 // How a run of the programmer ends, as its exit status says.
 enum class ExitCode {
@@ -37,6 +38,11 @@ struct Invocation {
 // configuration file (a name ending in ".kst", or one that exists), start the
 // window.
 Invocation parseInvocation(const QStringList& arguments);
+
+// In the file system's encoding: the configuration file, and the settings
+// store (the build's own unless --registry names another).
+std::string configurationPath(const Invocation& invocation);
+std::string settingsStorePath(const Invocation& invocation);
 
 // The usage text of --help, also shown on standard error after a usage error.
 QString usageText();

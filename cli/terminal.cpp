@@ -1,0 +1,19 @@
+#include "terminal.h"
+
+#include "ui/errorbox.h"
+
+#include <cstdio>
+
+void writeOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void writeErr(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void report(const std::string& message) {
+    // The box's text is the message's bytes as Latin-1 characters: back to bytes.
+    writeErr(errorBoxText(message).toLatin1().toStdString() + "\n");
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "commandline.h"
+
+#include "core/error.h"
+
+#include <string>
+
+// Standard output carries a command's results, standard error its messages
+// and progress.
+void writeOut(const std::string& text);
+void writeErr(const std::string& text);
+
+// A message worded as the window's error box words it, on a line of its own.
+void report(const std::string& message);
+
+// Ends a command with an exit status of its own; any other AppError ends it
+// as a file or build error.
+class CommandFailure : public AppError {
+public:
+    CommandFailure(ExitCode code, const std::string& message) : AppError(message), code(code) {}
+
+    ExitCode code;
+};
