@@ -60,6 +60,11 @@ std::string quoted(std::string_view text) {
     return out + '"';
 }
 
+// Whether a line of a value goes on in the next line.
+bool continues(std::string_view line) {
+    return trimmed(line, Blanks).ends_with('\\');
+}
+
 // One key line, one value (on one or more lines), or anything else.
 struct Entry {
     enum class Kind { Other, Key, Value };
@@ -223,6 +228,14 @@ public:
             doc.eol_ = '\r';
         }
         doc.index();
+        // A value continued on the file's last line ends there. A blank line
+        // closes it, so that a line added after it stays a line of its own.
+        const Entry& last = doc.entries_.back();
+        if (last.kind == Entry::Kind::Value && !last.data.starts_with('"') &&
+            continues(last.data)) {
+            doc.lines_.push_back(doc.eol_);
+            doc.index();
+        }
         return doc;
     }
 
@@ -349,7 +362,7 @@ private:
             }
             if (entry.kind == Entry::Kind::Value) {
                 std::string_view data = line.substr(pos);
-                while (data.ends_with('\\') && !data.starts_with('"') &&
+                while (!data.starts_with('"') && continues(data) &&
                        entry.first + entry.count < lines_.size()) {
                     data.remove_suffix(1);
                     entry.data += data;
@@ -381,6 +394,12 @@ public:
     explicit WriterLock(const std::string& storePath)
         : fd_(::open((storePath + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC,
                      StoreFileMode)) {
+        // Every writer of the store must be able to open the lock file, whatever
+        // the umask of the one that made it; its owner sets the store's mode.
+        struct stat info {};
+        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && (info.st_mode & 07777) != StoreFileMode) {
+            [[maybe_unused]] const bool modeSet = ::fchmod(fd_, StoreFileMode) == 0;
+        }
         while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 ::close(fd_);
