@@ -15,22 +15,22 @@ struct FileContent {
 };
 
 // The folder of a file's path: "." for a bare name, "/" for one in the root.
-std::string folderOf(const std::string& path);
+[[nodiscard]] std::string folderOf(const std::string& path);
 
 // A path whose file or folder does not exist is missing; anything but a
 // regular file (a folder, a FIFO, a device), or a file that cannot be opened or
 // read, is unreadable. Never waits for a writer or a device.
-FileContent readFile(const std::string& path);
+[[nodiscard]] FileContent readFile(const std::string& path);
 
 // Whether an existing file may be written: its mode has a write bit (a file
 // marked read-only stays so even for root) and the user may write it. A path
 // with no file gives true.
-bool isWritableFile(const std::string& path);
+[[nodiscard]] bool isWritableFile(const std::string& path);
 
 // The one temporary file that replacing `path` writes before renaming it into
 // place, hidden beside it. A replace that was killed leaves it behind; the next
 // replace of the same file removes it.
-std::string temporaryPathOf(const std::string& path);
+[[nodiscard]] std::string temporaryPathOf(const std::string& path);
 
 // Replaces the file at `path` by `content`: the bytes go to the temporary file,
 // are flushed to the disk and renamed over the old file, so that the path holds
@@ -55,7 +55,7 @@ enum class SaveMethod { Replace, InPlace };
 // A replace where it keeps everything (the folder may be written, the file has
 // one name, its owner and group can be kept); otherwise the file is written in
 // place.
-SaveMethod chooseSaveMethod(const ReplaceFacts& facts);
+[[nodiscard]] SaveMethod chooseSaveMethod(const ReplaceFacts& facts);
 
 // Writes `content` to the file at `path` as a careful editor does: by a replace
 // where that keeps everything about the file, else by truncating and writing

@@ -81,7 +81,7 @@ public:
     // Writes the document to the file through saveFile: replaced at once where
     // that keeps everything about the file, else written in place; false when
     // it cannot be written.
-    bool close();
+    [[nodiscard]] bool close();
 
 private:
     std::string path_;
