@@ -59,16 +59,21 @@ bool nameLeadsTo(const std::string& path, int fd) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// Creates the temporary file anew and takes its lock; -1 when it cannot be
-// made. The lock is held until the file is renamed into place or removed, so a
-// temporary file found unlocked was left by a replace that was killed: it is
-// removed. One found locked belongs to a replace under way: this one waits for
-// it to end, then starts again.
-int createTemporary(const std::string& tempPath) {
+// Creates the temporary file anew, with `mode` when given, and takes its lock;
+// -1 when it cannot be made. The lock is held until the file is renamed into
+// place or removed, so a temporary file found unlocked was left by a replace
+// that was killed: it is removed. One found locked belongs to a replace under
+// way: this one waits for it to end, then starts again. Having the mode of the
+// file it replaces from the start, a file left behind can be taken over by
+// every writer of that file, not only by the one that made it.
+int createTemporary(const std::string& tempPath, std::optional<mode_t> mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd =
             ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            if (mode) {
+                [[maybe_unused]] const bool modeSet = ::fchmod(fd, *mode) == 0;
+            }
             waitForLock(fd);
             if (nameLeadsTo(tempPath, fd)) {
                 return fd;
@@ -201,7 +206,9 @@ bool replaceFile(const std::string& linkOrPath, std::string_view content,
         return false;
     }
     const std::string tempPath = temporaryPathOf(path);
-    const int fd = createTemporary(tempPath);
+    const std::optional<mode_t> mode =
+        replacing ? std::optional<mode_t>(old.st_mode & 07777) : newFileMode;
+    const int fd = createTemporary(tempPath, mode);
     if (fd < 0) {
         return false;
     }
@@ -210,9 +217,10 @@ bool replaceFile(const std::string& linkOrPath, std::string_view content,
         // The owner can be kept only by a writer allowed to give files away;
         // otherwise the new file stays the writer's.
         [[maybe_unused]] const bool ownerKept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    } else if (ok && newFileMode) {
-        ok = ::fchmod(fd, *newFileMode) == 0;
+    }
+    if (ok && mode) {
+        // Again, as a change of owner may clear the set-id bits.
+        ok = ::fchmod(fd, *mode) == 0;
     }
     ok = ::fsync(fd) == 0 && ok;
     // Renamed or removed while still locked, so that a writer waiting for the
