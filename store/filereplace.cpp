@@ -26,16 +26,22 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Opens an existing regular file without waiting: O_NONBLOCK keeps the open of
-// a FIFO without a peer (or of a device) from blocking, and the type is checked
-// before anything is read or written. -1 with errno ENOENT or ENOTDIR when
-// there is no such file, any other errno when it cannot be used.
+// Opens an existing regular file without waiting. Anything else is refused
+// before it is opened, since opening a device can act on it (a serial port
+// raises its modem lines); O_NONBLOCK keeps the open of a FIFO that takes the
+// file's place meanwhile from waiting for a peer, and the type is checked again
+// on what was opened. -1 with errno ENOENT or ENOTDIR when there is no such
+// file, any other errno when it cannot be used.
 int openRegular(const std::string& path, int access) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
     const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         errno = EINVAL;
@@ -57,6 +63,13 @@ bool nameLeadsTo(const std::string& path, int fd) {
     struct stat named {};
     return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// The one temporary file that replacing `path` writes: hidden beside it.
+std::string temporaryPathOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, nameStart) + "." + path.substr(nameStart) + ".new";
 }
 
 // Creates the temporary file anew, with `mode` when given, and takes its lock;
@@ -189,12 +202,6 @@ bool isWritableFile(const std::string& path) {
         return errno == ENOENT;
     }
     return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
-}
-
-std::string temporaryPathOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, nameStart) + "." + path.substr(nameStart) + ".new";
 }
 
 bool replaceFile(const std::string& linkOrPath, std::string_view content,

@@ -27,15 +27,12 @@ struct FileContent {
 // with no file gives true.
 [[nodiscard]] bool isWritableFile(const std::string& path);
 
-// The one temporary file that replacing `path` writes before renaming it into
-// place, hidden beside it. A replace that was killed leaves it behind; the next
-// replace of the same file removes it.
-[[nodiscard]] std::string temporaryPathOf(const std::string& path);
-
-// Replaces the file at `path` by `content`: the bytes go to the temporary file,
-// are flushed to the disk and renamed over the old file, so that the path holds
-// either the old or the new content whole, even after a crash. Replaces of the
-// same file by several writers take turns. A replaced file keeps its
+// Replaces the file at `path` by `content`: the bytes go to a temporary file
+// beside it (".name.new" for "name"), are flushed to the disk and renamed over
+// the old file, so that the path holds either the old or the new content whole,
+// even after a crash. A replace that is killed leaves that one file behind; the
+// next replace of the same file removes it. Replaces of the same file by several
+// writers take turns. A replaced file keeps its
 // permissions (and its owner where allowed); a new one gets `newFileMode`, or
 // the usual 0666 less the umask. A symbolic link keeps leading to the replaced
 // file. On failure the old file is untouched and false comes back.
