@@ -64,7 +64,8 @@ void ProgressReport::show(const std::string& line) {
 void ProgressReport::waiting(Duration waited) {
     const std::string stage(WaitingAnswerText);
     if (terminal_) {
-        show(stage + "   " + bar(0) + " " + percentText(0) + "  " + minutesAndSeconds(waited));
+        show(stage + "   " + bar(0) + " " + percentText(0) + "  " + minutesAndSeconds(waited) +
+             " so far");
     } else if (!waitingShown_) {
         show(stage);
     }

@@ -43,7 +43,7 @@ TEST(Progress, OnATerminalOneLineRedrawn) {
     progress.finish();
     ASSERT_EQ(written.pieces.size(), 4u);
     EXPECT_EQ(written.pieces[0],
-              "\rWaiting answer...   [------------------------------]   0 %  1:05\x1b[K");
+              "\rWaiting answer...   [------------------------------]   0 %  1:05 so far\x1b[K");
     EXPECT_EQ(written.pieces[1],
               "\rRecord   1 of 239 [------------------------------]   0 %  -:-- left\x1b[K");
     EXPECT_EQ(written.pieces[2],
