@@ -109,8 +109,7 @@ void sendCommand(const Invocation& invocation) {
         configuration.build(table, systemLocalTime); // a fresh clock record
         reopen(comm, port);
         ProgressReport progress(terminal, writeErr);
-        TerminalTransfer transfer(comm, table, progress, interrupt);
-        transfer.setAnswerTimeout(invocation.answerTimeout);
+        TerminalTransfer transfer(comm, table, progress, interrupt, invocation.answerTimeout);
         const TransferOutcome outcome = transfer.run();
         if (log) {
             try {

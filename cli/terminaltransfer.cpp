@@ -10,13 +10,13 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 const std::string InterruptedReason = "interrupted";
-const std::string NoAnswerReason = "the dialer did not answer";
 
 } // namespace
 
 TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, ProgressReport& progress,
-                                   InterruptSignal& interrupt)
-    : transfer_(table, port), progress_(progress) {
+                                   InterruptSignal& interrupt,
+                                   std::optional<std::chrono::seconds> answerTimeout)
+    : transfer_(table, port), progress_(progress), answerTimeout_(answerTimeout) {
     transfer_.setView(*this);
     for (QTimer* timer : {&wakeUpTimer_, &replyTimer_, &answerTimer_}) {
         timer->setTimerType(Qt::PreciseTimer);
@@ -31,7 +31,7 @@ TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, Progr
             [this] { guarded([this] { transfer_.replyTimerExpired(); }); });
     connect(&answerTimer_, &QTimer::timeout, this, [this] {
         if (transfer_.transferPosition() == 0) {
-            stop(TransferOutcome::Result::Stopped, NoAnswerReason);
+            stop(TransferOutcome::Result::Stopped, std::string(NoAnswerReason));
         }
     });
     connect(&port, &TVaComm::OnRxChar, this,
@@ -41,12 +41,6 @@ TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, Progr
     });
     connect(&interrupt, &InterruptSignal::interrupted, this,
             [this] { stop(TransferOutcome::Result::Interrupted, InterruptedReason); });
-}
-
-void TerminalTransfer::setAnswerTimeout(std::optional<std::chrono::seconds> timeout) {
-    if (timeout) {
-        answerTimer_.setInterval(*timeout);
-    }
 }
 
 template <class Handler> void TerminalTransfer::guarded(Handler&& handler) {
@@ -61,8 +55,8 @@ TransferOutcome TerminalTransfer::run() {
     stopped_.reset();
     started_ = SteadyClock::now();
     transfer_.start();
-    if (answerTimer_.interval() > 0) {
-        answerTimer_.start();
+    if (answerTimeout_) {
+        answerTimer_.start(*answerTimeout_);
     }
     loop_.exec();
     const std::chrono::duration<double> took = SteadyClock::now() - started_;

@@ -31,10 +31,10 @@ struct TransferOutcome {
 // stops it too: there is no Cancel button to wait for.
 class TerminalTransfer : public QObject, private TransferView {
 public:
+    // Without an answer timeout the wake-up goes on until Ctrl+C, as the
+    // window's goes on until Cancel.
     TerminalTransfer(TVaComm& port, const ImageTable& table, ProgressReport& progress,
-                     InterruptSignal& interrupt);
-
-    void setAnswerTimeout(std::optional<std::chrono::seconds> timeout);
+                     InterruptSignal& interrupt, std::optional<std::chrono::seconds> answerTimeout);
 
     // Runs the transfer over the open port; the port is closed when it returns.
     TransferOutcome run();
@@ -55,6 +55,7 @@ private:
 
     Transfer transfer_;
     ProgressReport& progress_;
+    std::optional<std::chrono::seconds> answerTimeout_;
     QTimer wakeUpTimer_;
     QTimer replyTimer_;
     QTimer answerTimer_;

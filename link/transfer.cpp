@@ -176,7 +176,7 @@ void Transfer::replyTimerExpired() {
         return;
     }
     if (++unanswered_ >= timings_.maxUnanswered) {
-        fail("the dialer did not answer");
+        fail(std::string(NoAnswerReason));
         return;
     }
     waitForQuietLine();

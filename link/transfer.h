@@ -47,6 +47,8 @@ inline constexpr std::string_view WaitingAnswerText = "Waiting answer...";
 inline constexpr std::string_view SendingText = "Posielam konfiguračné dáta...";
 inline constexpr std::string_view WritingErrorText = "Writing error!";
 inline constexpr std::string_view WritingErrorTitle = "ERROR_202";
+// Why a transfer stopped when the dialer fell silent.
+inline constexpr std::string_view NoAnswerReason = "the dialer did not answer";
 
 inline constexpr std::uint8_t WakeUpByte = 0xAA;
 // How often the wake-up byte goes out until the dialer answers.
