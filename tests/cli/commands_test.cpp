@@ -144,6 +144,24 @@ protected:
         EXPECT_EQ(memory, wanted);
     }
 
+    // Runs the programmer until it has said `cue` on standard error, then
+    // presses Ctrl+C.
+    Finished interruptOnceSaid(const QStringList& arguments, const QString& cue) {
+        QProcess process;
+        prepare(process, arguments);
+        process.setReadChannel(QProcess::StandardError);
+        process.start();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                process.waitForReadyRead(10);
+                return QString::fromLocal8Bit(process.peek(1 << 16)).contains(cue);
+            },
+            15000))
+            << "the programmer did not say " << cue.toStdString();
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        return finish(process, 5s);
+    }
+
     QStringList sendTo(const QString& file) const {
         return {"send", file, "--port", dialer->port(), "--registry", registry};
     }
@@ -214,23 +232,36 @@ TEST_F(Commands, DialerThatNeverAnswersIsGivenUpOnTimeoutOrCtrlC) {
         "(the dialer did not answer). Send the configuration again.\n"))
         << timedOut.err.toStdString();
 
-    QProcess process;
-    prepare(process, sendTo(file));
-    process.setReadChannel(QProcess::StandardError);
-    process.start();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            process.waitForReadyRead(10);
-            return process.peek(100).contains("Waiting answer...");
-        },
-        5000));
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    const Finished interrupted = finish(process, 5s);
+    const Finished interrupted = interruptOnceSaid(sendTo(file), "Waiting answer...");
     EXPECT_EQ(interrupted.exitCode, 4);
     EXPECT_TRUE(interrupted.err.endsWith(
         "The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
         "(interrupted). Send the configuration again.\n"))
         << interrupted.err.toStdString();
+}
+
+TEST_F(Commands, CtrlCWhileRecordsGoOutStopsAndIsLogged) {
+    startDialer({"--pace"});
+    const QString log = folder.filePath("units.csv");
+    const Finished run =
+        interruptOnceSaid(sendTo(writeFullConfiguration()) << "--log" << log, "Record 48 of 239");
+    EXPECT_EQ(run.exitCode, 4);
+    const QRegularExpression stopped(
+        "The dialer was not completely programmed: the transfer stopped at record (\\d+) of 239 "
+        "\\(interrupted\\)\\. Send the configuration again\\.\n$");
+    const QRegularExpressionMatch match = stopped.match(run.err);
+    ASSERT_TRUE(match.hasMatch()) << run.err.toStdString();
+    const int record = match.captured(1).toInt();
+    EXPECT_GE(record, 48);
+    EXPECT_LT(record, 239);
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString line =
+        QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts).last();
+    EXPECT_TRUE(QRegularExpression(",interrupted," + QString::number(record) + ",\\d+\\.\\d$")
+                    .match(line)
+                    .hasMatch())
+        << line.toStdString();
 }
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThree) {
