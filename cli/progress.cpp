@@ -23,7 +23,10 @@ int percentOf(int n) {
 
 std::string bar(int n) {
     const int filled = n * BarWidth / ImageTable::Last;
-    return "[" + std::string(filled, '#') + std::string(BarWidth - filled, '-') + "]";
+    std::string text = "[";
+    text.append(static_cast<std::size_t>(filled), '#');
+    text.append(static_cast<std::size_t>(BarWidth - filled), '-');
+    return text + "]";
 }
 
 std::string recordText(int n) {
@@ -33,7 +36,7 @@ std::string recordText(int n) {
 }
 
 std::string percentText(int n) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%3d %%", percentOf(n));
     return text;
 }

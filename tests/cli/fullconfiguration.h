@@ -14,15 +14,15 @@ inline void fillEveryField(FieldAccess& fields) {
         ++n;
         switch (field.kind) {
         case FieldKind::PhoneNumber:
-            fields.setText(field.name, "+4219" + std::to_string(100000000 + n));
+            fields.setText(field.name, std::string("+4219").append(std::to_string(100000000 + n)));
             break;
         case FieldKind::DtmfCode:
-            fields.setText(field.name, "#" + std::to_string(1000000000000 + n));
+            fields.setText(field.name, std::string("#").append(std::to_string(1000000000000 + n)));
             break;
         case FieldKind::SmsText: {
             std::string text = field.name + " says:";
             while (text.size() < SmsTextLimit) {
-                text += " " + std::to_string(n * static_cast<int>(text.size()));
+                text.append(" ").append(std::to_string(n * static_cast<int>(text.size())));
             }
             fields.setText(field.name, text.substr(0, SmsTextLimit));
             break;
