@@ -212,13 +212,16 @@ struct PageTab {
 };
 
 // A page control with one page per input or output (numbers 1 and 2); returns
-// its tab bar and the pages' fields in tab order.
+// the page control and the pages' fields in tab order. The page control, not
+// its tab bar, takes its place in the order: it hands the focus on to the tab
+// bar, and ordering the tab bar alone would leave the page control where it
+// was created, a stop that Tab reaches out of order.
 std::vector<QWidget*> pageControl(QGroupBox& box, const char* name, QRect geometry,
                                   const PageTab (&pages)[2], const PageBuilder& build) {
     auto* tabs = new QTabWidget(&box);
     tabs->setObjectName(name);
     tabs->setGeometry(geometry);
-    std::vector<QWidget*> order{tabs->tabBar()};
+    std::vector<QWidget*> order{tabs};
     for (int number = 1; number <= 2; ++number) {
         auto* page = new QWidget;
         page->setObjectName(pages[number - 1].name);
