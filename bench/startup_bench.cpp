@@ -28,7 +28,7 @@ struct Start {
     double peakMiB;
 };
 
-// Runs the probe and times it from the spawn to its line on standard output.
+// Runs a probe and times it from the spawn to its line on standard output.
 Start run(const std::string& probe, const std::vector<std::string>& arguments) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
@@ -80,8 +80,9 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string probe =
-        QDir(QCoreApplication::applicationDirPath()).filePath("startup_probe").toStdString();
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const std::string probe = folder.filePath("startup_probe").toStdString();
+    const std::string empty = folder.filePath("startup_empty").toStdString();
     QTemporaryDir store; // the programmer's settings store, never the machine's
     // A runtime folder of the run's own, so the probes start without a warning.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
@@ -91,10 +92,10 @@ int main(int argc, char* argv[]) {
 
     std::vector<double> windowMs, windowMiB, emptyMs, emptyMiB;
     for (int i = 0; i < runs; ++i) {
-        const Start empty = run(probe, {"empty"});
-        const Start window = run(probe, {"window", store.filePath("registry.reg").toStdString()});
-        emptyMs.push_back(empty.milliseconds);
-        emptyMiB.push_back(empty.peakMiB);
+        const Start reference = run(empty, {});
+        const Start window = run(probe, {store.filePath("registry.reg").toStdString()});
+        emptyMs.push_back(reference.milliseconds);
+        emptyMiB.push_back(reference.peakMiB);
         windowMs.push_back(window.milliseconds);
         windowMiB.push_back(window.peakMiB);
     }
