@@ -11,7 +11,10 @@
 
 #include <QWidget>
 
+#include <future>
 #include <memory>
+#include <string>
+#include <vector>
 
 class FieldAccess;
 class WindowFields;
@@ -80,4 +83,5 @@ private:
     WindowControls controls_;
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
+    std::future<std::vector<std::string>> listedPorts_; // the start-up's listing, until taken
 };
