@@ -55,7 +55,23 @@ QStringList expectedCycle(int page) {
 
 } // namespace
 
-class TabOrderTest : public WindowTest, public testing::WithParamInterface<int> {};
+class TabOrderTest : public WindowTest, public testing::WithParamInterface<int> {
+protected:
+    // The stops that presses of `key` visit from Send until the focus is back
+    // on Send, or at most `limit` of them.
+    QStringList walkFromSend(Qt::Key key, qsizetype limit) {
+        window->sendButton()->setFocus();
+        QStringList visited;
+        while (visited.size() < limit) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            visited << nameOf(QApplication::focusWidget());
+            if (QApplication::focusWidget() == window->sendButton()) {
+                break;
+            }
+        }
+        return visited;
+    }
+};
 
 TEST_P(TabOrderTest, TabFromSendVisitsEveryGroupInOrderAndComesBack) {
     for (const NumberChain& numbers : numberChains()) {
@@ -66,18 +82,14 @@ TEST_P(TabOrderTest, TabFromSendVisitsEveryGroupInOrderAndComesBack) {
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
         tabs->setCurrentIndex(GetParam());
     }
-    window->sendButton()->setFocus();
     const QStringList expected = expectedCycle(GetParam());
-    QStringList visited;
     // Bounded: a cycle that never returns to Send stops after twice its length.
-    while (visited.size() < 2 * expected.size()) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << nameOf(QApplication::focusWidget());
-        if (QApplication::focusWidget() == window->sendButton()) {
-            break;
-        }
-    }
-    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(walkFromSend(Qt::Key_Tab, 2 * expected.size()), expected);
+
+    // Shift+Tab runs the same cycle backwards.
+    QStringList backwards(expected.rbegin() + 1, expected.rend());
+    backwards << "btnOdoslat";
+    EXPECT_EQ(walkFromSend(Qt::Key_Backtab, 2 * expected.size()), backwards);
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstAndSecondPages, TabOrderTest, testing::Values(0, 1),
