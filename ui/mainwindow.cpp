@@ -41,16 +41,6 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       VaComm(options.registryPath), options_(std::move(options)), transfer_(table_, VaComm) {
-    // Listing the ports asks the system about every terminal device, many
-    // milliseconds on a machine with many of them: the listing runs beside
-    // the building of the controls, and FormCreate takes its result. It reads
-    // only the system's devices and the settings store, which nothing else
-    // touches until then.
-    listedPorts_ = std::async(std::launch::async, [this] {
-        std::vector<std::string> names;
-        VaComm.ListPortNames(names);
-        return names;
-    });
     setObjectName("fHlavny");
     setWindowTitle(ApplicationTitle);
     setFont(windowFont());
@@ -119,11 +109,7 @@ FieldAccess& TfHlavny::fields() {
 void TfHlavny::FormCreate() {
     guarded(this, [this] {
         std::vector<std::string> names;
-        if (listedPorts_.valid()) {
-            names = listedPorts_.get();
-        } else {
-            VaComm.ListPortNames(names);
-        }
+        VaComm.ListPortNames(names);
         SettingsStore store(options_.registryPath);
         fillPortList(*controls_.port, names, store);
     });

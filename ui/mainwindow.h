@@ -11,10 +11,7 @@
 
 #include <QWidget>
 
-#include <future>
 #include <memory>
-#include <string>
-#include <vector>
 
 class FieldAccess;
 class WindowFields;
@@ -83,5 +80,4 @@ private:
     WindowControls controls_;
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
-    std::future<std::vector<std::string>> listedPorts_; // the start-up's listing, until taken
 };
