@@ -39,6 +39,8 @@ TfOdoslat::TfOdoslat(Transfer& transfer, QWidget* mainWindow, ErrorBox errorBox)
 
     timerStart->setObjectName(QStringLiteral("timerStart"));
     timerStart->setInterval(WakeUpInterval);
+    // On time to the millisecond: a coarse timer may tick 5 % early or late.
+    timerStart->setTimerType(Qt::PreciseTimer);
     timerReply_->setObjectName(QStringLiteral("timerReply"));
     timerReply_->setSingleShot(true);
 

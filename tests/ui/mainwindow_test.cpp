@@ -791,10 +791,22 @@ TEST_F(WindowTest, AccessKeysPressTheButtons) {
             QObject::connect(c.button, &QPushButton::clicked, [&] { ++clicks; });
         type("editTCV1_1", "");
         QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
-        // A button pressed by its access key clicks once its press is shown.
+        // Open and Save, pressed by their access keys, click once their press
+        // is shown; Send clicks at once.
         EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 2000))
             << c.button->objectName().toStdString();
         QObject::disconnect(connection);
     }
     EXPECT_EQ(fields().text("editTCV1_1"), "");
+}
+
+TEST_F(WindowTest, SendsAccessKeyRunsSendWithinTheKeyPress) {
+    // Send then finds no port to open and says so.
+    window->portList()->clear();
+    int clicks = 0;
+    QObject::connect(window->sendButton(), &QPushButton::clicked, [&] { ++clicks; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(errors.texts, QStringList{"Specified device not found ()."});
+    EXPECT_FALSE(window->sendButton()->isDown());
 }
