@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     TfOdoslat dialog(transfer, &mainWindow, [](QWidget*, const std::exception& error) {
         std::fprintf(stderr, "error: %s\n", error.what());
     });
-    const DialogHideWatch hide(dialog);
+    const TransferWatch watch(dialog);
     QObject::connect(&comm, &TVaComm::OnRxChar, [&] { transfer.bytesReceived(); });
     comm.setDeviceName(dialer.port().toStdString());
     comm.OpenPort();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
                      transfer.failure() ? transfer.failure()->c_str() : "cancelled");
         return 1;
     }
-    if (!printTransferFigures("transfer through the send dialog", started, hide.at(),
+    if (!printTransferFigures("transfer through the send dialog", started, watch,
                               readReplyTimings(timings))) {
         return 1;
     }

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     TfHlavny window(options);
     TfOdoslat dialog(window.transfer(), &window, showError);
     fOdoslat = &dialog;
-    const DialogHideWatch hide(dialog);
+    const TransferWatch watch(dialog);
     fillBenchFields(window.fields());
     QComboBox* ports = window.portList();
     ports->setCurrentIndex(ports->findText(dialer.port()));
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     const BenchClock::time_point started = BenchClock::now();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
     // Until Send has run: at once from the key, or once the button's press is shown.
-    const bool ended = QTest::qWaitFor([&] { return hide.hidden() && !dialog.isVisible(); }, 30000);
+    const bool ended = QTest::qWaitFor([&] { return watch.ended() && !dialog.isVisible(); }, 30000);
     dialer.stop();
 
     const Transfer& transfer = window.transfer();
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     return printTransferFigures("transfer through the window (Alt+E to the last echo)", started,
-                                hide.at(), readReplyTimings(timings))
+                                watch, readReplyTimings(timings))
                ? 0
                : 1;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 class FieldAccess;
-class QDialog;
+class TfOdoslat;
 
 // What the transfer benchmarks share: the simulated dialer's record of its
 // replies, the line's own limit, and the figures made from them.
@@ -34,26 +34,43 @@ std::chrono::duration<double> lineLimit();
 // The fields the benchmarks' configuration is built from.
 void fillBenchFields(FieldAccess& fields);
 
-// Notes when the send dialog begins to hide: the last echo has been
-// confirmed, and the port's close (with its pause) is still to come.
-class DialogHideWatch : public QObject {
-public:
-    explicit DialogHideWatch(QDialog& dialog);
+// When the programmer handed a frame to the port, as near as the window
+// shows it: when the dialog's progress bar went to the frame's record, which
+// the transfer sets right after the write. And when the socket event that led
+// to it was delivered (the serial port's notice of the reply's last byte).
+struct FrameWrite {
+    BenchClock::time_point noticed;
+    BenchClock::time_point written;
+};
 
-    bool hidden() const { return hidden_ != BenchClock::time_point{}; }
-    BenchClock::time_point at() const { return hidden_; }
+// Watches a transfer through the send dialog: the frames as above, and when
+// the dialog begins to hide (the last echo has been confirmed; the port's
+// close, with its pause, is still to come).
+class TransferWatch : public QObject {
+public:
+    explicit TransferWatch(TfOdoslat& dialog);
+
+    bool ended() const { return ended_ != BenchClock::time_point{}; }
+    BenchClock::time_point endedAt() const { return ended_; }
+    const std::vector<FrameWrite>& frameWrites() const { return frameWrites_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    BenchClock::time_point hidden_{};
+    TfOdoslat& dialog_;
+    BenchClock::time_point noticed_{};
+    BenchClock::time_point ended_{};
+    std::vector<FrameWrite> frameWrites_;
 };
 
 // Prints the whole transfer, from `started` until the dialog began to hide,
-// against the line limit, with the programmer's turnaround per frame: from
-// the last byte of a reply to the first byte of the frame that follows it.
-// False when the dialer's record does not show one ready answer and one echo
-// a record.
+// against the line limit, with the turnaround per frame: from the last byte
+// of a reply going out to the first byte of the frame that follows it coming
+// in, both at the dialer; split into the programmer's part (until its write;
+// the pseudo-terminal's delivery of the reply included) and the dialer's (its
+// wake-up to read the frame), with the programmer's own processing, from the
+// socket event to the write. False when the records do not show one ready
+// answer and one echo a record, each record written once.
 bool printTransferFigures(const std::string& title, BenchClock::time_point started,
-                          BenchClock::time_point ended, const std::vector<ReplyTiming>& replies);
+                          const TransferWatch& watch, const std::vector<ReplyTiming>& replies);

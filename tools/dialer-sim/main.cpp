@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view ValuePrefix = "\\Device\\DialerSim";
 // 10 bits a byte at 9600 baud.
 constexpr auto ByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 9600);
+// More than a sleep overshoots on a busy machine, less than a byte time.
+constexpr auto SleepOvershoot = std::chrono::microseconds(300);
 // A frame whose bytes stop coming for this long is dropped.
 constexpr int FramePauseMs = 100;
 // The gap between the two pieces of a reply sent in pieces.
@@ -213,6 +215,14 @@ struct ReplyTiming {
     Clock::time_point sent;
 };
 
+// Sleeps until shortly before `due`, then watches the clock: a sleep alone
+// ends some tens of microseconds late.
+void awaitExactly(Clock::time_point due) {
+    std::this_thread::sleep_until(due - SleepOvershoot);
+    while (Clock::now() < due) {
+    }
+}
+
 class Simulator {
 public:
     Simulator(const Options& options, int master)
@@ -283,10 +293,14 @@ private:
             // end of the byte that called for the reply: a late wake-up delays
             // that one byte, never the ones after it.
             Clock::time_point due = received_;
-            for (std::uint8_t byte : reply) {
+            for (std::size_t i = 0; i < reply.size(); ++i) {
                 due += ByteTime;
-                std::this_thread::sleep_until(due);
-                writeAll(master_, &byte, 1);
+                if (i + 1 < reply.size()) {
+                    std::this_thread::sleep_until(due);
+                } else {
+                    awaitExactly(due); // the byte the programmer waits for
+                }
+                writeAll(master_, &reply[i], 1);
             }
             noteReply(due);
             return;
