@@ -34,10 +34,11 @@ std::chrono::duration<double> lineLimit();
 // The fields the benchmarks' configuration is built from.
 void fillBenchFields(FieldAccess& fields);
 
-// When the programmer handed a frame to the port, as near as the window
-// shows it: when the dialog's progress bar went to the frame's record, which
-// the transfer sets right after the write. And when the socket event that led
-// to it was delivered (the serial port's notice of the reply's last byte).
+// When the programmer handed a frame to the port, as near as the dialog
+// shows it: when its progress bar went to the frame's record, which the
+// transfer sets right after the write and the status text (a little late,
+// then, never early). And when the socket event that led to it was delivered
+// (the serial port's notice of the reply's last byte).
 struct FrameWrite {
     BenchClock::time_point noticed;
     BenchClock::time_point written;
@@ -65,12 +66,12 @@ private:
 };
 
 // Prints the whole transfer, from `started` until the dialog began to hide,
-// against the line limit, with the turnaround per frame: from the last byte
-// of a reply going out to the first byte of the frame that follows it coming
-// in, both at the dialer; split into the programmer's part (until its write;
-// the pseudo-terminal's delivery of the reply included) and the dialer's (its
-// wake-up to read the frame), with the programmer's own processing, from the
-// socket event to the write. False when the records do not show one ready
-// answer and one echo a record, each record written once.
+// against the line limit, and what lies over it: the dialer's late replies
+// and its reading of the frames, the line's delivery of the replies to the
+// programmer, and the rest, the programmer's. Per frame, the turnaround at
+// the dialer (a reply's last byte out to the next frame's first byte in) and
+// its three parts: delivery, the programmer's own processing (socket event
+// to the frame written), the dialer's reading. False when the records do not
+// show one ready answer and one echo a record, each record written once.
 bool printTransferFigures(const std::string& title, BenchClock::time_point started,
                           const TransferWatch& watch, const std::vector<ReplyTiming>& replies);
