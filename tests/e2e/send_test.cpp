@@ -10,6 +10,7 @@
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -78,9 +80,11 @@ protected:
         f.setFlag("rbVST2_2", true);
     }
 
-    // Presses Send; the click returns when the send dialog has closed. A
-    // dialog still open after `limit` is closed and counts as a failure.
-    std::chrono::milliseconds pressSend(std::chrono::milliseconds limit = 30s) {
+    // Presses Send (with the mouse unless told how); the press returns when
+    // the send dialog has closed. A dialog still open after `limit` is closed
+    // and counts as a failure.
+    std::chrono::milliseconds pressSend(std::chrono::milliseconds limit = 30s,
+                                        const std::function<void()>& press = {}) {
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [this] {
@@ -92,7 +96,11 @@ protected:
         watchdog.start(limit);
         QElapsedTimer took;
         took.start();
-        QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+        if (press) {
+            press();
+        } else {
+            QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+        }
         return std::chrono::milliseconds(took.elapsed());
     }
 
@@ -168,6 +176,26 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
     // The dialer reads its memory as the programmer reads the image it sent.
     EXPECT_TRUE(dump.endsWith(QString::fromStdString(describeImage(window->imageTable()))))
         << dump.toStdString();
+}
+
+TEST_F(SendToDialer, AccessKeyRunsTheWholeTransferWithinTheKeyPress) {
+    startDialer();
+    openWindow();
+    fillFields();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    int shown = 0;
+    QObject::connect(dialog->ProgressBar1, &QProgressBar::valueChanged, [&] { ++shown; });
+    pressSend(30s, [this] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        // The key press has returned once the transfer was through.
+        EXPECT_EQ(window->transfer().transferPosition(), 240);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(shown, 239);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_EQ(dialerMemory(239), expectedMemory());
 }
 
 TEST_F(SendToDialer, DisturbedEchoesStillProgramTheDialer) {
