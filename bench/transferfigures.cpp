@@ -2,6 +2,7 @@
 
 #include "core/fieldaccess.h"
 #include "core/image.h"
+#include "core/sendframe.h"
 #include "link/odoslat.h"
 #include "link/vacomm.h"
 
@@ -16,10 +17,6 @@
 namespace {
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
-
-constexpr int ReadyAnswerSize = 16;
-constexpr int FrameSize = 18;
-constexpr int EchoSize = 16;
 
 BenchClock::time_point fromNanoseconds(long long ns) {
     return BenchClock::time_point(
@@ -54,8 +51,8 @@ std::vector<ReplyTiming> readReplyTimings(const QString& path) {
 
 std::chrono::duration<double> lineLimit() {
     const std::chrono::duration<double> byteTime(10.0 / TVaComm::BaudRate);
-    return TfOdoslat::WakeUpInterval + (1 + ReadyAnswerSize) * byteTime +
-           ImageTable::Last * (FrameSize + EchoSize) * byteTime;
+    return TfOdoslat::WakeUpInterval + (1 + ReplySize) * byteTime +
+           ImageTable::Last * (SendFrame::Size + ReplySize) * byteTime;
 }
 
 void fillBenchFields(FieldAccess& fields) {
