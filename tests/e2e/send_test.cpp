@@ -1,7 +1,9 @@
 // Send through the real window, send dialog and serial port to the simulated
 // dialer on a pseudo-terminal.
 
+#include "devicenames.h"
 #include "dialersim.h"
+#include "printing.h"
 
 #include "core/fieldaccess.h"
 #include "core/sendframe.h"
@@ -50,10 +52,12 @@ protected:
         dialog = std::make_unique<TfOdoslat>(window->transfer(), window.get(), showError);
         fOdoslat = dialog.get();
         window->show();
-        // The port list offers the dialer's port from the device map.
+        // The port list offers the dialer's port from the device map; the
+        // programmer opens it under the dialer's own name for it.
         QComboBox* ports = window->portList();
         ASSERT_GE(ports->findText(dialer->port()), 0);
-        ports->setCurrentIndex(ports->findText(dialer->port()));
+        ports->addItem(dialer->ownPort());
+        ports->setCurrentIndex(ports->count() - 1);
     }
 
     void fillFields() {
@@ -237,10 +241,11 @@ TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
 TEST_F(SendToDialer, PortThatCannotBeOpenedShowsNoDialog) {
     startDialer();
     openWindow();
-    window->portList()->addItem("/dev/no-such-port");
+    const QString missing = QString::fromStdString(ownDeviceName("/dev/no-such-port"));
+    window->portList()->addItem(missing);
     window->portList()->setCurrentIndex(window->portList()->count() - 1);
     pressSend(5s);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], "Specified device not found (/dev/no-such-port).");
+    EXPECT_EQ(errors[0], "Specified device not found (" + missing + ").");
     EXPECT_EQ(window->imageTable().at(239).address(), 0); // nothing built
 }
