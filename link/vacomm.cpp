@@ -118,10 +118,10 @@ void TVaComm::ClosePort() {
 // QSerialPort::write() and waitForBytesWritten(). QSerialPort::write() only
 // queues them for the event loop, and waitForBytesWritten() handles the port's
 // reading inside the call and emits readyRead there: the received-characters
-// handler would run again in the middle of the handler that writes (SendB
-// writing a frame from within the echo check) and take an echo before the
-// frame is written. Here the caller waits for its own bytes and nothing else
-// runs meanwhile; what arrives is announced once the caller has returned.
+// handler would run again inside the handler that is writing (SendB writes
+// each frame from within the echo check) and meet the transfer state half
+// updated. Here the caller waits for its own bytes and nothing else runs
+// meanwhile; what arrives is announced once the caller has returned.
 int TVaComm::WriteBytes(const std::uint8_t* bytes, int count) {
     if (!IsPortOpen() || count <= 0) {
         return 0;
@@ -197,12 +197,12 @@ void TVaComm::portError(QSerialPort::SerialPortError error) {
     // The device went away or hung up. The port keeps reporting it until it is
     // closed, so it is closed once the port's own handler has returned.
     failing_ = true;
-    // The port reports its own kind of error, and after a read that found the
-    // line's end its text is not that read's. One more read of one byte from
-    // the handle gives the system's code of the failure (EIO for a line that
-    // was hung up); a read that gives a byte or the end of the line says no code,
-    // and EIO stands for it. A byte that
-    // this read takes is lost with the port, which is being closed.
+    // The port reports its own kind of error, and its text need not be that
+    // of a failed read (a read that found the line's end has none). One more
+    // read of one byte from the handle gives the system's code of the failure
+    // (EIO for a line that was hung up); a read that gives a byte or the
+    // line's end says no code, and EIO stands for it. A byte this read takes
+    // is lost with the port, which is being closed.
     std::uint8_t byte = 0;
     const int code = ::read(static_cast<int>(port_.handle()), &byte, 1) < 0 ? errno : EIO;
     const QString message = QString::fromStdString(portFailure("Read error", code));
