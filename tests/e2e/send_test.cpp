@@ -221,8 +221,11 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
     EXPECT_FALSE(window->VaComm.IsPortOpen());
     ASSERT_EQ(errors.size(), 1);
     // Whichever the port noticed first: the next frame's writing or the hang-up.
+    // The dialer ends as soon as it has echoed frame 30; a hang-up that comes
+    // before the programmer has read that echo discards it with the line's
+    // input, and the transfer stops at record 30 instead of 31.
     const QRegularExpression expected(
-        "^The dialer was not completely programmed: the transfer stopped at record 31 of 239 "
+        "^The dialer was not completely programmed: the transfer stopped at record 3[01] of 239 "
         "\\((Write|Read) error \\(5\\), Input/output error\\)\\. Send the configuration again\\.$");
     EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
 }
