@@ -623,6 +623,17 @@ TEST_F(WindowTest, ADisabledFieldTakesNoTyping) {
     EXPECT_EQ(fields().text("editPOV1_5"), "");
 }
 
+TEST_F(WindowTest, SettingTheSameTextRunsNoHandler) {
+    // Greyed texts show whether the handler of input 1 ran: it would grey them.
+    fields().setText("editTCV1_1", "");
+    EXPECT_TRUE(isWhite("memoSMSV1"));
+    fields().setText("memoSMSV1", "kept");
+    fields().setText("memoSMSV1", "kept");
+    fields().setText("SpinCASRELE1", "0");
+    EXPECT_EQ(fields().text("memoSMSV1"), "kept");
+    EXPECT_TRUE(isWhite("memoSMSV1"));
+}
+
 // ---- tab order ----
 
 namespace {
