@@ -1,7 +1,9 @@
 // Send through the real window, send dialog and serial port to the simulated
 // dialer on a pseudo-terminal.
 
+#include "devicenames.h"
 #include "dialersim.h"
+#include "printing.h"
 
 #include "core/describe.h"
 #include "core/fieldaccess.h"
@@ -53,10 +55,12 @@ protected:
         dialog = std::make_unique<TfOdoslat>(window->transfer(), window.get(), showError);
         fOdoslat = dialog.get();
         window->show();
-        // The port list offers the dialer's port from the device map.
+        // The port list offers the dialer's port from the device map; the
+        // programmer opens it under the dialer's own name for it.
         QComboBox* ports = window->portList();
         ASSERT_GE(ports->findText(dialer->port()), 0);
-        ports->setCurrentIndex(ports->findText(dialer->port()));
+        ports->addItem(dialer->ownPort());
+        ports->setCurrentIndex(ports->count() - 1);
     }
 
     void fillFields() {
@@ -245,8 +249,11 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
     EXPECT_FALSE(window->VaComm.IsPortOpen());
     ASSERT_EQ(errors.size(), 1);
     // Whichever the port noticed first: the next frame's writing or the hang-up.
+    // The dialer ends as soon as it has echoed frame 30; a hang-up that comes
+    // before the programmer has read that echo discards it with the line's
+    // input, and the transfer stops at record 30 instead of 31.
     const QRegularExpression expected(
-        "^The dialer was not completely programmed: the transfer stopped at record 31 of 239 "
+        "^The dialer was not completely programmed: the transfer stopped at record 3[01] of 239 "
         "\\((Write|Read) error \\(5\\), Input/output error\\)\\. Send the configuration again\\.$");
     EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
 }
@@ -274,10 +281,11 @@ TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
 TEST_F(SendToDialer, PortThatCannotBeOpenedShowsNoDialog) {
     startDialer();
     openWindow();
-    window->portList()->addItem("/dev/no-such-port");
+    const QString missing = QString::fromStdString(ownDeviceName("/dev/no-such-port"));
+    window->portList()->addItem(missing);
     window->portList()->setCurrentIndex(window->portList()->count() - 1);
     pressSend(5s);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], "Specified device not found (/dev/no-such-port).");
+    EXPECT_EQ(errors[0], "Specified device not found (" + missing + ").");
     EXPECT_EQ(window->imageTable().at(239).address(), 0); // nothing built
 }

@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 
+#include "printing.h"
 #include "pty.h"
 
 #include <QApplication>
