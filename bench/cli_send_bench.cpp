@@ -5,6 +5,7 @@
 
 #include "dialersim.h"
 #include "fullconfiguration.h"
+#include "transferfigures.h"
 
 #include "core/memoryfields.h"
 #include "link/odoslat.h"
@@ -27,12 +28,9 @@ namespace {
 
 constexpr int Rounds = 3;
 
-// First tick at 500 ms, the 16-byte ready answer, then 239 frames of 18 bytes
-// each with its 16-byte echo, at 10 bits a byte.
+// The first wake-up tick, then what the line itself needs.
 double lineLimitSeconds() {
-    const double byteSeconds = 10.0 / TVaComm::BaudRate;
-    return WakeUpInterval.count() / 1000.0 + 16 * byteSeconds +
-           ImageTable::Last * (18 + 16) * byteSeconds;
+    return std::chrono::duration<double>(WakeUpInterval + lineLimit()).count();
 }
 
 double median(std::vector<double> values) {

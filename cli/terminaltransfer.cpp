@@ -3,7 +3,10 @@
 #include "interrupt.h"
 #include "progress.h"
 
+#include "core/error.h"
 #include "link/vacomm.h"
+
+#include <utility>
 
 namespace {
 
@@ -44,11 +47,9 @@ TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, Progr
 }
 
 template <class Handler> void TerminalTransfer::guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
+    runGuarded(std::forward<Handler>(handler), [this](const std::exception& error) {
         stop(TransferOutcome::Result::Stopped, error.what());
-    }
+    });
 }
 
 TransferOutcome TerminalTransfer::run() {

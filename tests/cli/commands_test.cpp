@@ -2,6 +2,7 @@
 // the simulated dialer on a pseudo-terminal. What the window would build from
 // the same file is the measure of what the dialer must hold.
 
+#include "devicenames.h"
 #include "dialersim.h"
 #include "fullconfiguration.h"
 
@@ -116,24 +117,11 @@ protected:
         return window.imageTable();
     }
 
-    // Waits until the dialer's memory has `blocks` blocks.
-    Memory dialerMemory(std::size_t blocks) {
-        Memory memory;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                memory = dialer->memory();
-                return memory.size() >= blocks;
-            },
-            5000))
-            << "the dialer holds " << memory.size() << " blocks";
-        return memory;
-    }
-
     // The dialer's memory against the window's image, the clock record apart:
     // it must hold the time of the run.
     void expectProgrammedWith(const ImageTable& expected, const std::string& before,
                               const std::string& after) {
-        Memory memory = dialerMemory(ImageTable::Last);
+        Memory memory = dialer->memory();
         Memory wanted = memoryAfter(expected);
         const int clockBlock = expected.at(ImageTable::Last).address();
         const DialerSimProcess::Block clock = memory[clockBlock];
@@ -163,7 +151,7 @@ protected:
     }
 
     QStringList sendTo(const QString& file) const {
-        return {"send", file, "--port", dialer->port(), "--registry", registry};
+        return {"send", file, "--port", dialer->ownPort(), "--registry", registry};
     }
 
     QTemporaryDir folder;
@@ -203,7 +191,7 @@ TEST_F(Commands, SendTakesTheRememberedPortThatPortsLists) {
     const QString file = DataFolder + "/small.kst";
     const Finished run = runProgrammer({"send", file, "--registry", registry});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(dialerMemory(ImageTable::Last).size(), 239u);
+    EXPECT_EQ(dialer->memory().size(), 239u);
 }
 
 TEST_F(Commands, DialerThatHangsUpStopsTheTransferWithinTheBound) {
@@ -218,7 +206,7 @@ TEST_F(Commands, DialerThatHangsUpStopsTheTransferWithinTheBound) {
         "The dialer was not completely programmed: the transfer stopped at record 51 of 239 "
         "(the dialer did not answer). Send the configuration again.\n"))
         << run.err.toStdString();
-    EXPECT_EQ(dialerMemory(50), memoryAfter(windowImage(file), 50));
+    EXPECT_EQ(dialer->memory(), memoryAfter(windowImage(file), 50));
 }
 
 TEST_F(Commands, DialerThatNeverAnswersIsGivenUpOnTimeoutOrCtrlC) {
@@ -265,8 +253,7 @@ TEST_F(Commands, CtrlCWhileRecordsGoOutStopsAndIsLogged) {
 }
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThree) {
-    const QString missing =
-        "/dev/tarvik-missing-" + QString::number(QCoreApplication::applicationPid());
+    const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
     const Finished run = runProgrammer(
         {"send", DataFolder + "/small.kst", "--port", missing, "--registry", registry});
     EXPECT_EQ(run.exitCode, 3);
