@@ -28,11 +28,6 @@ namespace {
 
 constexpr int Rounds = 3;
 
-// The first wake-up tick, then what the line itself needs.
-double lineLimitSeconds() {
-    return std::chrono::duration<double>(WakeUpInterval + lineLimit()).count();
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -103,7 +98,7 @@ int main(int argc, char** argv) {
     }
     fOdoslat = nullptr;
 
-    const double limit = lineLimitSeconds();
+    const double limit = lineLimit().count(); // the first wake-up tick included
     const double cli = median(commandLine);
     const double gui = median(inWindow);
     std::printf("send of a full configuration at %d baud, median of %d\n", TVaComm::BaudRate,
