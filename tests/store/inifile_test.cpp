@@ -149,6 +149,54 @@ TEST(IniWrite, ReplacesInPlaceAddsAtTheEndOfTheSectionAndKeepsEveryOtherLine) {
                            "flag=0\r\n");
 }
 
+TEST(IniWrite, EveryLayoutKeepsItsBytes) {
+    struct Write {
+        std::string_view section, key;
+        std::string value;
+    };
+    struct Case {
+        std::string before;
+        std::vector<Write> writes;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"[A]\r\nk=1", {{"B", "x", "2"}}, "[A]\r\nk=1\r\n[B]\r\nx=2\r\n"},
+        {"; notes", {{"A", "k", "v"}}, "; notes\r\n[A]\r\nk=v\r\n"},
+        {"[A]\r\nk=1", {{"A", "k", "2"}}, "[A]\r\nk=2\r\n"},
+        {"[A]\r\n\r\n  \t\r\n[B]\r\n", {{"A", "k", "v"}}, "[A]\r\nk=v\r\n\r\n  \t\r\n[B]\r\n"},
+        {"  [ A ] trailing\r\nk=1\r\n", {{"a", "k", "2"}}, "  [ A ] trailing\r\nk=2\r\n"},
+        {"k=outside\r\n[A]\r\n", {{"A", "k", "v"}}, "k=outside\r\n[A]\r\nk=v\r\n"},
+        {"[A]\r\nk=1\r\nk=2\r\n", {{"A", "k", "3"}}, "[A]\r\nk=3\r\nk=2\r\n"},
+        {"[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=1\r\n",
+         {{"A", "j", "2"}, {"B", "k", "3"}},
+         "[A]\r\nk=1\r\nj=2\r\n[B]\r\nk=3\r\n[A]\r\nj=1\r\n"},
+        {"[A]\r\n", {{"A", "k", "1"}, {"A", "k", "2"}, {"A", "j", "3"}}, "[A]\r\nk=2\r\nj=3\r\n"},
+        {"",
+         {{"S", "plain", "a\\b"},
+          {"S", "pair", "\"\""},
+          {"S", "path", "\"C:\\new\""},
+          {"S", "escape", "\"a\\rb\""},
+          {"S", "nested", "\"\"a\\rb\"\""}},
+         "[S]\r\nplain=a\\b\r\npair=\"\"\r\npath=\"\"C:\\\\new\"\"\r\n"
+         "escape=\"\"a\\\\rb\"\"\r\nnested=\"\"\"a\\\\rb\"\"\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        IniDocument ini(c.before);
+        for (const Write& write : c.writes) {
+            ini.writeText(write.section, write.key, write.value);
+        }
+        EXPECT_EQ(ini.bytes(), c.after) << c.before;
+        // The escaped texts come back whole; a text wholly in one pair of
+        // quotes comes back without them.
+        const IniDocument back(ini.bytes());
+        for (const Write& write : c.writes) {
+            if (write.section == "S" && write.key != "pair") {
+                EXPECT_EQ(back.read(write.section, write.key), write.value) << write.key;
+            }
+        }
+    }
+}
+
 TEST(IniWrite, AnEmptyDocumentGrowsSectionBySection) {
     IniDocument ini;
     ini.writeText("A", "k1", "");
