@@ -148,7 +148,7 @@ TEST_F(ConfigFileTest, SavingOverAFileKeepsWhatWasAddedByHand) {
                                   "who=written by hand\r\n"
                                   "[tcv]\r\n"
                                   "extra=kept\r\n"
-                                  "editTCV1_1=" +
+                                  "EDITTCV1_1=" +
                                   saved.text("editTCV1_1") +
                                   "\r\n"
                                   "; a note\r\n"
