@@ -121,11 +121,11 @@ std::string escaped(std::string_view value) {
 // at once: each decoding drops one pair of quotes and halves every run, and
 // the first decoding to meet a run of odd length pairs its last backslash
 // with the next character, which must be r or n (making the line break), as
-// for every run odd at that level; a run odd at the start and a value holding
-// a line break already decide at the first decoding.
+// for every run odd at that level. `value` holds no line break: no line does.
 bool readsAsEscaped(std::string_view value) {
     // No value the writer escapes is longer.
-    if (value.size() < 2 || value.size() > 2 * IniDocument::MaxValueChars + 2) {
+    if (value.size() < 2 || value.size() > 2 * IniDocument::MaxValueChars + 2 ||
+        value.front() != '"' || value.back() != '"') {
         return false;
     }
     const std::size_t first = value.find_first_not_of('"');
@@ -137,7 +137,7 @@ bool readsAsEscaped(std::string_view value) {
     const std::size_t trailingQuotes = value.size() - end;
 
     // Calls `run` with the length of each run of backslashes and the
-    // character after it.
+    // character after it (a quote at the latest).
     const auto forEachRun = [&](auto run) {
         for (std::size_t at = first; at < end; ++at) {
             if (value[at] == '\\') {
@@ -147,17 +147,11 @@ bool readsAsEscaped(std::string_view value) {
             }
         }
     };
-    const bool lineBreak = holdsLineBreak(value);
-    int decodings = lineBreak ? 0 : std::numeric_limits<int>::max();
-    bool anyRun = false;
+    // Without a backslash no decoding makes a line break.
+    std::size_t level = npos;
     forEachRun([&](std::size_t length, char) {
-        anyRun = true;
-        decodings = std::min(decodings, std::countr_zero(length));
+        level = std::min<std::size_t>(level, std::countr_zero(length));
     });
-    if (!anyRun) {
-        return lineBreak && leadingQuotes > 0 && trailingQuotes > 0;
-    }
-    const auto level = static_cast<std::size_t>(decodings);
     if (level >= leadingQuotes || level >= trailingQuotes) {
         return false;
     }
