@@ -202,6 +202,36 @@ TEST(IniWrite, EveryLayoutKeepsItsBytes) {
     }
 }
 
+TEST(IniWrite, TheDocumentsOwnBufferGivesTheSameBytes) {
+    const std::string text = "; notes\r\n[A]\r\nlong=" + std::string(40, 'a') +
+                             "\r\nshort=b\r\n\r\n[B]\r\nx=1\r\n[A]\r\nlong=again\r\n[C]\r\nz=9";
+    struct Write {
+        std::string_view section, key;
+        std::string value;
+    };
+    const std::vector<std::vector<Write>> edits = {
+        {},
+        {{"A", "long", "a"}},
+        {{"A", "short", "bb"}, {"B", "y", "2"}},
+        {{"A", "long", "a"}, {"B", "x", "12"}, {"C", "w", "3"}},
+        {{"A", "long", "a"}, {"C", "z", std::string(60, 'z')}},
+        {{"A", "short", std::string(60, 's')}, {"C", "z", ""}, {"B", "y", "2"}},
+        {{"A", "long", ""}, {"B", "x", std::string(90, 'x')}, {"New", "k", "v"}},
+        {{"New", "k", "v"}, {"C", "w", "3"}, {"A", "added", "4"}},
+    };
+    for (const auto& writes : edits) {
+        IniDocument copied(text);
+        IniDocument owned(text);
+        for (const Write& write : writes) {
+            copied.writeText(write.section, write.key, write.value);
+            owned.writeText(write.section, write.key, write.value);
+        }
+        const std::string expected = copied.bytes();
+        EXPECT_EQ(std::move(owned).bytes(), expected);
+        EXPECT_EQ(IniDocument(expected).bytes(), expected);
+    }
+}
+
 TEST(IniWrite, AnEmptyDocumentGrowsSectionBySection) {
     IniDocument ini;
     ini.writeText("A", "k1", "");
