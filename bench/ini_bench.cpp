@@ -11,6 +11,7 @@
 #include "store/configfile.h"
 #include "store/filereplace.h"
 #include "store/inifile.h"
+#include "store/trimmed.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,32 +80,34 @@ void writeTestFile(const std::string& path, std::size_t foreignBytes, const std:
 }
 
 // One parse of a file: its bytes read, every line split into a section name
-// or a key and value with the blanks around them dropped. The sum of the
-// lengths keeps the work from being optimised away.
-std::size_t parseOnce(const std::string& path) {
+// or a key and value with the blanks around them dropped, each handed to
+// `take`.
+template <typename Take> void parseOnce(const std::string& path, Take take) {
     const FileContent file = readFile(path);
     const std::string_view text = file.bytes;
-    auto trim = [](std::string_view s) {
-        const auto first = s.find_first_not_of(" \t");
-        return first == std::string_view::npos
-                   ? std::string_view{}
-                   : s.substr(first, s.find_last_not_of(" \t") - first + 1);
-    };
-    std::size_t sum = 0;
     for (std::size_t start = 0; start < text.size();) {
         const auto end = std::min(text.find('\n', start), text.size());
         std::string_view line = text.substr(start, end - start);
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
-        line = trim(line);
+        line = trimmed(line, " \t");
         if (line.starts_with('[')) {
-            sum += trim(line.substr(1, line.find(']') - 1)).size();
+            take(trimmed(line.substr(1, line.find(']') - 1), " \t"), std::string_view{});
         } else if (const auto equals = line.find('='); equals != std::string_view::npos) {
-            sum += trim(line.substr(0, equals)).size() + trim(line.substr(equals + 1)).size();
+            take(trimmed(line.substr(0, equals), " \t"), trimmed(line.substr(equals + 1), " \t"));
         }
         start = end + 1;
     }
+}
+
+// The parse with the sum of the lengths, which keeps it from being
+// optimised away.
+std::size_t parseOnce(const std::string& path) {
+    std::size_t sum = 0;
+    parseOnce(path, [&](std::string_view name, std::string_view value) {
+        sum += name.size() + value.size();
+    });
     return sum;
 }
 
@@ -227,6 +230,13 @@ int main(int argc, char** argv) {
         compare(title, cases[i].rounds,
                 {
                     {"one parse of the file", [&] { parseOnce(path); }},
+                    {"one parse keeping every entry",
+                     [&] {
+                         std::vector<std::pair<std::string, std::string>> entries;
+                         parseOnce(path, [&](std::string_view name, std::string_view value) {
+                             entries.emplace_back(name, value);
+                         });
+                     }},
                     {"Open: every key read from the file", [&] { readEveryKey(path); }},
                     {"Open into fields held in memory",
                      [&] {
@@ -251,7 +261,8 @@ int main(int argc, char** argv) {
     const std::string quotes(4094, '"');
     std::string quoteFile = "[Q]\r\n";
     while (quoteFile.size() < 770000) {
-        quoteFile += "k" + std::to_string(quoteFile.size()) + "=" + quotes + "\r\n";
+        quoteFile.append(1, 'k').append(std::to_string(quoteFile.size())).append(1, '=');
+        quoteFile.append(quotes).append("\r\n");
     }
     const std::string quotePath = folder + "/quotes.kst";
     std::ofstream(quotePath, std::ios::binary) << quoteFile;

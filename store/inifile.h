@@ -38,7 +38,9 @@ public:
     // for each section whose keys are asked for, its lines and the first
     // entry of each key. The text may be in any form StoredText knows; the
     // document is written back in the same form. New and replaced lines end
-    // in CR LF, or in CR alone when the text's first line does.
+    // in CR LF, or in CR alone when the text's first line does. A section is
+    // split into its lines when a key of it is first read, so one document is
+    // read from one thread at a time.
     explicit IniDocument(std::string bytes);
     // The index points into the document's own text: a document is moved,
     // never copied.
