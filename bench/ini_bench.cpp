@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     const std::vector<Case> cases = {
         {"1 KB", 1024, 2001},
         {"1 MB", 1 << 20, 61},
-        {std::to_string(largestMB) + " MB", largestMB << 20, 5},
+        {std::to_string(largestMB) + " MB", largestMB << 20, 9},
     };
     std::vector<std::string> paths;
     for (const Case& c : cases) {

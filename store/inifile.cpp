@@ -18,11 +18,16 @@ constexpr std::size_t npos = std::string::npos;
 // Blanks around names and values: spaces and tabs.
 constexpr std::string_view Blanks = " \t";
 
-// The name of a section header line, or nothing for any other line.
+// The name of a section header line, or nothing for any other line. Most
+// lines are told apart by their first character that is not a blank.
 std::optional<std::string_view> headerName(std::string_view content) {
-    content = trimmed(content, Blanks);
+    const auto first = std::ranges::find_if(content, [](char c) { return c != ' ' && c != '\t'; });
+    if (first == content.end() || *first != '[') {
+        return std::nullopt;
+    }
+    content.remove_prefix(static_cast<std::size_t>(first - content.begin()));
     const auto close = content.find(']');
-    if (!content.starts_with('[') || close == npos) {
+    if (close == npos) {
         return std::nullopt;
     }
     return trimmed(content.substr(1, close - 1), Blanks);
