@@ -80,11 +80,12 @@ void writeTestFile(const std::string& path, std::size_t foreignBytes, const std:
 }
 
 // One parse of a file: its bytes read, every line split into a section name
-// or a key and value with the blanks around them dropped, each handed to
-// `take`.
-template <typename Take> void parseOnce(const std::string& path, Take take) {
+// or a key and value with the blanks around them dropped. The sum of the
+// lengths keeps the work from being optimised away.
+std::size_t parseOnce(const std::string& path) {
     const FileContent file = readFile(path);
     const std::string_view text = file.bytes;
+    std::size_t sum = 0;
     for (std::size_t start = 0; start < text.size();) {
         const auto end = std::min(text.find('\n', start), text.size());
         std::string_view line = text.substr(start, end - start);
@@ -93,21 +94,13 @@ template <typename Take> void parseOnce(const std::string& path, Take take) {
         }
         line = trimmed(line, " \t");
         if (line.starts_with('[')) {
-            take(trimmed(line.substr(1, line.find(']') - 1), " \t"), std::string_view{});
+            sum += trimmed(line.substr(1, line.find(']') - 1), " \t").size();
         } else if (const auto equals = line.find('='); equals != std::string_view::npos) {
-            take(trimmed(line.substr(0, equals), " \t"), trimmed(line.substr(equals + 1), " \t"));
+            sum += trimmed(line.substr(0, equals), " \t").size() +
+                   trimmed(line.substr(equals + 1), " \t").size();
         }
         start = end + 1;
     }
-}
-
-// The parse with the sum of the lengths, which keeps it from being
-// optimised away.
-std::size_t parseOnce(const std::string& path) {
-    std::size_t sum = 0;
-    parseOnce(path, [&](std::string_view name, std::string_view value) {
-        sum += name.size() + value.size();
-    });
     return sum;
 }
 
@@ -230,13 +223,6 @@ int main(int argc, char** argv) {
         compare(title, cases[i].rounds,
                 {
                     {"one parse of the file", [&] { parseOnce(path); }},
-                    {"one parse keeping every entry",
-                     [&] {
-                         std::vector<std::pair<std::string, std::string>> entries;
-                         parseOnce(path, [&](std::string_view name, std::string_view value) {
-                             entries.emplace_back(name, value);
-                         });
-                     }},
                     {"Open: every key read from the file", [&] { readEveryKey(path); }},
                     {"Open into fields held in memory",
                      [&] {
