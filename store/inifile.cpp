@@ -516,5 +516,5 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
 }
 
 bool IniFile::close() {
-    return replaceFile(path_, std::move(document_).bytes());
+    return saveFile(path_, std::move(document_).bytes());
 }
