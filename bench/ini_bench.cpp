@@ -1,8 +1,8 @@
 // Open and Save of configuration files with foreign sections before and after
 // the configuration's own, each timed beside one parse of the same file in the
 // same run: reading it and splitting every line into its section name or its
-// key and value once. The peak memory of an Open and of a Save of the largest
-// file is measured in a child process, beside the file's size.
+// key and value once (for Save, that and saving the same bytes). The peak memory of an Open and of
+// a Save of the largest file is measured in a child process, beside the file's size.
 //
 //   ini_bench [LARGEST_MB]   (default 100)
 
@@ -232,10 +232,10 @@ int main(int argc, char** argv) {
                 });
         compare("", cases[i].rounds,
                 {
-                    {"one parse and one write of the file",
+                    {"one parse and one save of the file",
                      [&] {
                          parseOnce(path);
-                         if (!replaceFile(path, bytes)) {
+                         if (!saveFile(path, bytes)) {
                              std::abort();
                          }
                      }},
