@@ -47,7 +47,7 @@ std::string printable(const std::string& text) {
 }
 
 std::string quotedOrNone(const std::string& text) {
-    return text.empty() ? "none" : "\"" + printable(text) + "\"";
+    return text.empty() ? "none" : '"' + printable(text) + '"';
 }
 
 // A phone number or DTMF code: its count, then its characters.
