@@ -1,5 +1,6 @@
 #include "configuration.h"
 
+#include "core/describe.h"
 #include "store/configfile.h"
 
 #include <QCryptographicHash>
@@ -23,9 +24,11 @@ std::vector<FrameBytes> framesOf(const ImageTable& table) {
 }
 
 std::string hexText(const FrameBytes& frame) {
-    const QByteArray bytes(reinterpret_cast<const char*>(frame.data()),
-                           static_cast<qsizetype>(frame.size()));
-    return bytes.toHex().toUpper().toStdString();
+    std::string text;
+    for (const std::uint8_t byte : frame) {
+        text += twoHexDigits(byte);
+    }
+    return text;
 }
 
 std::string configurationDigest(const ImageTable& table) {
