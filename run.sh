@@ -13,7 +13,7 @@ registry="$PWD/$dir/registry.reg"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTARVIK_REGISTRY_PATH="$registry" > /dev/null
 cmake --build "$dir" -j "$(nproc)" --target tarvik-programmer dialer-sim
 
-"$dir/tools/dialer-sim/dialer-sim" --registry "$registry" --dump &
+"$dir/tools/dialer-sim/tarvik-dialer-sim" --registry "$registry" --dump &
 dialer=$!
 trap 'kill -INT "$dialer" 2> /dev/null || true; wait "$dialer" || true' EXIT
 # The dialer lists its port in the store before it says where it is.

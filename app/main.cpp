@@ -1,3 +1,4 @@
+#include "app/appicon.h"
 #include "link/odoslat.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
@@ -9,6 +10,7 @@
 // it, then the message loop until the main window is closed.
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    setApplicationIcon();
     TfHlavny fHlavny;
     TfOdoslat sendDialog(fHlavny.transfer(), &fHlavny, showError);
     fOdoslat = &sendDialog;
