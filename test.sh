@@ -15,7 +15,7 @@ for variant in plain asan; do
     dir=build/$variant
     sanitize=OFF
     [ "$variant" = asan ] && sanitize=ON
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=$sanitize > /dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=$sanitize -DTARVIK_WARNINGS_AS_ERRORS=ON > /dev/null
     cmake --build "$dir" -j "$jobs"
     echo "== tests: $variant build"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"

@@ -81,7 +81,7 @@ public:
     // Replaces the file by the document at once, so that the file holds the old
     // or the new text whole; false when it cannot be written (the old file is
     // then left as it was).
-    bool close();
+    [[nodiscard]] bool close();
 
 private:
     std::string path_;

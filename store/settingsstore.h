@@ -48,10 +48,10 @@ public:
     // its folder cannot be read or written (a key that cannot be opened or
     // created). A file that is not in the export format is never overwritten:
     // its keys cannot be opened.
-    std::unique_ptr<SettingsKey> openKey(std::string_view keyPath, bool create);
+    [[nodiscard]] std::unique_ptr<SettingsKey> openKey(std::string_view keyPath, bool create);
 
     // Opens an existing key for reading only; its writes fail.
-    std::unique_ptr<SettingsKey> openKeyReadOnly(std::string_view keyPath);
+    [[nodiscard]] std::unique_ptr<SettingsKey> openKeyReadOnly(std::string_view keyPath);
 
 private:
     std::string path_;
@@ -64,9 +64,9 @@ class SettingsKey {
 public:
     SettingsKey(std::string storePath, std::string keyPath, bool writable);
 
-    bool valueExists(std::string_view name) const;
+    [[nodiscard]] bool valueExists(std::string_view name) const;
     // The value's type, nothing when it does not exist.
-    std::optional<RegistryType> valueType(std::string_view name) const;
+    [[nodiscard]] std::optional<RegistryType> valueType(std::string_view name) const;
     // A string value (REG_SZ or REG_EXPAND_SZ). A missing value or one whose
     // data cannot be decoded gives "Failed to get data"; another type gives
     // "Invalid data type".
