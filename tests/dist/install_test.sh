@@ -29,7 +29,9 @@ done
 echo "-- freedesktop files"
 desktop=$usr/share/applications/$id.desktop
 desktop-file-validate "$desktop"
-appstreamcli validate --no-net --strict --explain "$usr/share/metainfo/$id.metainfo.xml"
+metainfo=$usr/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net --strict --explain "$metainfo"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 # The mime database built from our entry alone maps .kst to the type the menu
 # entry opens.
 cp -r "$usr/share/mime" "$stage/mime"
