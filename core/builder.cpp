@@ -2,12 +2,16 @@
 
 #include "error.h"
 #include "fields.h"
+#include "recordmap.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -49,17 +53,34 @@ bool storeText(ImageTable& table, int record, const std::string& name, const std
     return r.kind >= 1;
 }
 
-// A group of phone numbers: `count` entries of prefix/number into the records
-// from `firstRecord` on, counted into `counter`.
-void storeNumbers(const FieldAccess& fields, ImageTable& table, std::string_view prefix, int number,
-                  int count, int firstRecord, std::uint8_t& counter) {
+using CountBytes = std::array<std::uint8_t, CountsRecordLength>;
+
+// A group of phone numbers into its records, counted into its position of
+// the counts record.
+void storeNumbers(const FieldAccess& fields, ImageTable& table, const RecordGroup& group,
+                  CountBytes& counts) {
+    std::uint8_t& counter = counts[group.countPosition - 1];
     counter = 0;
-    for (int n = 1; n <= count; ++n) {
-        const std::string name = fieldName(prefix, number, n);
-        if (storeText(table, firstRecord + n - 1, name, fields.text(name), PhoneNumberLimit)) {
+    for (int entry = 1; entry <= group.records; ++entry) {
+        const std::string name = fieldName(group.prefix, group.number, entry);
+        if (storeText(table, group.record(entry), name, fields.text(name), PhoneNumberLimit)) {
             ++counter;
         }
     }
+}
+
+void storeCode(const FieldAccess& fields, ImageTable& table, const RecordGroup& group) {
+    const std::string name = fieldName(group.prefix, group.number);
+    storeText(table, group.first, name, fields.text(name), DtmfCodeLimit);
+}
+
+void storeCounts(ImageTable& table, const RecordGroup& group, const CountBytes& counts) {
+    ImageRecord& r = addressed(table, group.first);
+    r.data.length = CountsRecordLength;
+    for (int position = 1; position <= CountsRecordLength; ++position) {
+        r.data.at(position) = counts[position - 1];
+    }
+    r.kind = kindcode::RawBlock;
 }
 
 int relayTime(const FieldAccess& fields, int output) {
@@ -74,26 +95,103 @@ int relayTime(const FieldAccess& fields, int output) {
     return seconds;
 }
 
-void storeMessage(const FieldAccess& fields, ImageTable& table, std::string_view prefix, int number,
-                  int firstRecord) {
-    const std::string name = fieldName(prefix, number);
+// Position by position; a conversion that fails leaves the rest of the
+// record as the previous build wrote it.
+void storeSettings(const FieldAccess& fields, ImageTable& table, const RecordGroup& group) {
+    ImageRecord& r = addressed(table, group.first);
+    r.data.length = SettingsRecordLength;
+    r.data.at(settingspos::PolarityBits) = static_cast<std::uint8_t>(
+        (fields.flag(fieldName(prefix::Polarity, 1, PolarityNC)) ? 1 : 0) +
+        (fields.flag(fieldName(prefix::Polarity, 2, PolarityNC)) ? 2 : 0));
+    r.data.at(settingspos::IntervalDays) =
+        static_cast<std::uint8_t>(decimalToInt(fields.choiceText(IntervalField)) & 0xFF);
+    r.data.at(settingspos::HourBcd) =
+        static_cast<std::uint8_t>(hexToInt(fields.choiceText(HourField).substr(0, 2)) & 0xFF);
+    for (int output = 1; output <= 2; ++output) {
+        r.data.at(settingspos::RelayTime1 + output - 1) =
+            static_cast<std::uint8_t>(relayTime(fields, output));
+    }
+    for (int position = settingspos::RelayTime1 + 2; position < settingspos::DeactivationTextFlags;
+         ++position) {
+        r.data.at(position) = 0;
+    }
+    r.data.at(settingspos::DeactivationTextFlags) = static_cast<std::uint8_t>(
+        0xFF - (fields.text(fieldName(prefix::DeactivationText, 1)).empty() ? 1 : 0) -
+        (fields.text(fieldName(prefix::DeactivationText, 2)).empty() ? 2 : 0));
+    for (int position = settingspos::DeactivationTextFlags + 1; position <= SettingsRecordLength;
+         ++position) {
+        r.data.at(position) = 0;
+    }
+    r.kind = kindcode::RawBlock;
+}
+
+// The whole length goes into chunk 1's kind; chunk 1 carries characters 1
+// to 15, chunk k from 2 on characters 16 (k - 1) to 16 (k - 1) + 15.
+void storeMessage(const FieldAccess& fields, ImageTable& table, const RecordGroup& group) {
+    const std::string name = fieldName(group.prefix, group.number);
     const std::string text = fields.text(name);
     if (text.size() > static_cast<std::size_t>(SmsTextLimit)) {
         throw AppError(tooLongMessage(name, text.size(), SmsTextLimit));
     }
-    for (int chunk = 1; chunk <= 8; ++chunk) {
-        ImageRecord& r = addressed(table, firstRecord + chunk - 1);
+    for (int chunk = 1; chunk <= group.records; ++chunk) {
+        ImageRecord& r = addressed(table, group.record(chunk));
         if (chunk == 1) {
-            r.data.assign(std::string_view(text).substr(0, 15));
+            r.data.assign(std::string_view(text).substr(0, FirstChunkChars));
             r.kind = text.empty() ? kindcode::EmptyMessage : static_cast<std::int32_t>(text.size());
         } else {
-            const std::size_t start = 16 * (chunk - 1) - 1;
-            r.data.assign(start < text.size() ? std::string_view(text).substr(start, 16)
+            const std::size_t start = ChunkChars * (chunk - 1) - 1;
+            r.data.assign(start < text.size() ? std::string_view(text).substr(start, ChunkChars)
                                               : std::string_view());
             r.kind = kindcode::RawBlock;
         }
     }
 }
+
+// From one reading of the time.
+void storeClock(ImageTable& table, const RecordGroup& group, const Clock& clock) {
+    ImageRecord& r = addressed(table, group.first);
+    r.data.assign(clockText(clock()));
+    r.kind = kindcode::ClockText;
+}
+
+void storeGroup(const FieldAccess& fields, ImageTable& table, const RecordGroup& group,
+                CountBytes& counts, const Clock& clock) {
+    switch (group.layout) {
+    case RecordLayout::PhoneNumbers:
+        storeNumbers(fields, table, group, counts);
+        break;
+    case RecordLayout::DtmfCode:
+        storeCode(fields, table, group);
+        break;
+    case RecordLayout::Counts:
+        storeCounts(table, group, counts);
+        break;
+    case RecordLayout::Settings:
+        storeSettings(fields, table, group);
+        break;
+    case RecordLayout::Message:
+        storeMessage(fields, table, group);
+        break;
+    case RecordLayout::Clock:
+        storeClock(table, group, clock);
+        break;
+    }
+}
+
+// The builder's steps in the order it runs them; within a step the groups go
+// in record order.
+using F = RecordFamily;
+const std::vector<std::vector<RecordFamily>> BuildSteps = {
+    {F::SoundNumbers},
+    {F::SmsNumbers},
+    {F::RingingNumbers},
+    {F::StatusNumbers},
+    {F::DtmfOn, F::DtmfOff},
+    {F::Counts},
+    {F::Settings},
+    {F::ActivationText, F::DeactivationText, F::OutputOnText, F::OutputOffText},
+    {F::Clock},
+};
 
 } // namespace
 
@@ -148,73 +246,12 @@ int hexToInt(const std::string& text) {
 ImageBuilder::ImageBuilder(Clock clock) : clock_(std::move(clock)) {}
 
 void ImageBuilder::fill(const FieldAccess& fields, ImageTable& table) {
-    // 1 and 2: the numbers of the inputs, voice messages first.
-    storeNumbers(fields, table, prefix::SoundNumbers, 1, 8, 129, counts_.voice1);
-    storeNumbers(fields, table, prefix::SoundNumbers, 2, 8, 137, counts_.voice2);
-    storeNumbers(fields, table, prefix::SmsNumbers, 1, 8, 145, counts_.sms1);
-    storeNumbers(fields, table, prefix::SmsNumbers, 2, 8, 153, counts_.sms2);
-    // 3 and 4: ringing numbers of the outputs, then the status numbers.
-    storeNumbers(fields, table, prefix::RingingNumbers, 1, 64, 1, counts_.output1);
-    storeNumbers(fields, table, prefix::RingingNumbers, 2, 64, 65, counts_.output2);
-    storeNumbers(fields, table, prefix::StatusNumbers, 0, 8, 161, counts_.status);
-
-    // 5: DTMF codes, counted nowhere.
-    const std::pair<std::string_view, int> codes[] = {
-        {prefix::DtmfOn, 1}, {prefix::DtmfOff, 1}, {prefix::DtmfOn, 2}, {prefix::DtmfOff, 2}};
-    int record = 169;
-    for (const auto& [codePrefix, output] : codes) {
-        const std::string name = fieldName(codePrefix, output);
-        storeText(table, record++, name, fields.text(name), DtmfCodeLimit);
-    }
-
-    // 6: the counts record.
-    ImageRecord& countsRecord = addressed(table, 173);
-    countsRecord.data.length = ShortText::Capacity;
-    const std::uint8_t countBytes[ShortText::Capacity] = {
-        counts_.output1, counts_.output2, 0, 0, counts_.voice1, counts_.voice2, counts_.sms1,
-        counts_.sms2,    counts_.status};
-    for (int position = 1; position <= ShortText::Capacity; ++position) {
-        countsRecord.data.at(position) = countBytes[position - 1];
-    }
-    countsRecord.kind = kindcode::RawBlock;
-
-    // 7: the settings record, position by position; a conversion that fails
-    // leaves the rest of it as the previous build wrote it.
-    ImageRecord& settings = addressed(table, 174);
-    settings.data.length = ShortText::Capacity;
-    settings.data.at(1) = static_cast<std::uint8_t>(
-        (fields.flag(fieldName(prefix::Polarity, 1, PolarityNC)) ? 1 : 0) +
-        (fields.flag(fieldName(prefix::Polarity, 2, PolarityNC)) ? 2 : 0));
-    settings.data.at(2) =
-        static_cast<std::uint8_t>(decimalToInt(fields.choiceText(IntervalField)) & 0xFF);
-    settings.data.at(3) =
-        static_cast<std::uint8_t>(hexToInt(fields.choiceText(HourField).substr(0, 2)) & 0xFF);
-    settings.data.at(4) = static_cast<std::uint8_t>(relayTime(fields, 1));
-    settings.data.at(5) = static_cast<std::uint8_t>(relayTime(fields, 2));
-    for (int position = 6; position <= 15; ++position) {
-        settings.data.at(position) = 0;
-    }
-    settings.data.at(16) = static_cast<std::uint8_t>(
-        0xFF - (fields.text(fieldName(prefix::DeactivationText, 1)).empty() ? 1 : 0) -
-        (fields.text(fieldName(prefix::DeactivationText, 2)).empty() ? 2 : 0));
-    for (int position = 17; position <= 20; ++position) {
-        settings.data.at(position) = 0;
-    }
-    settings.kind = kindcode::RawBlock;
-
-    // 8: the eight messages, eight chunks each.
-    const std::string_view messages[] = {prefix::ActivationText, prefix::DeactivationText,
-                                         prefix::OutputOnText, prefix::OutputOffText};
-    int first = 175;
-    for (std::string_view message : messages) {
-        for (int number = 1; number <= 2; ++number) {
-            storeMessage(fields, table, message, number, first);
-            first += 8;
+    CountBytes counts{};
+    for (const std::vector<RecordFamily>& step : BuildSteps) {
+        for (const RecordGroup& group : recordmap::Groups) {
+            if (std::ranges::find(step, group.family) != step.end()) {
+                storeGroup(fields, table, group, counts, clock_);
+            }
         }
     }
-
-    // 9: the clock, from one reading of the time.
-    ImageRecord& clock = addressed(table, 239);
-    clock.data.assign(clockText(clock_()));
-    clock.kind = kindcode::ClockText;
 }

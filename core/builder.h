@@ -3,8 +3,6 @@
 #include "fieldaccess.h"
 #include "image.h"
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,17 +26,6 @@ int decimalToInt(const std::string& text);
 // A text read as hexadecimal ("$" before it unless it holds one); 0 when it is not a number.
 int hexToInt(const std::string& text);
 
-// Entry counts of the seven phone-number groups, fed into the counts record.
-struct EntryCounts {
-    std::uint8_t output1 = 0;
-    std::uint8_t output2 = 0;
-    std::uint8_t voice1 = 0;
-    std::uint8_t voice2 = 0;
-    std::uint8_t sms1 = 0;
-    std::uint8_t sms2 = 0;
-    std::uint8_t status = 0;
-};
-
 // Turns the fields into the 239 records of the image, in a fixed order of
 // steps. A value that cannot be converted, or one beyond what the dialer can
 // hold (possible only from a hand-edited file), stops the build with an
@@ -49,9 +36,7 @@ public:
     explicit ImageBuilder(Clock clock = systemLocalTime);
 
     void fill(const FieldAccess& fields, ImageTable& table);
-    const EntryCounts& counts() const { return counts_; }
 
 private:
     Clock clock_;
-    EntryCounts counts_;
 };

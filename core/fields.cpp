@@ -16,17 +16,6 @@ struct Family {
     int positions; // 0 for a field that stands once per number
 };
 
-const std::vector<std::string> IntervalItems = {"0",  "1",  "2",  "3",  "4",  "5",   "6",  "7",
-                                                "14", "21", "28", "60", "90", "120", "180"};
-
-std::vector<std::string> makeHourItems() {
-    std::vector<std::string> items;
-    for (int hour = 0; hour < 24; ++hour) {
-        items.push_back({char('0' + hour / 10), char('0' + hour % 10)});
-    }
-    return items;
-}
-
 int limitOf(FieldKind kind) {
     switch (kind) {
     case FieldKind::PhoneNumber:
@@ -44,25 +33,23 @@ int limitOf(FieldKind kind) {
     return 0;
 }
 
-std::string startValueOf(FieldKind kind, int position) {
-    switch (kind) {
-    case FieldKind::RelayTime:
-    case FieldKind::Choice:
-        return "0";
-    case FieldKind::Polarity:
-        return position == PolarityNO ? "1" : "0";
-    default:
-        return "";
-    }
-}
-
 void addFamily(std::vector<Field>& out, const Family& family, int number,
-               const std::vector<std::string>* items = nullptr) {
+               std::span<const std::string> items = {}) {
     const int positions = std::max(family.positions, 1);
     for (int position = 1; position <= positions; ++position) {
         const int shown = family.positions == 0 ? 0 : position;
-        out.push_back({fieldName(family.prefix, number, shown), family.kind, family.group, number,
-                       shown, limitOf(family.kind), startValueOf(family.kind, shown), items});
+        out.push_back({
+            .name = fieldName(family.prefix, number, shown),
+            .kind = family.kind,
+            .group = family.group,
+            .number = number,
+            .position = shown,
+            .limit = limitOf(family.kind),
+            .startText = family.kind == FieldKind::RelayTime ? "0" : "",
+            .startPosition = family.kind == FieldKind::Choice && !items.empty() ? 0 : -1,
+            .startFlag = family.kind == FieldKind::Polarity && shown == PolarityNO,
+            .items = items,
+        });
     }
 }
 
@@ -92,16 +79,14 @@ std::vector<Field> makeCatalogue() {
         }
     }
     addFamily(out, {prefix::StatusNumbers, K::PhoneNumber, G::StatusSms, 8}, 0);
-    addFamily(out, {IntervalField, K::Choice, G::StatusSms, 0}, 0, &IntervalItems);
-    static const std::vector<std::string> hours = makeHourItems();
-    addFamily(out, {HourField, K::Choice, G::StatusSms, 0}, 0, &hours);
+    addFamily(out, {IntervalField, K::Choice, G::StatusSms, 0}, 0, intervalItems());
+    addFamily(out, {HourField, K::Choice, G::StatusSms, 0}, 0, hourItems());
     for (int output = 1; output <= 2; ++output) {
         for (const Family& family : outputFamilies) {
             addFamily(out, family, output);
         }
     }
-    static const std::vector<std::string> noPorts;
-    addFamily(out, {PortField, K::Choice, G::Link, 0}, 0, &noPorts);
+    addFamily(out, {PortField, K::Choice, G::Link, 0}, 0);
     return out;
 }
 
@@ -207,10 +192,19 @@ const NumberChain* chainOf(std::string_view name) {
     return nullptr;
 }
 
-const std::vector<std::string>& intervalItems() {
-    return IntervalItems;
+std::span<const std::string> intervalItems() {
+    static const std::vector<std::string> items = {"0",  "1",  "2",  "3",  "4",  "5",   "6",  "7",
+                                                   "14", "21", "28", "60", "90", "120", "180"};
+    return items;
 }
 
-const std::vector<std::string>& hourItems() {
-    return *findField(HourField)->items;
+std::span<const std::string> hourItems() {
+    static const std::vector<std::string> items = [] {
+        std::vector<std::string> hours;
+        for (int hour = 0; hour < 24; ++hour) {
+            hours.push_back({char('0' + hour / 10), char('0' + hour % 10)});
+        }
+        return hours;
+    }();
+    return items;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,14 @@ struct Field {
     std::string name; // canonical spelling
     FieldKind kind;
     FieldGroup group;
-    int number;             // input or output 1 or 2; 0 for the status group and the port
-    int position;           // position in its chain or pair; 0 for a field that stands once
-    int limit;              // characters that may be typed or pasted; 0 where none applies
-    std::string startValue; // text, choice position or flag ("1"/"0") at start
-    const std::vector<std::string>* items; // item texts of a choice, else nullptr
+    int number;   // input or output 1 or 2; 0 for the status group and the port
+    int position; // position in its chain or pair; 0 for a field that stands once
+    int limit;    // characters that may be typed or pasted; 0 where none applies
+    // The value at start, in the member that fits the kind.
+    std::string startText;              // a phone number, DTMF code, SMS text or relay time
+    int startPosition = -1;             // a choice: the selected item, -1 for none
+    bool startFlag = false;             // a flag of a polarity pair
+    std::span<const std::string> items; // item texts of a choice; empty for other kinds
 };
 
 // Every field, grouped as the dialer's configuration is: input 1, input 2,
@@ -90,5 +94,5 @@ const NumberChain& chain(std::string_view prefix, int number);
 const NumberChain* chainOf(std::string_view fieldName);
 
 // Item texts of the interval list ("0" to "180") and of the hour list ("00" to "23").
-const std::vector<std::string>& intervalItems();
-const std::vector<std::string>& hourItems();
+std::span<const std::string> intervalItems();
+std::span<const std::string> hourItems();

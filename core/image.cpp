@@ -1,6 +1,7 @@
 #include "image.h"
 
 #include "error.h"
+#include "recordmap.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -49,17 +50,17 @@ void checkRecordNumber(int record) {
 } // namespace
 
 BlockAddress BlockAddressTable::at(int record) {
+    static constexpr auto addresses = [] {
+        std::array<BlockAddress, ImageTable::Last> out{};
+        for (const RecordGroup& group : recordmap::Groups) {
+            for (int entry = 1; entry <= group.records; ++entry) {
+                out[group.record(entry) - ImageTable::First] = group.blockAddress(entry);
+            }
+        }
+        return out;
+    }();
     checkRecordNumber(record);
-    if (record <= 128) {
-        return static_cast<BlockAddress>(0x0000 + 0x10 * (record - 1));
-    }
-    if (record <= 174) {
-        return static_cast<BlockAddress>(0x0900 + 0x10 * (record - 129));
-    }
-    if (record <= 238) {
-        return static_cast<BlockAddress>(0x0C00 + 0x10 * (record - 175));
-    }
-    return 0x8000;
+    return addresses[record - ImageTable::First];
 }
 
 ImageRecord& ImageTable::at(int record) {

@@ -26,17 +26,9 @@ std::string partnerOf(const Field& field) {
 MemoryFields::MemoryFields() {
     for (const Field& field : fieldCatalogue()) {
         State s;
-        switch (field.kind) {
-        case FieldKind::Choice:
-            s.position = field.items->empty() ? -1 : std::stoi(field.startValue);
-            break;
-        case FieldKind::Polarity:
-            s.flag = field.startValue == "1";
-            break;
-        default:
-            s.text = field.startValue;
-            break;
-        }
+        s.text = field.startText;
+        s.position = field.startPosition;
+        s.flag = field.startFlag;
         const NumberChain* chain = chainOf(field.name);
         s.usable = chain == nullptr || field.position == 1;
         states_.emplace(field.name, s);
@@ -87,13 +79,14 @@ int MemoryFields::choicePosition(std::string_view name) const {
 
 void MemoryFields::setChoicePosition(std::string_view name, int position) {
     const Field& field = fieldNamed(name);
-    const int count = static_cast<int>(field.items->size());
+    const int count = static_cast<int>(field.items.size());
     state(name).position = position >= 0 && position < count ? position : -1;
 }
 
 std::string MemoryFields::choiceText(std::string_view name) const {
     const int position = choicePosition(name);
-    return position < 0 ? std::string() : fieldNamed(name).items->at(position);
+    return position < 0 ? std::string()
+                        : fieldNamed(name).items[static_cast<std::size_t>(position)];
 }
 
 bool MemoryFields::flag(std::string_view name) const {

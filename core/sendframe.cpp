@@ -14,7 +14,7 @@ int SendFrame::load(const ImageRecord& record) {
         std::copy_n(data.begin(), 15, payload + 1);
         return record.kind <= 15 ? record.kind + 1 : 16;
     case RecordKind::EmptyText:
-        payload[0] = 0x0F;
+        payload[0] = EmptyTextCount;
         std::fill_n(payload + 1, 15, 0);
         return 16;
     case RecordKind::ClockText:

@@ -13,6 +13,8 @@ class SendFrame {
 public:
     static constexpr int Size = 18;
     static constexpr int PayloadOffset = 2;
+    // The count byte of an empty phone number or DTMF code; zeros follow it.
+    static constexpr std::uint8_t EmptyTextCount = 0x0F;
 
     // Assembles the frame of a record and gives N, the number of payload bytes
     // (from byte 2 on) that the dialer's echo must repeat.

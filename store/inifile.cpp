@@ -290,5 +290,5 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
 }
 
 bool IniFile::close() {
-    return replaceFile(path_, document_.bytes());
+    return saveFile(path_, document_.bytes());
 }

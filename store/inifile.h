@@ -78,9 +78,9 @@ public:
     IniDocument& document() { return document_; }
     const IniDocument& document() const { return document_; }
 
-    // Replaces the file by the document at once, so that the file holds the old
-    // or the new text whole; false when it cannot be written (the old file is
-    // then left as it was).
+    // Writes the document to the file through saveFile: replaced at once where
+    // that keeps everything about the file, else written in place; false when
+    // it cannot be written.
     [[nodiscard]] bool close();
 
 private:

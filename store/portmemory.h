@@ -14,10 +14,11 @@ inline constexpr std::string_view PortPositionValue = "COMI";
 
 // The position to select in a list of `ports` at start: -1 for an empty list;
 // the remembered position when the item there is exactly the remembered name;
-// else 0. A key that cannot be opened or created is silent (0). A remembered
-// value of the wrong type, or one that cannot be read, raises AppError ("Invalid
-// data type for '%s'", "Failed to get data for '%s'"); the caller has position
-// 0 selected before and keeps it then.
+// else 0. The key is created, empty, when missing; no value is written. A key
+// that cannot be opened or created is silent (0). A remembered value of the
+// wrong type, or one that cannot be read, raises AppError ("Invalid data type
+// for '%s'", "Failed to get data for '%s'"); the caller has position 0 selected
+// before and keeps it then.
 int restoredPortPosition(const std::vector<std::string>& ports, SettingsStore& store);
 
 // Remembers a choice after its port has opened: "COM" first, then "COMI".

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registryexport.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,25 +11,12 @@
 #include <vector>
 
 // The per-machine settings store: one file in the registry editor's export
-// format, so that every value keeps its type.
-//
-//   Windows Registry Editor Version 5.00
-//
-//   [HKEY_LOCAL_MACHINE\Software\Kestrin]
-//   "COM"="ttyUSB0"
-//   "COMI"=dword:00000003
-//
-// A string value is "name"="text" with \\ and \" escaped (a text holding a
-// control character is kept as hex(1), the editor's own form of a string), an
-// integer is dword: and eight hexadecimal digits, and every other form
-// (hex(N):.., hex:.., continued over several lines) is kept as it is. Key paths
-// and value names compare without regard to case.
+// format (registryexport.h), so that every value keeps its type.
 //
 // Every write replaces the file atomically and keeps every other key and value;
 // writers of several processes take turns through a lock file beside the store
-// (the store's path with ".lock" added), so that no update is lost.
-
-enum class RegistryType { String, ExpandString, Dword, Other };
+// (the store's path with ".lock" added, of the store's mode whatever the
+// writer's umask), so that no update is lost.
 
 // The serial device map: one string value a serial port, its device name.
 inline constexpr std::string_view DeviceMapKey =

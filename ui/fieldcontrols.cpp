@@ -54,24 +54,24 @@ QWidget* createMemo(const Field& field, QWidget& parent, QSize size, CharFilter 
 
 QWidget* createChoice(const Field& field, QWidget& parent) {
     auto* combo = new QComboBox(&parent);
-    for (const std::string& item : *field.items) {
+    for (const std::string& item : field.items) {
         combo->addItem(fromBytes(item));
     }
-    combo->setCurrentIndex(field.items->empty() ? -1 : std::stoi(field.startValue));
+    combo->setCurrentIndex(field.startPosition);
     return combo;
 }
 
 QWidget* createRelayTime(const Field& field, QWidget& parent, const SpinEditOptions& spin) {
     auto* edit = new SpinEdit(spin, &parent);
     keepTypingLimit(*edit, spin.maxChars);
-    edit->setText(fromBytes(field.startValue));
+    edit->setText(fromBytes(field.startText));
     edit->resize(RelayTimeSize);
     return edit;
 }
 
 QWidget* createPolarity(const Field& field, QWidget& parent) {
     auto* button = new QRadioButton(field.position == PolarityNO ? "NO" : "NC", &parent);
-    button->setChecked(field.startValue == "1");
+    button->setChecked(field.startFlag);
     button->resize(PolaritySize);
     return button;
 }

@@ -356,3 +356,27 @@ TEST_F(Builder, RefusesValuesTheDialerCannotHold) {
         EXPECT_EQ(image.at(239).kind, 0) << "the build went on past " << c.field;
     }
 }
+
+// The steps run in their own order, not in record order: the numbers of the
+// inputs (records 129 to 160) come before the ringing numbers (1 to 128), and
+// those before the status numbers and the codes (161 on).
+TEST_F(Builder, StopsAtTheRecordOfItsStepWithTheEarlierStepsWritten) {
+    const char* numbers[] = {"editPZS1_1", "editTCV2_1", "editPOV1_1", "editTCZSSMS_1",
+                             "MemoDTMFZAP1"};
+    for (const char* name : numbers) {
+        fields.setText(name, "111");
+    }
+    build();
+    for (const char* name : numbers) {
+        fields.setText(name, "222");
+    }
+    fields.setRaw("editPOV2_64", letters(15));
+
+    EXPECT_EQ(buildError(),
+              "Field editPOV2_64 holds 15 characters, more than the 14 the dialer can take");
+    EXPECT_EQ(record(129).data.str(), "222");
+    EXPECT_EQ(record(153).data.str(), "222");
+    EXPECT_EQ(record(1).data.str(), "222");
+    EXPECT_EQ(record(161).data.str(), "111");
+    EXPECT_EQ(record(169).data.str(), "111");
+}

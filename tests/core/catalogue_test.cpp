@@ -57,11 +57,13 @@ TEST(Catalogue, NamesAreFoundWithoutRegardToCase) {
 }
 
 TEST(Catalogue, StartValues) {
-    EXPECT_EQ(findField("SpinCASRELE1")->startValue, "0");
-    EXPECT_EQ(findField("rbVST1_1")->startValue, "1");
-    EXPECT_EQ(findField("rbVST1_2")->startValue, "0");
-    EXPECT_EQ(findField("comboTCZSSMS_CZ")->startValue, "0");
-    EXPECT_EQ(findField("editTCV1_1")->startValue, "");
+    EXPECT_EQ(findField("SpinCASRELE1")->startText, "0");
+    EXPECT_TRUE(findField("rbVST1_1")->startFlag);
+    EXPECT_FALSE(findField("rbVST1_2")->startFlag);
+    EXPECT_EQ(findField("comboTCZSSMS_CZ")->startPosition, 0);
+    EXPECT_EQ(findField("comboTCZSSMS_IZ")->startPosition, 0);
+    EXPECT_EQ(findField("comboPort")->startPosition, -1); // its list is filled from the PC
+    EXPECT_EQ(findField("editTCV1_1")->startText, "");
 }
 
 TEST(Catalogue, ChainsAndTheirTiedTexts) {

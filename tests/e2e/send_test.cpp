@@ -3,6 +3,7 @@
 
 #include "dialersim.h"
 
+#include "core/describe.h"
 #include "core/fieldaccess.h"
 #include "core/sendframe.h"
 #include "link/odoslat.h"
@@ -153,12 +154,20 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
     const QString dump = dialer->stop();
     EXPECT_TRUE(dump.contains("Configuration received (239 blocks written, 478 frames)"))
         << dump.toStdString();
-    EXPECT_TRUE(dump.contains("editPOV1_1 = \"+421905111222\"")) << dump.toStdString();
-    EXPECT_FALSE(dump.contains("editPOV1_2 =")) << dump.toStdString();
-    EXPECT_TRUE(dump.contains("MemoDTMFZAP1 = \"12\\r\\n34\"")) << dump.toStdString();
-    EXPECT_TRUE(dump.contains("memoSMSV1 = \"" + QString(127, 'A') + "\"")) << dump.toStdString();
-    EXPECT_TRUE(dump.contains("input 1 NO, input 2 NC")) << dump.toStdString();
-    EXPECT_TRUE(dump.contains("clock 24/03/03,09:05")) << dump.toStdString();
+    const QString received[] = {
+        "  Switched by ringing from: 1 +421905111222\n",
+        "  DTMF codes: on \"12\\r\\n34\", off none\n",
+        "  SMS on activation: \"" + QString(127, 'A') + "\"\n",
+        "Input 1, normally open\n",
+        "Input 2, normally closed\n",
+        "Clock set to 24/03/03,09:05\n",
+    };
+    for (const QString& line : received) {
+        EXPECT_TRUE(dump.contains(line)) << line.toStdString() << dump.toStdString();
+    }
+    // The dialer reads its memory as the programmer reads the image it sent.
+    EXPECT_TRUE(dump.endsWith(QString::fromStdString(describeImage(window->imageTable()))))
+        << dump.toStdString();
 }
 
 TEST_F(SendToDialer, DisturbedEchoesStillProgramTheDialer) {

@@ -33,7 +33,7 @@ inline void fillEveryField(FieldAccess& fields) {
             break;
         case FieldKind::Choice:
             if (!isPort(field)) {
-                fields.setChoicePosition(field.name, static_cast<int>(field.items->size()) - 1);
+                fields.setChoicePosition(field.name, static_cast<int>(field.items.size()) - 1);
             }
             break;
         case FieldKind::Polarity:

@@ -1,11 +1,22 @@
 #include "store/filereplace.h"
 
+#include "core/memoryfields.h"
+#include "errorof.h"
+#include "store/configfile.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +59,134 @@ TEST(ReadFile, TellsMissingFromUnreadable) {
     EXPECT_EQ(readFile(folder.file("b")).status, FileContent::Status::Missing);
     EXPECT_EQ(readFile(folder.file("a/b")).status, FileContent::Status::Missing);
     EXPECT_EQ(readFile(folder.file("dir")).status, FileContent::Status::Unreadable);
+}
+
+// Runs `action` on a thread of its own and waits a bounded time for it. An
+// action that blocks on the FIFO is released by a peer that opens and closes
+// it, so that the test fails instead of hanging.
+template <typename Action> auto withoutBlocking(const std::string& fifo, Action action) {
+    auto result = std::async(std::launch::async, action);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "blocked on " << fifo;
+        ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+    }
+    return result.get();
+}
+
+TEST(ReadFile, RefusesAFifoWithoutWaitingForAWriter) {
+    TempFolder folder;
+    const std::string fifo = folder.file("pipe.kst");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    EXPECT_EQ(withoutBlocking(fifo, [&] { return readFile(fifo).status; }),
+              FileContent::Status::Unreadable);
+    EXPECT_EQ(readFile("/dev/null").status, FileContent::Status::Unreadable);
+}
+
+TEST(ConfigurationOnAFifo, OpenAndSaveRefuseItWithoutBlocking) {
+    TempFolder folder;
+    const std::string fifo = folder.file("pipe.kst");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    MemoryFields fields;
+    EXPECT_EQ(
+        withoutBlocking(fifo, [&] { return errorOf([&] { openConfiguration(fields, fifo); }); }),
+        "Unable to read " + fifo);
+    EXPECT_EQ(
+        withoutBlocking(fifo, [&] { return errorOf([&] { saveConfiguration(fields, fifo); }); }),
+        "Unable to write to " + fifo);
+    EXPECT_FALSE(saveFile("/dev/null", "x"));
+}
+
+TEST(SaveFile, KeepsEveryNameOfAFileWithSeveralLinks) {
+    TempFolder folder;
+    const std::string path = folder.file("a.kst");
+    const std::string other = folder.file("b.kst");
+    writeBytes(path, "[TCV]\r\neditTCV1_1=+1\r\n");
+    fs::create_hard_link(path, other);
+    const auto inode = [](const std::string& p) {
+        struct stat info {};
+        ::stat(p.c_str(), &info);
+        return info.st_ino;
+    };
+    const auto before = inode(path);
+
+    MemoryFields fields;
+    fields.setText("editTCV1_1", "+421");
+    saveConfiguration(fields, path);
+    EXPECT_EQ(inode(path), before);
+    EXPECT_EQ(fs::hard_link_count(path), 2u);
+    EXPECT_EQ(readBytes(other), readBytes(path));
+    EXPECT_NE(readBytes(other).find("editTCV1_1=+421\r\n"), std::string::npos);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "b.kst"}));
+
+    // Written in place or not, a read-only file stays as it is.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_FALSE(saveFile(path, "new"));
+    EXPECT_NE(readBytes(other), "new");
+}
+
+TEST(SaveFile, ReplacesOnlyWhereAReplaceKeepsEverything) {
+    struct Case {
+        ReplaceFacts facts;
+        SaveMethod method;
+    };
+    const Case cases[] = {
+        {{true, 1, true}, SaveMethod::Replace},
+        {{false, 1, true}, SaveMethod::InPlace}, // a shared folder the user may not write
+        {{true, 2, true}, SaveMethod::InPlace},  // another name would keep the old content
+        {{true, 1, false}, SaveMethod::InPlace}, // another user's file, or a foreign group
+        {{false, 3, false}, SaveMethod::InPlace},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseSaveMethod(c.facts), c.method)
+            << c.facts.folderWritable << c.facts.links << c.facts.ownerKept;
+    }
+}
+
+TEST(ReplaceFile, AKilledReplaceLeavesOneTemporaryFileThatTheNextOneRemoves) {
+    TempFolder folder;
+    const std::string path = folder.file("a.kst");
+    writeBytes(path, "old");
+    const std::string big(1 << 16, 'x');
+    for (int kill = 0; kill < 3; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Dies of SIGXFSZ half-way through writing the temporary file.
+            const rlimit none{0, 0};
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_CORE, &none);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::signal(SIGXFSZ, SIG_DFL);
+            [[maybe_unused]] const bool replaced = replaceFile(path, big);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{".a.kst.new", "a.kst"}));
+    EXPECT_EQ(readBytes(path), "old");
+
+    ASSERT_TRUE(replaceFile(path, "new"));
+    EXPECT_EQ(readBytes(path), "new");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"a.kst"});
+}
+
+TEST(ReplaceFile, WritersOfTheSameFileTakeTurns) {
+    TempFolder folder;
+    const std::string path = folder.file("a.kst");
+    auto writer = [&](char fill) {
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_TRUE(replaceFile(path, std::string(20000 + i, fill)));
+        }
+    };
+    std::thread first(writer, 'a');
+    std::thread second(writer, 'b');
+    first.join();
+    second.join();
+    const std::string last = readBytes(path);
+    EXPECT_EQ(last, std::string(20049, last.front()));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"a.kst"});
 }
 
 } // namespace

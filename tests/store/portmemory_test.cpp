@@ -113,4 +113,13 @@ TEST_F(PortMemoryTest, AFailedNameLeavesThePositionUnwritten) {
     EXPECT_EQ(readBytes(path), before);
 }
 
+TEST_F(PortMemoryTest, AChoiceRememberedAfterAContinuedValueIsRestored) {
+    // The last line of the store goes on with "\\", as another tool may leave it.
+    writeBytes(path, storeWith("\"Blob\"=hex:01,02,\\\n"));
+    rememberPort("ttyUSB0", 1, store);
+    EXPECT_EQ(restoredPortPosition(Ports, store), 1);
+    EXPECT_EQ(readBytes(path), storeWith("\"Blob\"=hex:01,02,\\\n\n"
+                                         "\"COM\"=\"ttyUSB0\"\n\"COMI\"=dword:00000001\n"));
+}
+
 } // namespace

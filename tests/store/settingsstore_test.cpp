@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -225,6 +226,39 @@ TEST_F(SettingsStoreTest, WritersOfSeveralStoresLoseNoUpdate) {
     first.join();
     second.join();
     EXPECT_EQ(store.openKeyReadOnly(SerialComm)->stringValues().size(), 2u * PerWriter);
+}
+
+TEST_F(SettingsStoreTest, TheLockFileTakesTheStoreModeWhateverTheUmask) {
+    struct StrictUmask {
+        mode_t saved = ::umask(077);
+        ~StrictUmask() { ::umask(saved); }
+    } strict;
+    store.openKey(Kestrin, true)->writeString("COM", "ttyS0");
+    const auto modeOf = [](const std::string& p) {
+        return std::filesystem::status(p).permissions() & std::filesystem::perms::all;
+    };
+    EXPECT_EQ(modeOf(path), std::filesystem::perms(0664));
+    EXPECT_EQ(modeOf(path + ".lock"), std::filesystem::perms(0664));
+    // A lock file left with its maker's umask is set right by the next write.
+    std::filesystem::permissions(path + ".lock", std::filesystem::perms::owner_read);
+    store.openKey(Kestrin, true)->writeString("COM", "ttyS1");
+    EXPECT_EQ(modeOf(path + ".lock"), std::filesystem::perms(0664));
+}
+
+TEST_F(SettingsStoreTest, AValueContinuedOnTheLastLineEndsThere) {
+    const std::string continued = "Windows Registry Editor Version 5.00\n\n"
+                                  "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n"
+                                  "\"Wide\"=hex(4):03,01,\\\n"
+                                  "  00,00,\\";
+    writeBytes(path, continued);
+    auto key = store.openKey(Kestrin, true);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->readInteger("Wide"), 0x103u);
+
+    key->writeString("COM", "ttyS0");
+    EXPECT_EQ(readBytes(path), continued + "\n\n\"COM\"=\"ttyS0\"\n");
+    EXPECT_EQ(key->readInteger("Wide"), 0x103u);
+    EXPECT_EQ(key->readString("COM"), "ttyS0");
 }
 
 } // namespace

@@ -4,9 +4,8 @@
 
 #include <string>
 
-// The dialer's memory read back as a configuration: every phone number, DTMF
-// code and SMS text that is filled in, under its field's name, then the
-// counts, the settings and the clock.
+// What the dialer received, and the configuration its memory now holds in
+// plain words.
 std::string describeConfiguration(const SimulatedDialer& dialer);
 
 // The written blocks, one line each: four hex digits of the address, a colon
