@@ -46,23 +46,41 @@ if dpkg-query -W -f='${Status}' $package 2> /dev/null | grep -q installed || [ -
     echo "skipped: $package or $folder is already on this machine"
     exit 0
 fi
-trap 'dpkg --purge $package > /dev/null 2>&1 || true' EXIT
+dialer=
+cleanup() {
+    [ -z "$dialer" ] || kill "$dialer" 2> /dev/null || true
+    dpkg --purge $package > /dev/null 2>&1 || true
+}
+trap cleanup EXIT
 
 dpkg -i "$deb" > /dev/null
 [ "$(command -v tarvik-programmer)" = /usr/bin/tarvik-programmer ] || fail "tarvik-programmer is not on the PATH"
 [ -x /usr/bin/tarvik-dialer-sim ] || fail "tarvik-dialer-sim is not installed"
 if [ "$cli" = with-cli ]; then
-    env -u DISPLAY -u WAYLAND_DISPLAY tarvik-programmer --version | grep -q "tarvik-programmer $version" ||
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM tarvik-programmer --version | grep -q "tarvik-programmer $version" ||
         fail "the installed tarvik-programmer --version does not say $version"
 fi
 [ "$(stat -c '%G %a' "$folder")" = "dialout 2775" ] ||
     fail "$folder is $(stat -c '%G %a' "$folder"), not dialout 2775"
 # An ordinary user in dialout (nobody, with dialout added) can write the store
-# there, and its new files take the folder's group.
+# there: the installed simulated dialer, run as that user, lists its port in
+# it, and the files it makes take the folder's group.
 dialout=$(getent group dialout | cut -d: -f3)
-setpriv --reuid=nobody --regid=nogroup --groups="$dialout" sh -c "echo written > '$registry'" ||
-    fail "a member of dialout cannot write $registry"
+said=$(mktemp)
+setpriv --reuid=nobody --regid=nogroup --groups="$dialout" tarvik-dialer-sim > "$said" 2>&1 &
+dialer=$!
+for _ in $(seq 100); do
+    grep -q 'dialer on' "$said" && break
+    kill -0 $dialer 2> /dev/null || break
+    sleep 0.1
+done
+grep -q "listed in $registry" "$said" || fail "the simulated dialer as a member of dialout said: $(cat "$said")"
+grep -q 'DialerSim' "$registry" || fail "the simulated dialer's port is not in $registry"
 [ "$(stat -c '%G' "$registry")" = dialout ] || fail "$registry does not take the folder's group"
+kill -TERM $dialer
+wait $dialer || fail "the simulated dialer did not end cleanly"
+dialer=
+rm -f "$said"
 
 dpkg -r $package > /dev/null
 [ ! -e /usr/bin/tarvik-programmer ] || fail "remove left /usr/bin/tarvik-programmer"
