@@ -62,25 +62,30 @@ if [ "$cli" = with-cli ]; then
 fi
 [ "$(stat -c '%G %a' "$folder")" = "dialout 2775" ] ||
     fail "$folder is $(stat -c '%G %a' "$folder"), not dialout 2775"
-# An ordinary user in dialout (nobody, with dialout added) can write the store
-# there: the installed simulated dialer, run as that user, lists its port in
-# it, and the files it makes take the folder's group.
+# Ordinary users in dialout can write the store there, one after another: the
+# installed simulated dialer, run as each of them, lists its port in it, and
+# the files it makes take the folder's group.
 dialout=$(getent group dialout | cut -d: -f3)
-said=$(mktemp)
-setpriv --reuid=nobody --regid=nogroup --groups="$dialout" tarvik-dialer-sim > "$said" 2>&1 &
-dialer=$!
-for _ in $(seq 100); do
-    grep -q 'dialer on' "$said" && break
-    kill -0 $dialer 2> /dev/null || break
-    sleep 0.1
-done
-grep -q "listed in $registry" "$said" || fail "the simulated dialer as a member of dialout said: $(cat "$said")"
-grep -q 'DialerSim' "$registry" || fail "the simulated dialer's port is not in $registry"
-[ "$(stat -c '%G' "$registry")" = dialout ] || fail "$registry does not take the folder's group"
-kill -TERM $dialer
-wait $dialer || fail "the simulated dialer did not end cleanly"
-dialer=
-rm -f "$said"
+dialer_as() {
+    local said
+    said=$(mktemp)
+    setpriv --reuid="$1" --regid=nogroup --groups="$dialout" tarvik-dialer-sim > "$said" 2>&1 &
+    dialer=$!
+    for _ in $(seq 100); do
+        grep -q 'dialer on' "$said" && break
+        kill -0 $dialer 2> /dev/null || break
+        sleep 0.1
+    done
+    grep -q "listed in $registry" "$said" || fail "the simulated dialer as user $1 in dialout said: $(cat "$said")"
+    grep -q 'DialerSim' "$registry" || fail "the port of user $1's simulated dialer is not in $registry"
+    [ "$(stat -c '%G' "$registry")" = dialout ] || fail "$registry does not take the folder's group"
+    kill -TERM $dialer
+    wait $dialer || fail "the simulated dialer of user $1 did not end cleanly"
+    dialer=
+    rm -f "$said"
+}
+dialer_as nobody
+dialer_as 64999
 
 dpkg -r $package > /dev/null
 [ ! -e /usr/bin/tarvik-programmer ] || fail "remove left /usr/bin/tarvik-programmer"
