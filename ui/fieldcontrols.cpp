@@ -21,11 +21,18 @@ constexpr QSize PolaritySize{49, 17};
 constexpr char TagProperty[] = "tag";
 
 // A text set from code may be longer than the typing limit; the box holds it
-// whole, and the limit holds again for typing once the text fits it.
+// whole, and the limit holds again for typing once the text fits it. A new
+// limit re-sets the box's text, which moves the cursor to the end and clears
+// the undo steps: it is set only when it changes, the cursor kept.
 void keepTypingLimit(QLineEdit& edit, int limit) {
     edit.setMaxLength(limit);
     QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&edit, limit](const QString& text) {
-        edit.setMaxLength(std::max(limit, static_cast<int>(text.size())));
+        const int wanted = std::max(limit, static_cast<int>(text.size()));
+        if (edit.maxLength() != wanted) {
+            const int cursor = edit.cursorPosition();
+            edit.setMaxLength(wanted);
+            edit.setCursorPosition(cursor);
+        }
     });
 }
 

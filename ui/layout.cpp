@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -142,18 +143,34 @@ Plan controlPage(int output) {
     return plan;
 }
 
-QLabel* placeLabel(QWidget& parent, const QString& text, QPoint at) {
-    auto* label = new QLabel(text, &parent);
-    label->setTextFormat(Qt::PlainText);
-    label->move(at);
-    label->adjustSize();
-    return label;
-}
+// Places labels sized to their captions. The captions repeat from page to
+// page ("1. number", "Text SMS", ...): measuring one lays its text out, so
+// each caption is measured once in its font and the size reused.
+class Labels {
+public:
+    QLabel* place(QWidget& parent, const QString& text, QPoint at) {
+        auto* label = new QLabel(text, &parent);
+        label->setTextFormat(Qt::PlainText);
+        label->move(at);
+        const QString key = text + QChar(0) + label->font().key();
+        if (const auto known = sizes_.constFind(key); known != sizes_.constEnd()) {
+            label->resize(*known);
+        } else {
+            label->adjustSize();
+            sizes_.insert(key, label->size());
+        }
+        return label;
+    }
+
+private:
+    QHash<QString, QSize> sizes_;
+};
 
 // Places a plan's labels and fields; returns the fields in tab order.
-std::vector<QWidget*> place(QWidget& parent, const Plan& plan, const SpinEditOptions& spin) {
+std::vector<QWidget*> place(QWidget& parent, const Plan& plan, const SpinEditOptions& spin,
+                            Labels& labels) {
     for (const Caption& caption : plan.captions) {
-        placeLabel(parent, caption.text, caption.at);
+        labels.place(parent, caption.text, caption.at);
     }
     std::vector<QWidget*> order;
     for (const Placement& placement : plan.fields) {
@@ -212,13 +229,16 @@ struct PageTab {
 };
 
 // A page control with one page per input or output (numbers 1 and 2); returns
-// its tab bar and the pages' fields in tab order.
+// the page control and the pages' fields in tab order. The page control, not
+// its tab bar, takes its place in the order: it hands the focus on to the tab
+// bar, and ordering the tab bar alone would leave the page control where it
+// was created, a stop that Tab reaches out of order.
 std::vector<QWidget*> pageControl(QGroupBox& box, const char* name, QRect geometry,
                                   const PageTab (&pages)[2], const PageBuilder& build) {
     auto* tabs = new QTabWidget(&box);
     tabs->setObjectName(name);
     tabs->setGeometry(geometry);
-    std::vector<QWidget*> order{tabs->tabBar()};
+    std::vector<QWidget*> order{tabs};
     for (int number = 1; number <= 2; ++number) {
         auto* page = new QWidget;
         page->setObjectName(pages[number - 1].name);
@@ -259,6 +279,7 @@ const QColor DesktopColour(0, 0, 0);
 
 WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
                                      const SpinEditOptions& spin) {
+    Labels labels;
     QGroupBox* inputs = group(
         window, {"GroupBox1", "Ph. numbers for sending SMS", {0, 0, 177, 553}, {255, 225, 230}});
     QGroupBox* status = group(
@@ -274,16 +295,16 @@ WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
     const std::vector<QWidget*> inputOrder = pageControl(
         *inputs, "PageControl1", {5, 14, 169, 537},
         {{"TabSheet1", "1. input"}, {"TabSheet2", "2. input"}},
-        [&spin](QWidget& page, int input) { return place(page, inputPage(input), spin); });
-    const std::vector<QWidget*> statusOrder = place(*status, statusGroup(), spin);
+        [&](QWidget& page, int input) { return place(page, inputPage(input), spin, labels); });
+    const std::vector<QWidget*> statusOrder = place(*status, statusGroup(), spin, labels);
     const std::vector<QWidget*> ringingOrder = pageControl(
         *ringing, "PageControl4", {4, 14, 433, 535},
         {{"TabSheet9", "1. output"}, {"TabSheet10", "2. output"}},
-        [&spin](QWidget& page, int output) { return place(page, ringingPage(output), spin); });
+        [&](QWidget& page, int output) { return place(page, ringingPage(output), spin, labels); });
     const std::vector<QWidget*> controlOrder = pageControl(
         *control, "PageControl6", {5, 16, 165, 255},
-        {{"TabSheet3", "1.výstup"}, {"TabSheet4", "2.výstup"}}, [&spin](QWidget& page, int output) {
-            std::vector<QWidget*> order = place(page, controlPage(output), spin);
+        {{"TabSheet3", "1.výstup"}, {"TabSheet4", "2.výstup"}}, [&](QWidget& page, int output) {
+            std::vector<QWidget*> order = place(page, controlPage(output), spin, labels);
             order.insert(order.end() - 1, hiddenRelayList(page, output));
             if (output == 2) {
                 std::swap(order[0], order[1]); // code off before code on
@@ -291,7 +312,7 @@ WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
             return order;
         });
 
-    placeLabel(window, "Port:", {360, 558})->setObjectName("Label99");
+    labels.place(window, "Port:", {360, 558})->setObjectName("Label99");
     auto* port = static_cast<QComboBox*>(createFieldControl(*findField(PortField), window, spin));
     port->setGeometry(392, 555, 73, 21);
     QPushButton* save = button(window, {"btnUlozit", "&Save", 488, 11, DesktopColour});

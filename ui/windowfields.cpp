@@ -28,7 +28,7 @@ void setWholeText(QLineEdit& edit, const QString& text) {
 WindowFields::WindowFields(QWidget& root) {
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (const Field* field = findField(widget->objectName().toStdString())) {
-            controls_.emplace(field->name, widget);
+            controls_.emplace(field->name, Control{field, widget});
         }
     }
     if (controls_.size() != fieldCatalogue().size()) {
@@ -36,42 +36,61 @@ WindowFields::WindowFields(QWidget& root) {
     }
 }
 
-QWidget& WindowFields::control(std::string_view name) const {
-    const Field* field = findField(name);
-    const auto found = field == nullptr ? controls_.end() : controls_.find(field->name);
+const WindowFields::Control& WindowFields::entry(std::string_view name) const {
+    // The rules and the file compose canonical names, found at once; other
+    // spellings are found through the catalogue.
+    auto found = controls_.find(name);
+    if (found == controls_.end()) {
+        const Field* field = findField(name);
+        found = field == nullptr ? controls_.end() : controls_.find(field->name);
+    }
     if (found == controls_.end()) {
         throw std::invalid_argument("no field " + std::string(name));
     }
-    return *found->second;
+    return found->second;
+}
+
+QWidget& WindowFields::control(std::string_view name) const {
+    return *entry(name).widget;
 }
 
 template <class Widget> Widget& WindowFields::controlAs(std::string_view name) const {
     auto* widget = qobject_cast<Widget*>(&control(name));
     if (widget == nullptr) {
-        throw std::invalid_argument("field " + std::string(name) + " is not of that kind");
+        throw notOfThatKind(name);
     }
     return *widget;
 }
 
+std::invalid_argument WindowFields::notOfThatKind(std::string_view name) {
+    return std::invalid_argument("field " + std::string(name) + " is not of that kind");
+}
+
 std::string WindowFields::text(std::string_view name) const {
     QWidget& widget = control(name);
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
+        return toBytes(edit->text());
+    }
     if (auto* memo = qobject_cast<MemoEdit*>(&widget)) {
         return memo->text();
     }
-    return toBytes(controlAs<QLineEdit>(name).text());
+    throw notOfThatKind(name);
 }
 
 void WindowFields::setText(std::string_view name, const std::string& text) {
     QWidget& widget = control(name);
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
+        const QString newText = fromBytes(text);
+        if (edit->text() != newText) {
+            setWholeText(*edit, newText);
+        }
+        return;
+    }
     if (auto* memo = qobject_cast<MemoEdit*>(&widget)) {
         memo->setText(text);
         return;
     }
-    auto& edit = controlAs<QLineEdit>(name);
-    const QString newText = fromBytes(text);
-    if (edit.text() != newText) {
-        setWholeText(edit, newText);
-    }
+    throw notOfThatKind(name);
 }
 
 bool WindowFields::isUsable(std::string_view name) const {
@@ -79,10 +98,10 @@ bool WindowFields::isUsable(std::string_view name) const {
 }
 
 void WindowFields::setUsable(std::string_view name, bool usable) {
-    QWidget& widget = control(name);
-    widget.setEnabled(usable);
-    if (findField(name)->kind == FieldKind::PhoneNumber) {
-        setBackground(widget, usable ? windowColour() : buttonFaceColour());
+    const Control& found = entry(name);
+    found.widget->setEnabled(usable);
+    if (found.field->kind == FieldKind::PhoneNumber) {
+        setBackground(*found.widget, usable ? windowColour() : buttonFaceColour());
     }
 }
 

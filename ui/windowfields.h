@@ -2,10 +2,12 @@
 
 #include "core/fieldaccess.h"
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+struct Field;
 class QWidget;
 
 // The configuration fields as the window's controls hold them. Controls are
@@ -35,9 +37,16 @@ public:
     QWidget& control(std::string_view name) const;
 
 private:
+    struct Control {
+        const Field* field;
+        QWidget* widget;
+    };
+    const Control& entry(std::string_view name) const;
     template <class Widget> Widget& controlAs(std::string_view name) const;
+    static std::invalid_argument notOfThatKind(std::string_view name);
 
-    std::unordered_map<std::string, QWidget*> controls_; // by canonical field name
+    // By canonical field name, viewing the catalogue's own spelling.
+    std::unordered_map<std::string_view, Control> controls_;
 };
 
 // A child of `root` by object name, without regard to case; nullptr if none.

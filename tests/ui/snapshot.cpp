@@ -1,6 +1,8 @@
 // Saves pictures of the main window for a look at its layout:
 // ui-snapshot <folder> writes the first pages, the second pages, and a window
-// with values in it, greyed input texts and the record panel shown.
+// with values in it, greyed input texts and the record panel shown. The
+// window keeps its settings store in a temporary folder of its own, never in
+// the machine's.
 #include "core/fieldaccess.h"
 #include "ui/mainwindow.h"
 #include "ui/recordpanel.h"
@@ -9,12 +11,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    TfHlavny window;
+    const QTemporaryDir store;
+    MainWindowOptions options;
+    options.registryPath = store.filePath("registry.reg").toStdString();
+    TfHlavny window(options);
     window.show();
     window.grab().save(folder + "/window-first-pages.png");
     for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
