@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -12,3 +13,16 @@ public:
 
 // "'%s' is not a valid integer value"
 std::string notAnIntegerMessage(const std::string& text);
+
+// Every handler of the window and of the send dialog runs through this guard:
+// an error ends the handler there and goes to `showError` (the application's
+// error box), and the application goes on; what the handler did before the
+// error stays done. No exception leaves it, so none crosses the event loop.
+template <class Handler, class ErrorBox>
+void runGuarded(Handler&& handler, ErrorBox&& showError) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        showError(error);
+    }
+}

@@ -1,5 +1,7 @@
 #include "odoslat.h"
 
+#include "core/error.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,7 +16,9 @@ TfOdoslat::TfOdoslat(Transfer& transfer, QWidget* mainWindow, ErrorBox errorBox)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Label1(new QLabel(QStringLiteral("Sending ..."), this)), ProgressBar1(new QProgressBar(this)),
       btnStorno(new QPushButton(QStringLiteral("Cancel"), this)), timerStart(new QTimer(this)),
-      transfer_(transfer), errorBox_(std::move(errorBox)), timerReply_(new QTimer(this)) {
+      transfer_(transfer), showError_([this, errorBox = std::move(errorBox)](
+                                          const std::exception& error) { errorBox(this, error); }),
+      timerReply_(new QTimer(this)) {
     setObjectName(QStringLiteral("fOdoslat"));
     setWindowTitle(QStringLiteral("Send data to dialer"));
     setFixedSize(241, 72);
@@ -39,12 +43,14 @@ TfOdoslat::TfOdoslat(Transfer& transfer, QWidget* mainWindow, ErrorBox errorBox)
 
     timerStart->setObjectName(QStringLiteral("timerStart"));
     timerStart->setInterval(WakeUpInterval);
+    // On time to the millisecond: a coarse timer may tick 5 % early or late.
+    timerStart->setTimerType(Qt::PreciseTimer);
     timerReply_->setObjectName(QStringLiteral("timerReply"));
     timerReply_->setSingleShot(true);
 
     connect(timerStart, &QTimer::timeout, this, &TfOdoslat::timerStartTimer);
     connect(timerReply_, &QTimer::timeout, this,
-            [this] { guarded([this] { transfer_.replyTimerExpired(); }); });
+            [this] { runGuarded([this] { transfer_.replyTimerExpired(); }, showError_); });
     connect(btnStorno, &QPushButton::clicked, this, &TfOdoslat::btnStornoClick);
 
     transfer_.setView(*this);
@@ -53,14 +59,6 @@ TfOdoslat::TfOdoslat(Transfer& transfer, QWidget* mainWindow, ErrorBox errorBox)
 
 void TfOdoslat::setWakeUpInterval(std::chrono::milliseconds interval) {
     timerStart->setInterval(interval);
-}
-
-void TfOdoslat::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        errorBox_(this, error);
-    }
 }
 
 void TfOdoslat::FormCreate() {
@@ -73,7 +71,7 @@ void TfOdoslat::FormShow() {
 }
 
 void TfOdoslat::timerStartTimer() {
-    guarded([this] { transfer_.wakeUpTick(); });
+    runGuarded([this] { transfer_.wakeUpTick(); }, showError_);
 }
 
 void TfOdoslat::btnStornoClick() {

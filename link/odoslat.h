@@ -57,10 +57,10 @@ private:
     void timerStartTimer();
     void btnStornoClick();
     void FormHide();
-    void guarded(const std::function<void()>& handler);
 
     Transfer& transfer_;
-    ErrorBox errorBox_;
+    // The error box over this dialog, for the handlers' guard.
+    std::function<void(const std::exception& error)> showError_;
     QTimer* timerReply_;
 };
 

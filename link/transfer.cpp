@@ -193,9 +193,6 @@ void Transfer::SendB(int n) {
         view_->closeDialog();
         return;
     }
-    view_->setStatusText(SendingText);
-    view_->setCancelVisible(false);
-    view_->setProgress(n);
     const ImageRecord& record = table_.at(n);
     echoLength_ = frame_.load(record);
     std::copy_n(frame_.bytes().begin() + SendFrame::PayloadOffset, echoLength_,
@@ -211,6 +208,11 @@ void Transfer::SendB(int n) {
         fail(error.what());
         return;
     }
+    // The dialog follows once the frame is on its way: its progress bar
+    // repaints at once, and the dialer's echo does not wait for that.
+    view_->setStatusText(SendingText);
+    view_->setCancelVisible(false);
+    view_->setProgress(n);
     view_->startReplyTimer(timings_.echoWait);
 }
 

@@ -21,8 +21,14 @@ class TransferPort {
 public:
     virtual ~TransferPort() = default;
 
-    virtual int WriteBytes(const std::uint8_t* bytes, int count) = 0; // count written
-    virtual int ReadBytes(std::uint8_t* area, int size) = 0;          // count read
+    // The count written. The wake-up tick looks at it; a frame's writer does
+    // not: only the dialer's echo says what arrived. A frame that did not go
+    // out whole gets no matching echo and is written again after the echo
+    // wait, as any lost frame is; failing on a short count, or writing the
+    // rest of the frame later, would end or garble a transfer that this
+    // recovers.
+    virtual int WriteBytes(const std::uint8_t* bytes, int count) = 0;
+    virtual int ReadBytes(std::uint8_t* area, int size) = 0; // count read
     virtual void ClosePort() = 0;
 };
 

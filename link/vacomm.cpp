@@ -19,8 +19,22 @@ std::string systemText(int code) {
     return std::strerror(code);
 }
 
-std::string portFailure(const char* what, int code, const std::string& text) {
-    return std::string(what) + " (" + std::to_string(code) + "), " + text;
+// QSerialPort reports a failure as a kind of its own, with the system's text
+// for the code as its message; the code is the one whose text that is. 0 when
+// the message is the port's own words.
+int systemCode(const QString& message) {
+    const QByteArray text = message.toLocal8Bit();
+    for (int code = 1; code < 256; ++code) {
+        if (text == std::strerror(code)) {
+            return code;
+        }
+    }
+    return 0;
+}
+
+// "Write error (%d), %s" or "Read error (%d), %s": the system's code and its text.
+std::string portFailure(const char* what, int code) {
+    return std::string(what) + " (" + std::to_string(code) + "), " + systemText(code);
 }
 
 } // namespace
@@ -51,6 +65,11 @@ void TVaComm::OpenPort() {
     if (IsPortOpen()) {
         throw EVaCommError(WhileOpen);
     }
+    // An empty name is no device at all (the port list may be empty), not the
+    // folder of devices that the system would try instead.
+    if (deviceName_.empty()) {
+        throw EVaCommError("Specified device not found ().");
+    }
     port_.setPortName(QString::fromLocal8Bit(deviceName_.c_str()));
     port_.setBaudRate(BaudRate);
     port_.setDataBits(QSerialPort::Data8);
@@ -58,27 +77,20 @@ void TVaComm::OpenPort() {
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
 
-    opening_ = true;
-    openErrno_ = 0;
-    const bool opened = port_.open(QIODevice::ReadWrite);
-    opening_ = false;
-    if (!opened) {
+    if (!port_.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_.error();
-        const std::string text = port_.errorString().toStdString();
+        int code = systemCode(port_.errorString());
         port_.clearError();
-        // An empty name is no device at all (the port list may be empty),
-        // not the folder of devices that the system would try instead.
-        if (error == QSerialPort::DeviceNotFoundError || deviceName_.empty()) {
+        if (error == QSerialPort::DeviceNotFoundError) {
             throw EVaCommError("Specified device not found (" + deviceName_ + ").");
         }
-        // The system's code, unless the port was refused for being locked by
-        // another program, which leaves no code of its own.
-        int code = openErrno_;
-        if (error == QSerialPort::PermissionError && text != systemText(code)) {
+        // A refusal in the port's own words comes from its lock file: another
+        // program holds the device, which is busy.
+        if (code == 0) {
             code = EBUSY;
         }
         throw EVaCommError("Can't open specified device " + deviceName_ + " (Error " +
-                           std::to_string(code) + ", " + text + ")");
+                           std::to_string(code) + ", " + systemText(code) + ")");
     }
     // Linux raises DTR and RTS on open. A pseudo-terminal has neither line and
     // refuses the calls ("Inappropriate ioctl for device"); that is no failure.
@@ -102,6 +114,14 @@ void TVaComm::ClosePort() {
     }
 }
 
+// The bytes go to the handle with write() and poll(), not through
+// QSerialPort::write() and waitForBytesWritten(). QSerialPort::write() only
+// queues them for the event loop, and waitForBytesWritten() handles the port's
+// reading inside the call and emits readyRead there: the received-characters
+// handler would run again inside the handler that is writing (SendB writes
+// each frame from within the echo check) and meet the transfer state half
+// updated. Here the caller waits for its own bytes and nothing else runs
+// meanwhile; what arrives is announced once the caller has returned.
 int TVaComm::WriteBytes(const std::uint8_t* bytes, int count) {
     if (!IsPortOpen() || count <= 0) {
         return 0;
@@ -120,7 +140,7 @@ int TVaComm::WriteBytes(const std::uint8_t* bytes, int count) {
         }
         if (n < 0 && errno != EAGAIN) {
             const int code = errno;
-            throw EVaCommError(portFailure("Write error", code, systemText(code)));
+            throw EVaCommError(portFailure("Write error", code));
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -139,7 +159,8 @@ int TVaComm::ReadBytes(std::uint8_t* area, int size) {
     }
     const qint64 n = port_.read(reinterpret_cast<char*>(area), size);
     if (n < 0) {
-        throw EVaCommError(portFailure("Read error", EIO, port_.errorString().toStdString()));
+        const int code = systemCode(port_.errorString());
+        throw EVaCommError(portFailure("Read error", code != 0 ? code : EIO));
     }
     return static_cast<int>(n);
 }
@@ -169,12 +190,6 @@ void TVaComm::readyRead() {
 }
 
 void TVaComm::portError(QSerialPort::SerialPortError error) {
-    if (opening_) {
-        if (error != QSerialPort::NoError) {
-            openErrno_ = errno;
-        }
-        return;
-    }
     if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || failing_ ||
         !IsPortOpen()) {
         return;
@@ -182,10 +197,15 @@ void TVaComm::portError(QSerialPort::SerialPortError error) {
     // The device went away or hung up. The port keeps reporting it until it is
     // closed, so it is closed once the port's own handler has returned.
     failing_ = true;
+    // The port reports its own kind of error, and its text need not be that
+    // of a failed read (a read that found the line's end has none). One more
+    // read of one byte from the handle gives the system's code of the failure
+    // (EIO for a line that was hung up); a read that gives a byte or the
+    // line's end says no code, and EIO stands for it. A byte this read takes
+    // is lost with the port, which is being closed.
     std::uint8_t byte = 0;
     const int code = ::read(static_cast<int>(port_.handle()), &byte, 1) < 0 ? errno : EIO;
-    const QString message =
-        QString::fromStdString(portFailure("Read error", code, systemText(code)));
+    const QString message = QString::fromStdString(portFailure("Read error", code));
     QMetaObject::invokeMethod(
         this,
         [this, message, opening = opened_] {

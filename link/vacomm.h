@@ -72,8 +72,6 @@ private:
     std::string registryPath_;
     std::chrono::milliseconds closePause_ = ClosePause;
     std::chrono::milliseconds waitLimit_ = WaitLimit;
-    bool opening_ = false;
-    int openErrno_ = 0;
     bool failing_ = false;
     unsigned opened_ = 0; // successful opens, so that a late close hits only its own
 };

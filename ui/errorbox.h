@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/error.h"
+
 #include <QString>
 
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 class QWidget;
 
@@ -26,13 +29,9 @@ using ErrorBoxHook =
     std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
 void setErrorBoxHook(ErrorBoxHook hook);
 
-// Every handler of the window runs through this guard: an error ends the
-// handler, the error box shows it and the application goes on. No exception
-// leaves it, so none crosses the event loop.
+// Runs a handler of the window through the guard, with the error box over
+// `parent`.
 template <class Handler> void guarded(QWidget* parent, Handler&& handler) noexcept {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        showError(parent, error);
-    }
+    runGuarded(std::forward<Handler>(handler),
+               [parent](const std::exception& error) { showError(parent, error); });
 }

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcutEvent>
 
 namespace {
 
@@ -35,6 +36,31 @@ QFont windowFont() {
     return font;
 }
 
+// A push button's access key shows the button pressed for a moment before it
+// clicks; this one clicks at once, as a mouse click does.
+class ClickAtOnceOnAccessKey : public QObject {
+public:
+    explicit ClickAtOnceOnAccessKey(QAbstractButton& button) : QObject(&button), button_(button) {
+        button.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) {
+            return false;
+        }
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (shortcut->isAmbiguous() || shortcut->key() != button_.shortcut()) {
+            return false; // the button's own handling: focus for a key two controls share
+        }
+        button_.click();
+        return true;
+    }
+
+private:
+    QAbstractButton& button_;
+};
+
 } // namespace
 
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
@@ -54,6 +80,7 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     fields_ = std::make_unique<WindowFields>(*this);
     connectChainHandlers(*fields_, *this);
     connect(controls_.send, &QPushButton::clicked, this, &TfHlavny::btnOdoslatClick);
+    new ClickAtOnceOnAccessKey(*controls_.send);
     connect(&VaComm, &TVaComm::OnRxChar, this, &TfHlavny::VaCommRxChar);
     connect(&VaComm, &TVaComm::OnPortError, this, [this](TVaComm*, const QString& message) {
         guarded(this, [&] { transfer_.portFailed(toBytes(message)); });

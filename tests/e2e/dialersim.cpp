@@ -7,7 +7,8 @@
 #include <stdexcept>
 
 DialerSimProcess::DialerSimProcess(const QString& registry, const QStringList& options)
-    : memoryFile_(QFileInfo(registry).absolutePath() + "/dialer-memory.txt") {
+    : memoryFile_(QFileInfo(registry).absolutePath() + "/dialer-memory.txt"),
+      ownPort_(QFileInfo(registry).absolutePath() + "/dialer-port") {
     process_.setProgram(QStringLiteral(DIALER_SIM_PATH));
     process_.setArguments(QStringList{"--registry", registry, "--memory", memoryFile_, "--dump"} +
                           options);
@@ -25,6 +26,10 @@ DialerSimProcess::DialerSimProcess(const QString& registry, const QStringList& o
         throw std::runtime_error("dialer-sim said: " + first.toStdString());
     }
     port_ = first.mid(at, first.indexOf(' ', at) - at);
+    QFile::remove(ownPort_);
+    if (!QFile::link(port_, ownPort_)) {
+        throw std::runtime_error("no name of its own for " + port_.toStdString());
+    }
 }
 
 DialerSimProcess::~DialerSimProcess() {

@@ -19,8 +19,14 @@ public:
     DialerSimProcess(const DialerSimProcess&) = delete;
     DialerSimProcess& operator=(const DialerSimProcess&) = delete;
 
-    // The pseudo-terminal the programmer opens, "/dev/pts/N".
+    // The pseudo-terminal as the dialer lists it, "/dev/pts/N".
     const QString& port() const { return port_; }
+    // The same pseudo-terminal under a name of this dialer's own, a link in
+    // the folder of its settings store: the serial layer locks a device by the
+    // name it opens, in the machine-wide lock folder, and a freed
+    // pseudo-terminal number goes to the next program before the program
+    // that closed it has removed its lock.
+    const QString& ownPort() const { return ownPort_; }
     // The blocks stored so far, by address.
     std::map<int, Block> memory() const;
     // Ends the program as Ctrl+C would; gives what it printed after its first line.
@@ -30,4 +36,5 @@ private:
     QProcess process_;
     QString memoryFile_;
     QString port_;
+    QString ownPort_;
 };

@@ -1,7 +1,9 @@
 // Send through the real window, send dialog and serial port to the simulated
 // dialer on a pseudo-terminal.
 
+#include "devicenames.h"
 #include "dialersim.h"
+#include "printing.h"
 
 #include "core/describe.h"
 #include "core/fieldaccess.h"
@@ -10,6 +12,7 @@
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -51,10 +55,12 @@ protected:
         dialog = std::make_unique<TfOdoslat>(window->transfer(), window.get(), showError);
         fOdoslat = dialog.get();
         window->show();
-        // The port list offers the dialer's port from the device map.
+        // The port list offers the dialer's port from the device map; the
+        // programmer opens it under the dialer's own name for it.
         QComboBox* ports = window->portList();
         ASSERT_GE(ports->findText(dialer->port()), 0);
-        ports->setCurrentIndex(ports->findText(dialer->port()));
+        ports->addItem(dialer->ownPort());
+        ports->setCurrentIndex(ports->count() - 1);
     }
 
     void fillFields() {
@@ -78,9 +84,11 @@ protected:
         f.setFlag("rbVST2_2", true);
     }
 
-    // Presses Send; the click returns when the send dialog has closed. A
-    // dialog still open after `limit` is closed and counts as a failure.
-    std::chrono::milliseconds pressSend(std::chrono::milliseconds limit = 30s) {
+    // Presses Send (with the mouse unless told how); the press returns when
+    // the send dialog has closed. A dialog still open after `limit` is closed
+    // and counts as a failure.
+    std::chrono::milliseconds pressSend(std::chrono::milliseconds limit = 30s,
+                                        const std::function<void()>& press = {}) {
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [this] {
@@ -92,7 +100,11 @@ protected:
         watchdog.start(limit);
         QElapsedTimer took;
         took.start();
-        QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+        if (press) {
+            press();
+        } else {
+            QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+        }
         return std::chrono::milliseconds(took.elapsed());
     }
 
@@ -170,6 +182,26 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
         << dump.toStdString();
 }
 
+TEST_F(SendToDialer, AccessKeyRunsTheWholeTransferWithinTheKeyPress) {
+    startDialer();
+    openWindow();
+    fillFields();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    int shown = 0;
+    QObject::connect(dialog->ProgressBar1, &QProgressBar::valueChanged, [&] { ++shown; });
+    pressSend(30s, [this] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        // The key press has returned once the transfer was through.
+        EXPECT_EQ(window->transfer().transferPosition(), 240);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(shown, 239);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_EQ(dialerMemory(239), expectedMemory());
+}
+
 TEST_F(SendToDialer, DisturbedEchoesStillProgramTheDialer) {
     const QStringList faults[] = {
         {"--corrupt-echo", "5"},
@@ -217,8 +249,11 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
     EXPECT_FALSE(window->VaComm.IsPortOpen());
     ASSERT_EQ(errors.size(), 1);
     // Whichever the port noticed first: the next frame's writing or the hang-up.
+    // The dialer ends as soon as it has echoed frame 30; a hang-up that comes
+    // before the programmer has read that echo discards it with the line's
+    // input, and the transfer stops at record 30 instead of 31.
     const QRegularExpression expected(
-        "^The dialer was not completely programmed: the transfer stopped at record 31 of 239 "
+        "^The dialer was not completely programmed: the transfer stopped at record 3[01] of 239 "
         "\\((Write|Read) error \\(5\\), Input/output error\\)\\. Send the configuration again\\.$");
     EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
 }
@@ -246,10 +281,11 @@ TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
 TEST_F(SendToDialer, PortThatCannotBeOpenedShowsNoDialog) {
     startDialer();
     openWindow();
-    window->portList()->addItem("/dev/no-such-port");
+    const QString missing = QString::fromStdString(ownDeviceName("/dev/no-such-port"));
+    window->portList()->addItem(missing);
     window->portList()->setCurrentIndex(window->portList()->count() - 1);
     pressSend(5s);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], "Specified device not found (/dev/no-such-port).");
+    EXPECT_EQ(errors[0], "Specified device not found (" + missing + ").");
     EXPECT_EQ(window->imageTable().at(239).address(), 0); // nothing built
 }

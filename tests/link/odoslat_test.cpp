@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 
+#include "printing.h"
 #include "pty.h"
 
 #include <QApplication>
@@ -89,6 +90,7 @@ TEST_F(SendDialog, LooksAsDesigned) {
     EXPECT_FALSE(dialog.btnStorno->autoDefault());
     EXPECT_FALSE(dialog.timerStart->isActive());
     EXPECT_EQ(dialog.timerStart->interval(), 500);
+    EXPECT_EQ(dialog.timerStart->timerType(), Qt::PreciseTimer); // the first tick at 500 ms
     EXPECT_EQ(dialog.font(), mainWindow.font());
     EXPECT_EQ(dialog.palette().color(QPalette::Window), dialog.palette().color(QPalette::Button));
     EXPECT_FALSE(dialog.isVisible());

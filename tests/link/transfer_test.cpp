@@ -18,6 +18,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Adds to the log of what the port and the view were told, where one is kept.
+void note(std::vector<std::string>* events, const std::string& event) {
+    if (events) {
+        events->push_back(event);
+    }
+}
+
 class FakePort : public TransferPort {
 public:
     int WriteBytes(const std::uint8_t* bytes, int count) override {
@@ -25,6 +32,7 @@ public:
             throw AppError(writeError);
         }
         writes.emplace_back(bytes, bytes + count);
+        note(events, "write " + std::to_string(count));
         return writeResult < 0 ? count : writeResult;
     }
     int ReadBytes(std::uint8_t* area, int size) override {
@@ -41,6 +49,7 @@ public:
     }
     void ClosePort() override { ++closes; }
 
+    std::vector<std::string>* events = nullptr;
     std::vector<Bytes> writes;
     std::deque<std::uint8_t> incoming;
     int writeResult = -1; // -1: everything written
@@ -54,9 +63,18 @@ public:
 // transfer, as the send dialog does.
 class FakeView : public TransferView {
 public:
-    void setStatusText(std::string_view utf8) override { status = utf8; }
-    void setCancelVisible(bool visible) override { cancelVisible = visible; }
-    void setProgress(int position) override { progress = position; }
+    void setStatusText(std::string_view utf8) override {
+        status = utf8;
+        note(events, "status " + status);
+    }
+    void setCancelVisible(bool visible) override {
+        cancelVisible = visible;
+        note(events, visible ? "cancel shown" : "cancel hidden");
+    }
+    void setProgress(int position) override {
+        progress = position;
+        note(events, "progress " + std::to_string(position));
+    }
     void startWakeUpTimer() override { wakeUp = true; }
     void stopWakeUpTimer() override { wakeUp = false; }
     void startReplyTimer(std::chrono::milliseconds wait) override { replyTimer = wait; }
@@ -67,6 +85,7 @@ public:
     }
     void showWritingError() override { ++writingErrors; }
 
+    std::vector<std::string>* events = nullptr;
     Transfer* transfer = nullptr;
     std::string status;
     bool cancelVisible = false;
@@ -249,6 +268,31 @@ TEST_F(TransferTest, ReadErrorBeforeTheRecordsIsRaised) {
     port.readError = "Read error (5), Input/output error";
     EXPECT_THROW(transfer.bytesReceived(), AppError);
     EXPECT_TRUE(view.wakeUp);
+}
+
+// The dialog's progress bar repaints when it is set: the frame goes out
+// first, so the dialer's echo never waits for the dialog.
+TEST_F(TransferTest, EachFrameIsWrittenBeforeTheDialogShowsIt) {
+    build();
+    transfer.start();
+    transfer.wakeUpTick();
+    std::vector<std::string> events;
+    port.events = &events;
+    view.events = &events;
+    receive(readyAnswer());
+    receive(echo());
+    Bytes wrong = echo();
+    wrong[0] ^= 0xFF;
+    receive(wrong);
+    expireUntilWrite(); // the same record again, once the line is quiet
+    const std::vector<std::string> frameShown = {"write 18", "status " + std::string(SendingText),
+                                                 "cancel hidden"};
+    std::vector<std::string> expected;
+    for (int record : {1, 2, 2}) {
+        expected.insert(expected.end(), frameShown.begin(), frameShown.end());
+        expected.push_back("progress " + std::to_string(record));
+    }
+    EXPECT_EQ(events, expected);
 }
 
 TEST_F(TransferTest, EchoInPiecesIsComparedWhenWhole) {

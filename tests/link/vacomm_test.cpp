@@ -1,5 +1,6 @@
 #include "link/vacomm.h"
 
+#include "devicenames.h"
 #include "pty.h"
 
 #include "store/settingsstore.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
 #include <termios.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -64,16 +68,18 @@ TEST_F(VaCommOnPty, OpenFailures) {
     EXPECT_THROW(comm.setDeviceName("ttyS0"), EVaCommError);
     EXPECT_EQ(comm.DeviceName(), pty.path());
 
+    // Held by another port: its lock file says the device is busy.
     TVaComm second{""};
     second.setDeviceName(pty.path());
-    EXPECT_EQ(openError(second), "Can't open specified device " + pty.path() +
-                                     " (Error 16, Permission error while locking the device)");
+    EXPECT_EQ(openError(second),
+              "Can't open specified device " + pty.path() + " (Error 16, Device or resource busy)");
 
     TVaComm other{""};
-    other.setDeviceName("/dev/no-such-port");
-    EXPECT_EQ(openError(other), "Specified device not found (/dev/no-such-port).");
-    other.setDeviceName("ttyNoSuchPort");
-    EXPECT_EQ(openError(other), "Specified device not found (ttyNoSuchPort).");
+    for (const std::string& missing :
+         {ownDeviceName("/dev/no-such-port"), ownDeviceName("ttyNoSuchPort")}) {
+        other.setDeviceName(missing);
+        EXPECT_EQ(openError(other), "Specified device not found (" + missing + ").");
+    }
     other.setDeviceName(""); // an empty port list
     EXPECT_EQ(openError(other), "Specified device not found ().");
 
@@ -146,6 +152,29 @@ TEST_F(VaCommOnPty, HangUpClosesThePortAndSaysSo) {
     EXPECT_EQ(failed.first().at(1).toString(), "Read error (5), Input/output error");
     EXPECT_FALSE(comm.IsPortOpen());
     EXPECT_EQ(failed.count(), 1);
+}
+
+// The read error carries the system's code and text of the read that failed,
+// whatever they are: here the port's handle is made a folder's behind its back.
+TEST_F(VaCommOnPty, ReadErrorCarriesTheSystemsCode) {
+    comm.OpenPort();
+    const std::string device = ::ptsname(pty.master());
+    int handle = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path(), ignored) == device) {
+            handle = std::stoi(entry.path().filename().string());
+        }
+    }
+    ASSERT_GE(handle, 0);
+    QSignalSpy failed(&comm, &TVaComm::OnPortError);
+    const int directory = ::open(folder.path().toLocal8Bit().constData(), O_RDONLY);
+    ASSERT_EQ(::dup2(directory, handle), handle);
+    ::close(directory);
+    pty.send("x");
+    ASSERT_TRUE(failed.wait(2000));
+    EXPECT_EQ(failed.first().at(1).toString(), "Read error (21), Is a directory");
+    EXPECT_FALSE(comm.IsPortOpen());
 }
 
 TEST_F(VaCommOnPty, ClosedPortCanBeOpenedAgain) {

@@ -15,7 +15,10 @@ TestPty::TestPty() {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
         throw std::runtime_error("no pseudo-terminal");
     }
-    path_ = ::ptsname(master_);
+    path_ = folder_.filePath(QStringLiteral("tty")).toStdString();
+    if (!folder_.isValid() || ::symlink(::ptsname(master_), path_.c_str()) != 0) {
+        throw std::runtime_error("no name for the pseudo-terminal");
+    }
 }
 
 TestPty::~TestPty() {

@@ -485,6 +485,10 @@ TEST_F(WindowTest, MultiLineTextsJoinTheirLinesWithCrLf) {
 
 // ---- chain handlers ----
 
+// The rules themselves, through the field interface, are the field contract's
+// (windowfields_test.cpp); these check what the window adds: the colours and
+// the typing.
+
 enum class How { Typing, Setting };
 
 void PrintTo(How how, std::ostream* out) {
@@ -628,23 +632,6 @@ TEST_F(WindowTest, SettingTheSameTextRunsNoHandler) {
     fields().setText("SpinCASRELE1", "0");
     EXPECT_EQ(fields().text("memoSMSV1"), "kept");
     EXPECT_TRUE(isWhite("memoSMSV1"));
-}
-
-// ---- polarity and choices through the field access ----
-
-TEST_F(WindowTest, PolarityPairAndChoices) {
-    fields().setFlag("rbVST1_2", true);
-    EXPECT_TRUE(fields().flag("rbVST1_2"));
-    EXPECT_FALSE(fields().flag("rbVST1_1"));
-    fields().setFlag("rbVST1_2", false);
-    EXPECT_FALSE(fields().flag("rbVST1_1"));
-    EXPECT_FALSE(fields().flag("rbVST1_2"));
-
-    fields().setChoicePosition("comboTCZSSMS_IZ", 15);
-    EXPECT_EQ(fields().choicePosition("comboTCZSSMS_IZ"), -1);
-    EXPECT_EQ(fields().choiceText("comboTCZSSMS_IZ"), "");
-    fields().setChoicePosition("comboTCZSSMS_CZ", 23);
-    EXPECT_EQ(fields().choiceText("comboTCZSSMS_CZ"), "23");
 }
 
 // ---- tab order ----
@@ -791,10 +778,22 @@ TEST_F(WindowTest, AccessKeysPressTheButtons) {
             QObject::connect(c.button, &QPushButton::clicked, [&] { ++clicks; });
         type("editTCV1_1", "");
         QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
-        // A button pressed by its access key clicks once its press is shown.
+        // Open and Save, pressed by their access keys, click once their press
+        // is shown; Send clicks at once.
         EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 2000))
             << c.button->objectName().toStdString();
         QObject::disconnect(connection);
     }
     EXPECT_EQ(fields().text("editTCV1_1"), "");
+}
+
+TEST_F(WindowTest, SendsAccessKeyRunsSendWithinTheKeyPress) {
+    // Send then finds no port to open and says so.
+    window->portList()->clear();
+    int clicks = 0;
+    QObject::connect(window->sendButton(), &QPushButton::clicked, [&] { ++clicks; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(errors.texts, QStringList{"Specified device not found ()."});
+    EXPECT_FALSE(window->sendButton()->isDown());
 }

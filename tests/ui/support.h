@@ -1,16 +1,10 @@
 #pragma once
 
+#include "printing.h"
 #include "ui/errorbox.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <ostream>
-
-// Lets the test framework print texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 // Records what the error box would show, instead of a modal box.
 class ErrorRecorder {

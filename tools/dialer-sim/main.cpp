@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view ValuePrefix = "\\Device\\DialerSim";
 // 10 bits a byte at 9600 baud.
 constexpr auto ByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 9600);
+// More than a sleep overshoots on a busy machine, less than a byte time.
+constexpr auto SleepOvershoot = std::chrono::microseconds(300);
 // A frame whose bytes stop coming for this long is dropped.
 constexpr int FramePauseMs = 100;
 // The gap between the two pieces of a reply sent in pieces.
@@ -37,6 +39,7 @@ constexpr std::size_t FirstPiece = 10;
 struct Options {
     std::string registry = SettingsStore::defaultPath();
     std::string memoryFile;
+    std::string timingsFile;
     bool dumpAtExit = false;
     bool pace = false;
     bool pieces = false;
@@ -49,6 +52,9 @@ const char* const Usage =
     "  --registry PATH      settings store to list the port in (default: the build's)\n"
     "  --memory FILE        keep FILE holding the written blocks, updated after each frame\n"
     "  --dump               print the received configuration at exit (SIGUSR1: at once)\n"
+    "  --timings FILE       write to FILE at exit, a line a reply, when what it answers\n"
+    "                       began to arrive, when its last byte was due and when it went\n"
+    "                       out (steady-clock nanoseconds)\n"
     "  --pace               send and take bytes at the pace of 9600 baud\n"
     "  --pieces             send every reply in two pieces (10 and 6 bytes)\n"
     "  --corrupt-echo N     change the first byte of every N-th echo\n"
@@ -83,6 +89,8 @@ Options parse(int argc, char** argv) {
             o.registry = value();
         } else if (arg == "--memory") {
             o.memoryFile = value();
+        } else if (arg == "--timings") {
+            o.timingsFile = value();
         } else if (arg == "--dump") {
             o.dumpAtExit = true;
         } else if (arg == "--pace") {
@@ -199,6 +207,22 @@ void writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
     }
 }
 
+// When a reply's last byte was due on the line and when it went out, and when
+// the first byte of what it answers came in.
+struct ReplyTiming {
+    Clock::time_point heard;
+    Clock::time_point due;
+    Clock::time_point sent;
+};
+
+// Sleeps until shortly before `due`, then watches the clock: a sleep alone
+// ends some tens of microseconds late.
+void awaitExactly(Clock::time_point due) {
+    std::this_thread::sleep_until(due - SleepOvershoot);
+    while (Clock::now() < due) {
+    }
+}
+
 class Simulator {
 public:
     Simulator(const Options& options, int master)
@@ -209,16 +233,41 @@ public:
     // Bytes read from the line at `arrived`.
     void take(const std::uint8_t* bytes, std::size_t count, Clock::time_point arrived) {
         for (std::size_t i = 0; i < count; ++i) {
+            if (!dialer_.inFrame()) {
+                heard_ = arrived; // a wake-up byte or the first byte of a frame
+            }
             if (options_.pace) {
-                rxDone_ = std::max(rxDone_, arrived) + ByteTime;
-                std::this_thread::sleep_until(rxDone_);
+                // On the line a byte cannot end before the one before it.
+                received_ = std::max(received_, arrived) + ByteTime;
+                std::this_thread::sleep_until(received_);
             }
             const int frames = dialer_.framesReceived();
-            send(dialer_.receive(bytes[i]));
+            const std::vector<std::uint8_t> reply = dialer_.receive(bytes[i]);
             if (dialer_.framesReceived() != frames) {
-                saveMemory();
+                saveMemory(); // within the reply's first byte time, before it goes out
             }
+            send(reply);
         }
+    }
+
+    void saveTimings() const {
+        if (options_.timingsFile.empty()) {
+            return;
+        }
+        FILE* f = std::fopen(options_.timingsFile.c_str(), "w");
+        if (f == nullptr) {
+            std::fprintf(stderr, "dialer-sim: cannot write %s: %s\n", options_.timingsFile.c_str(),
+                         std::strerror(errno));
+            return;
+        }
+        auto ns = [](Clock::time_point t) {
+            return static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+        };
+        for (const ReplyTiming& t : timings_) {
+            std::fprintf(f, "%lld %lld %lld\n", ns(t.heard), ns(t.due), ns(t.sent));
+        }
+        std::fclose(f);
     }
 
     void saveMemory() const {
@@ -240,27 +289,44 @@ private:
             return;
         }
         if (options_.pace) {
-            auto slot = std::max(Clock::now(), rxDone_);
-            for (std::uint8_t byte : reply) {
-                slot += ByteTime;
-                std::this_thread::sleep_until(slot);
-                writeAll(master_, &byte, 1);
+            // Each byte goes out when it is due on the line, counted from the
+            // end of the byte that called for the reply: a late wake-up delays
+            // that one byte, never the ones after it.
+            Clock::time_point due = received_;
+            for (std::size_t i = 0; i < reply.size(); ++i) {
+                due += ByteTime;
+                if (i + 1 < reply.size()) {
+                    std::this_thread::sleep_until(due);
+                } else {
+                    awaitExactly(due); // the byte the programmer waits for
+                }
+                writeAll(master_, &reply[i], 1);
             }
+            noteReply(due);
             return;
         }
         if (options_.pieces && reply.size() > FirstPiece) {
             writeAll(master_, reply.data(), FirstPiece);
             std::this_thread::sleep_for(PieceGap);
             writeAll(master_, reply.data() + FirstPiece, reply.size() - FirstPiece);
-            return;
+        } else {
+            writeAll(master_, reply.data(), reply.size());
         }
-        writeAll(master_, reply.data(), reply.size());
+        noteReply(Clock::now());
+    }
+
+    void noteReply(Clock::time_point due) {
+        if (!options_.timingsFile.empty()) {
+            timings_.push_back({heard_, due, Clock::now()});
+        }
     }
 
     const Options& options_;
     int master_;
     SimulatedDialer dialer_;
-    Clock::time_point rxDone_{};
+    Clock::time_point heard_{};    // when the byte that began what is being received came in
+    Clock::time_point received_{}; // when the last byte taken has been received, on the line
+    std::vector<ReplyTiming> timings_;
 };
 
 void print(const std::string& text) {
@@ -320,6 +386,7 @@ int run(const Options& options) {
             }
         }
     }
+    simulator.saveTimings();
     if (options.dumpAtExit) {
         print(describeConfiguration(simulator.dialer()));
     }
