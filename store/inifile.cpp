@@ -3,32 +3,41 @@
 #include "core/fields.h"
 #include "trimmed.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
-constexpr std::string_view LineEnd = "\r\n";
 constexpr std::size_t npos = std::string::npos;
 
 // Blanks around names and values: spaces and tabs.
 constexpr std::string_view Blanks = " \t";
 
-// The name of a section header line, or nothing for any other line.
+// The name of a section header line, or nothing for any other line. Most
+// lines are told apart by their first character that is not a blank.
 std::optional<std::string_view> headerName(std::string_view content) {
-    content = trimmed(content, Blanks);
+    const auto first = std::ranges::find_if(content, [](char c) { return c != ' ' && c != '\t'; });
+    if (first == content.end() || *first != '[') {
+        return std::nullopt;
+    }
+    content.remove_prefix(static_cast<std::size_t>(first - content.begin()));
     const auto close = content.find(']');
-    if (!content.starts_with('[') || close == npos) {
+    if (close == npos) {
         return std::nullopt;
     }
     return trimmed(content.substr(1, close - 1), Blanks);
 }
 
-// The key and the raw value of an entry line, or nothing.
-std::optional<std::pair<std::string_view, std::string_view>> entry(std::string_view content) {
+// The key and the raw value of an entry, a line of a section other than its
+// header, or nothing.
+std::optional<std::pair<std::string_view, std::string_view>> entryOf(std::string_view content) {
     const auto equals = content.find('=');
-    if (equals == npos || headerName(content)) {
+    if (equals == npos) {
         return std::nullopt;
     }
     return std::pair{trimmed(content.substr(0, equals), Blanks), content.substr(equals + 1)};
@@ -37,6 +46,53 @@ std::optional<std::pair<std::string_view, std::string_view>> entry(std::string_v
 bool holdsLineBreak(std::string_view value) {
     return value.find_first_of("\r\n") != npos;
 }
+
+bool endsInLineEnd(std::string_view bytes) {
+    return bytes.ends_with('\n') || bytes.ends_with('\r');
+}
+
+// A line without its line end.
+std::string_view contentOf(std::string_view line) {
+    if (line.ends_with('\n')) {
+        line.remove_suffix(1);
+    }
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// Finds where each line of a text ends: at LF, at CR LF, or at a CR alone.
+// It remembers the next LF and the next CR, so a whole text costs one search
+// for each.
+class LineEnds {
+public:
+    LineEnds(std::string_view text, std::size_t from)
+        : text_(text), lf_(find('\n', from)), cr_(find('\r', from)) {}
+
+    // Where the line that begins at `from` ends, its line end included.
+    std::size_t after(std::size_t from) {
+        if (lf_ < from) {
+            lf_ = find('\n', from);
+        }
+        if (cr_ < from) {
+            cr_ = find('\r', from);
+        }
+        if (cr_ < lf_) {
+            return cr_ + 1 == lf_ ? lf_ + 1 : cr_ + 1;
+        }
+        return std::min(lf_ + 1, text_.size());
+    }
+
+private:
+    std::size_t find(char c, std::size_t from) const {
+        const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
+        return found == nullptr ? text_.size() : static_cast<const char*>(found) - text_.data();
+    }
+
+    std::string_view text_;
+    std::size_t lf_, cr_;
+};
 
 std::string escaped(std::string_view value) {
     std::string out = "\"";
@@ -58,69 +114,86 @@ std::string escaped(std::string_view value) {
     return out + '"';
 }
 
-// The text of a value in double quotes whose every backslash starts one of
-// the escapes of escaped(), or nothing for any other value.
-std::optional<std::string> decodedEscapes(std::string_view value) {
-    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
-        return std::nullopt;
+// Whether reading takes `value` for one written by escaped(): a value in
+// double quotes whose every backslash starts one of its escapes, and whose
+// decoded text is one the writer escapes, a text with a line break or one
+// that reads as escaped in its turn. So only what the writer escapes is
+// decoded, and a value in quotes with backslashes that a user wrote by hand
+// reads as it stands.
+//
+// Decoding level after level would cost time growing with the square of the
+// length for a value of many quotes. The runs of backslashes tell the outcome
+// at once: each decoding drops one pair of quotes and halves every run, and
+// the first decoding to meet a run of odd length pairs its last backslash
+// with the next character, which must be r or n (making the line break), as
+// for every run odd at that level. `value` holds no line break: no line does.
+bool readsAsEscaped(std::string_view value) {
+    // No value the writer escapes is longer.
+    if (value.size() < 2 || value.size() > 2 * IniDocument::MaxValueChars + 2 ||
+        value.front() != '"' || value.back() != '"') {
+        return false;
     }
-    value = value.substr(1, value.size() - 2);
+    const std::size_t first = value.find_first_not_of('"');
+    if (first == npos) {
+        return false;
+    }
+    const std::size_t end = value.find_last_not_of('"') + 1;
+    const std::size_t leadingQuotes = first;
+    const std::size_t trailingQuotes = value.size() - end;
+
+    // Calls `run` with the length of each run of backslashes and the
+    // character after it (a quote at the latest).
+    const auto forEachRun = [&](auto run) {
+        for (std::size_t at = first; at < end; ++at) {
+            if (value[at] == '\\') {
+                const std::size_t runEnd = std::min(value.find_first_not_of('\\', at), end);
+                run(runEnd - at, value[runEnd]);
+                at = runEnd;
+            }
+        }
+    };
+    // Without a backslash no decoding makes a line break.
+    std::size_t level = npos;
+    forEachRun([&](std::size_t length, char) {
+        level = std::min<std::size_t>(level, std::countr_zero(length));
+    });
+    if (level >= leadingQuotes || level >= trailingQuotes) {
+        return false;
+    }
+    bool valid = true;
+    forEachRun([&](std::size_t length, char next) {
+        valid = valid && ((length >> level) % 2 == 0 || next == 'r' || next == 'n');
+    });
+    return valid;
+}
+
+// The text of a value that reads as escaped: its quotes dropped and each
+// escape decoded.
+std::string unescaped(std::string_view value) {
     std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
         if (value[i] != '\\') {
             out += value[i];
             continue;
         }
-        if (++i == value.size()) {
-            return std::nullopt;
-        }
-        switch (value[i]) {
-        case '\\':
-            out += '\\';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        default:
-            return std::nullopt;
-        }
+        const char escape = value[++i];
+        out += escape == 'r' ? '\r' : escape == 'n' ? '\n' : '\\';
     }
     return out;
 }
-
-std::optional<std::string> unescaped(std::string_view value);
 
 // A value is written escaped when it holds a line break, or when reading it
 // as it stands would take it for an escaped one (a typed text such as
 // "C:\new" in quotes), so that every value reads back as written.
 bool needsEscapes(std::string_view value) {
-    return holdsLineBreak(value) || unescaped(value).has_value();
-}
-
-// The text of a value written by escaped(), or nothing for any other value:
-// only what the writer escapes is decoded, so a value in quotes with
-// backslashes that a user wrote by hand reads as it stands.
-std::optional<std::string> unescaped(std::string_view value) {
-    // No value the writer escapes is longer; the bound also keeps the nested
-    // check of a line of quotes short.
-    if (value.size() > 2 * IniDocument::MaxValueChars + 2) {
-        return std::nullopt;
-    }
-    std::optional<std::string> text = decodedEscapes(value);
-    if (text && !needsEscapes(*text)) {
-        return std::nullopt;
-    }
-    return text;
+    return holdsLineBreak(value) || readsAsEscaped(value);
 }
 
 std::string valueOf(std::string_view raw) {
     std::string_view value = trimmed(raw, Blanks);
     std::string text;
-    if (const std::optional<std::string> decoded = unescaped(value)) {
-        text = *decoded;
+    if (readsAsEscaped(value)) {
+        text = unescaped(value);
     } else {
         if (value.size() >= 2 && value.front() == value.back() &&
             (value.front() == '"' || value.front() == '\'')) {
@@ -168,79 +241,224 @@ std::optional<int> parseIndex(std::string_view text) {
     return static_cast<int>(value);
 }
 
+std::size_t IniDocument::FoldedHash::operator()(std::string_view name) const {
+    // FNV-1a over the characters folded so that names sameName takes for
+    // equal hash alike in any locale: ASCII letters to lower case, and those
+    // a locale may fold otherwise (above 127, and I, whose lower case is
+    // dotless in a Turkish one) to one value.
+    std::size_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const unsigned char folded = byte >= 0x80 || byte == 'I' || byte == 'i' ? 0x80
+                                     : byte >= 'A' && byte <= 'Z'               ? byte + 32
+                                                                                : byte;
+        hash = (hash ^ folded) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool IniDocument::SameName::operator()(std::string_view a, std::string_view b) const {
+    // Most names are spelled as asked for.
+    return a == b || sameName(a, b);
+}
+
 std::string_view IniDocument::Line::content() const {
-    std::string_view content = bytes;
-    if (content.ends_with('\n')) {
-        content.remove_suffix(1);
-    }
-    if (content.ends_with('\r')) {
-        content.remove_suffix(1);
-    }
-    return content;
+    return contentOf(bytes);
 }
 
-IniDocument::IniDocument(const std::string& bytes) {
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const auto end = bytes.find('\n', start);
-        const auto stop = end == npos ? bytes.size() : end + 1;
-        lines_.push_back({bytes.substr(start, stop - start)});
-        start = stop;
+IniDocument::IniDocument(std::string bytes)
+    : text_(std::make_unique<StoredText>(std::move(bytes))) {
+    const std::string_view text = text_->text();
+    LineEnds lineEnds(text, text_->start());
+    bool lineEndSeen = false;
+    Section* current = nullptr; // the first section of its name, or none
+    for (std::size_t from = text_->start(); from < text.size();) {
+        const std::size_t end = lineEnds.after(from);
+        const std::string_view line = text.substr(from, end - from);
+        if (!lineEndSeen && endsInLineEnd(line)) {
+            lineEndSeen = true;
+            lineEnd_ = line.ends_with('\n') ? "\r\n" : "\r";
+        }
+        if (const auto name = headerName(contentOf(line))) {
+            if (current != nullptr) {
+                current->end = from;
+            }
+            const auto [section, isFirst] =
+                sections_.try_emplace(*name, Section{from, text.size()});
+            current = isFirst ? &section->second : nullptr;
+        }
+        from = end;
     }
 }
 
-std::string IniDocument::bytes() const {
-    std::string out;
-    for (const Line& line : lines_) {
-        out += line.bytes;
+IniDocument::OpenSection& IniDocument::opened(const Section& section) const {
+    if (section.open != nullptr) {
+        return *section.open;
+    }
+    OpenSection& open = open_.emplace_back(OpenSection{section.begin, section.end, {}, {}});
+    const std::string_view text = text_->text();
+    LineEnds lineEnds(text, section.begin);
+    for (std::size_t from = section.begin; from < section.end;) {
+        const std::size_t end = lineEnds.after(from);
+        open.lines.push_back({text.substr(from, end - from), from});
+        from = end;
+    }
+    open.entries.reserve(open.lines.size());
+    for (std::size_t i = 1; i < open.lines.size(); ++i) {
+        const std::string_view content = open.lines[i].content();
+        if (!trimmed(content, Blanks).empty()) {
+            open.entriesEnd = i + 1;
+        }
+        if (const auto entry = entryOf(content)) {
+            open.entries.try_emplace(entry->first, i);
+        }
+    }
+    section.open = &open;
+    return open;
+}
+
+std::string_view IniDocument::written(std::string line) {
+    return writtenLines_.emplace_back(std::move(line));
+}
+
+IniDocument::OpenSection& IniDocument::added(std::string_view section) {
+    std::string header(1, '[');
+    header.append(section).append(1, ']').append(lineEnd_);
+    const std::string_view line = written(std::move(header));
+    OpenSection& open = open_.emplace_back(OpenSection{npos, npos, {{line, npos}}, {}});
+    // A name with blanks at its ends (or a "]") is found by what the header
+    // reads as, as in any other text.
+    sections_.try_emplace(*headerName(contentOf(line)), Section{npos, npos, &open});
+    return open;
+}
+
+std::vector<IniDocument::Piece> IniDocument::pieces() const {
+    const std::string_view text = text_->text();
+    std::vector<Piece> out;
+    const auto addText = [&](std::size_t from, std::size_t to) {
+        if (from == to) {
+            return;
+        }
+        if (!out.empty() && out.back().from != npos &&
+            out.back().from + out.back().bytes.size() == from) {
+            out.back().bytes = text.substr(out.back().from, to - out.back().from);
+        } else {
+            out.push_back({from, text.substr(from, to - from)});
+        }
+    };
+    const auto addLines = [&](const OpenSection& section) {
+        for (const Line& line : section.lines) {
+            if (line.from != npos) {
+                addText(line.from, line.from + line.bytes.size());
+            } else {
+                out.push_back({npos, line.bytes});
+            }
+            if (line.lineEndAdded) {
+                out.push_back({npos, lineEnd_});
+            }
+        }
+    };
+
+    std::vector<const OpenSection*> order;
+    for (const OpenSection& section : open_) {
+        order.push_back(&section);
+    }
+    // Sections added by writes come last, in the order they were added.
+    std::ranges::stable_sort(order, {}, &OpenSection::begin);
+    std::size_t at = 0;
+    auto next = order.begin();
+    for (; next != order.end() && (*next)->begin != npos; ++next) {
+        addText(at, (*next)->begin);
+        addLines(**next);
+        at = (*next)->end;
+    }
+    addText(at, text.size());
+    if (next != order.end()) {
+        std::size_t size = 0;
+        for (const Piece& piece : out) {
+            size += piece.bytes.size();
+        }
+        // The text's last line gets its line end before the first added
+        // section; a UTF-8 mark is no line.
+        if (size > text_->start() && !endsInLineEnd(out.back().bytes)) {
+            out.push_back({npos, lineEnd_});
+        }
+    }
+    for (; next != order.end(); ++next) {
+        addLines(**next);
     }
     return out;
 }
 
-std::size_t IniDocument::sectionLine(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const auto name = headerName(lines_[i].content());
-        if (name && sameName(*name, section)) {
-            return i;
+std::string IniDocument::bytes() const& {
+    std::string out(text_->mark());
+    for (const Piece& piece : pieces()) {
+        if (piece.from != npos) {
+            text_->appendStored(out, piece.from, piece.from + piece.bytes.size());
+        } else {
+            text_->appendStored(out, piece.bytes);
         }
     }
-    return npos;
+    return out;
 }
 
-std::size_t IniDocument::entryLine(std::size_t header, std::string_view key) const {
-    for (std::size_t i = header + 1; i < lines_.size() && !headerName(lines_[i].content()); ++i) {
-        const auto found = entry(lines_[i].content());
-        if (found && sameName(found->first, key)) {
-            return i;
+std::string IniDocument::bytes() && {
+    if (text_->form() == StoredText::Form::Utf16LE) {
+        std::string out = std::as_const(*this).bytes();
+        *this = IniDocument();
+        return out;
+    }
+    // The pieces are laid out in the text's own buffer: parts of the text that
+    // move towards the start in order, those that move towards the end in
+    // reverse order, so none overwrites one still to be moved; then the
+    // written lines, which live elsewhere.
+    const std::vector<Piece> parts = pieces();
+    std::vector<std::size_t> places;
+    std::size_t size = 0;
+    for (const Piece& piece : parts) {
+        places.push_back(size);
+        size += piece.bytes.size();
+    }
+    std::string& buffer = text_->buffer();
+    if (size > buffer.size()) {
+        buffer.resize(size);
+    }
+    const auto move = [&](std::size_t i) {
+        std::memmove(buffer.data() + places[i], buffer.data() + parts[i].from,
+                     parts[i].bytes.size());
+    };
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].from != npos && places[i] < parts[i].from) {
+            move(i);
         }
     }
-    return npos;
-}
-
-std::size_t IniDocument::endOfSection(std::size_t header) const {
-    std::size_t end = header + 1;
-    for (std::size_t i = header + 1; i < lines_.size() && !headerName(lines_[i].content()); ++i) {
-        if (!trimmed(lines_[i].content(), Blanks).empty()) {
-            end = i + 1;
+    for (std::size_t i = parts.size(); i-- > 0;) {
+        if (parts[i].from != npos && places[i] > parts[i].from) {
+            move(i);
         }
     }
-    return end;
-}
-
-void IniDocument::insert(std::size_t at, std::string line) {
-    if (at > 0 && !lines_[at - 1].bytes.ends_with('\n')) {
-        lines_[at - 1].bytes += LineEnd;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].from == npos) {
+            std::memcpy(buffer.data() + places[i], parts[i].bytes.data(), parts[i].bytes.size());
+        }
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), {line + std::string(LineEnd)});
+    buffer.resize(size);
+    std::string out = std::move(buffer);
+    *this = IniDocument();
+    return out;
 }
 
 std::optional<std::string> IniDocument::read(std::string_view section, std::string_view key) const {
-    const std::size_t header = sectionLine(section);
-    const std::size_t line = header == npos ? npos : entryLine(header, key);
-    if (line == npos) {
+    const auto found = sections_.find(section);
+    if (found == sections_.end()) {
         return std::nullopt;
     }
-    return valueOf(entry(lines_[line].content())->second);
+    const OpenSection& open = opened(found->second);
+    const auto entry = open.entries.find(key);
+    if (entry == open.entries.end()) {
+        return std::nullopt;
+    }
+    return valueOf(entryOf(open.lines[entry->second].content())->second);
 }
 
 std::string IniDocument::readText(std::string_view section, std::string_view key,
@@ -259,20 +477,28 @@ bool IniDocument::readFlag(std::string_view section, std::string_view key, bool 
 
 void IniDocument::writeText(std::string_view section, std::string_view key,
                             const std::string& value) {
-    const std::string line =
-        std::string(key) + "=" + (needsEscapes(value) ? escaped(value) : value);
-    std::size_t header = sectionLine(section);
-    if (header == npos) {
-        std::string headerLine(1, '[');
-        headerLine.append(section).append(1, ']');
-        insert(lines_.size(), std::move(headerLine));
-        header = lines_.size() - 1;
+    const auto lineOf = [&](std::string_view name) {
+        std::string line(name);
+        line.append(1, '=').append(needsEscapes(value) ? escaped(value) : value).append(lineEnd_);
+        return written(std::move(line));
+    };
+    const auto found = sections_.find(section);
+    OpenSection& open = found != sections_.end() ? opened(found->second) : added(section);
+    if (const auto entry = open.entries.find(key); entry != open.entries.end()) {
+        open.lines[entry->second] = {lineOf(entry->first), npos};
+        return;
     }
-    if (const std::size_t old = entryLine(header, key); old != npos) {
-        lines_[old].bytes = line + std::string(LineEnd);
-    } else {
-        insert(endOfSection(header), line);
+    // A new entry goes after the section's last line that is not blank; only
+    // blank lines follow it, so no entry's line moves.
+    Line& before = open.lines[open.entriesEnd - 1];
+    before.lineEndAdded = !endsInLineEnd(before.bytes);
+    const std::string_view line = lineOf(key);
+    open.lines.insert(open.lines.begin() + static_cast<std::ptrdiff_t>(open.entriesEnd),
+                      {line, npos});
+    if (const auto entry = entryOf(contentOf(line))) {
+        open.entries.try_emplace(entry->first, open.entriesEnd);
     }
+    ++open.entriesEnd;
 }
 
 void IniDocument::writeIndex(std::string_view section, std::string_view key, int value) {
@@ -284,11 +510,11 @@ void IniDocument::writeFlag(std::string_view section, std::string_view key, bool
 }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
-    const FileContent content = readFile(path_);
+    FileContent content = readFile(path_);
     status_ = content.status;
-    document_ = IniDocument(content.bytes);
+    document_ = IniDocument(std::move(content.bytes));
 }
 
 bool IniFile::close() {
-    return saveFile(path_, document_.bytes());
+    return saveFile(path_, std::move(document_).bytes());
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "filereplace.h"
+#include "storedtext.h"
 
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // An INI text as the profile functions treat it. Section and key names compare
@@ -13,7 +17,7 @@
 // then one pair of enclosing quotes (" or ') dropped, at most MaxValueChars
 // characters. Writing replaces the key's line where it stands, or adds the entry
 // at the end of its section, or the section at the end of the text; every other
-// line stays byte for byte. New and replaced lines end in CR LF.
+// line stays byte for byte. A line ends in LF, CR LF or CR alone.
 //
 // A value that holds a line break (CR or LF) cannot stand on one line as it
 // is. It is written in double quotes with backslash escapes: "\r" for CR, "\n"
@@ -23,16 +27,30 @@
 // writer escapes, one with a line break or one that would itself read as
 // escaped (a text typed as "C:\new" with its quotes is written escaped too).
 // So the file keeps one entry a line, no value can make or change another
-// entry, every value reads back as written, and a value without a line break
-// or such escapes is written exactly as it is.
+// entry, every escaped value reads back as written, and a value without a line
+// break or such escapes is written exactly as it is.
 class IniDocument {
 public:
     static constexpr std::size_t MaxValueChars = 2047;
 
     IniDocument() = default;
-    explicit IniDocument(const std::string& bytes);
+    // A text read once into an index: the first section of each name, and
+    // for each section whose keys are asked for, its lines and the first
+    // entry of each key. The text may be in any form StoredText knows; the
+    // document is written back in the same form. New and replaced lines end
+    // in CR LF, or in CR alone when the text's first line does. A section is
+    // split into its lines when a key of it is first read, so one document is
+    // read from one thread at a time.
+    explicit IniDocument(std::string bytes);
+    // The index points into the document's own text: a document is moved,
+    // never copied.
+    IniDocument(IniDocument&&) = default;
+    IniDocument& operator=(IniDocument&&) = default;
 
-    std::string bytes() const;
+    std::string bytes() const&;
+    // The same bytes, made in the document's own buffer where its form
+    // allows; the document is empty afterwards.
+    std::string bytes() &&;
 
     // The value of an entry, or nothing when the section or key is absent.
     std::optional<std::string> read(std::string_view section, std::string_view key) const;
@@ -44,24 +62,61 @@ public:
     // A flag is set when its text reads as an index other than 0.
     bool readFlag(std::string_view section, std::string_view key, bool fallback) const;
 
+    // A replaced entry keeps the file's spelling of its key.
     void writeText(std::string_view section, std::string_view key, const std::string& value);
     void writeIndex(std::string_view section, std::string_view key, int value);
     void writeFlag(std::string_view section, std::string_view key, bool value);
 
 private:
-    struct Line {
-        std::string bytes; // with its line end, if any
-        std::string_view content() const;
+    struct FoldedHash {
+        std::size_t operator()(std::string_view name) const;
     };
-    // Index of the first header of the section, or npos.
-    std::size_t sectionLine(std::string_view section) const;
-    // Index of the key's first entry in the section starting at `header`, or npos.
-    std::size_t entryLine(std::size_t header, std::string_view key) const;
-    // Where a new entry of the section starting at `header` goes.
-    std::size_t endOfSection(std::size_t header) const;
-    void insert(std::size_t at, std::string line);
+    struct SameName {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    template <typename Value>
+    using ByName = std::unordered_map<std::string_view, Value, FoldedHash, SameName>;
 
-    std::vector<Line> lines_;
+    struct Line {
+        std::string_view bytes; // with its line end, if any
+        std::size_t from;       // where it stands in the text, or npos for a written line
+        bool lineEndAdded = false;
+        std::string_view content() const;
+        bool ended() const {
+            return lineEndAdded || bytes.ends_with('\n') || bytes.ends_with('\r');
+        }
+    };
+    // A section split into its lines, the header first.
+    struct OpenSection {
+        std::size_t begin, end; // its place in the text; npos for one added by a write
+        std::vector<Line> lines;
+        ByName<std::size_t> entries; // the line of each key's first entry
+        std::size_t entriesEnd = 1;  // after the last line that is not blank
+    };
+    // The first section of a name: its place in the text until a key of it
+    // is asked for, then its lines.
+    struct Section {
+        std::size_t begin, end;
+        mutable OpenSection* open = nullptr;
+    };
+    struct Piece {
+        std::size_t from; // a part of the text, or npos for `bytes`
+        std::string_view bytes;
+    };
+
+    OpenSection& opened(const Section& section) const;
+    OpenSection& added(std::string_view section);
+    std::string_view written(std::string line);
+    // The document as parts of its text and written lines, in order.
+    std::vector<Piece> pieces() const;
+
+    // Behind a pointer, so that moving the document keeps the text where the
+    // index points.
+    std::unique_ptr<StoredText> text_ = std::make_unique<StoredText>();
+    std::string_view lineEnd_ = "\r\n";
+    ByName<Section> sections_;
+    mutable std::deque<OpenSection> open_; // in the order they were opened
+    std::deque<std::string> writtenLines_; // never moved, so lines can point into them
 };
 
 // Reads an index from a text as readIndex does.
@@ -80,7 +135,8 @@ public:
 
     // Writes the document to the file through saveFile: replaced at once where
     // that keeps everything about the file, else written in place; false when
-    // it cannot be written.
+    // it cannot be written. The document is handed over: it is empty
+    // afterwards.
     [[nodiscard]] bool close();
 
 private:

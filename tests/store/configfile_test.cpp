@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <set>
 
 namespace {
@@ -148,7 +149,7 @@ TEST_F(ConfigFileTest, SavingOverAFileKeepsWhatWasAddedByHand) {
                                   "who=written by hand\r\n"
                                   "[tcv]\r\n"
                                   "extra=kept\r\n"
-                                  "editTCV1_1=" +
+                                  "EDITTCV1_1=" +
                                   saved.text("editTCV1_1") +
                                   "\r\n"
                                   "; a note\r\n"
@@ -162,6 +163,54 @@ TEST_F(ConfigFileTest, SavingOverAFileKeepsWhatWasAddedByHand) {
     openConfiguration(opened, path);
     expectSameFields(saved, opened);
     EXPECT_EQ(IniDocument(bytes).readText("comment", "WHO", ""), "written by hand");
+}
+
+TEST_F(ConfigFileTest, FilesInOtherFormsOpenAndAreSavedInTheirOwnForm) {
+    const auto crOnly = [](std::string text) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+            text.erase(at + 1, 1);
+        }
+        return text;
+    };
+    const auto utf16 = [](const std::string& text) {
+        std::string out = "\xFF\xFE";
+        for (const char c : text) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    struct Form {
+        std::string name;
+        std::function<std::string(const std::string&)> stored;
+    };
+    const Form forms[] = {
+        {"UTF-8 mark", [](const std::string& text) { return "\xEF\xBB\xBF" + text; }},
+        {"CR line ends", crOnly},
+        {"UTF-16 LE", utf16},
+    };
+    MemoryFields saved;
+    fillEveryField(saved);
+    saved.setText("memoSMSV1", "Poplach na vstupe \xE8\xED"
+                               "slo 1");
+    IniDocument canonical;
+    writeConfiguration(saved, canonical);
+    MemoryFields changed;
+    fillEveryField(changed);
+    changed.setText("memoSMSV1", "Changed");
+    IniDocument changedCanonical;
+    writeConfiguration(changed, changedCanonical);
+    for (const Form& form : forms) {
+        writeBytes(path, form.stored("[Notes]\r\nby=hand\r\n" + canonical.bytes()));
+        MemoryFields opened;
+        openConfiguration(opened, path);
+        expectSameFields(saved, opened);
+        EXPECT_EQ(opened.text("memoSMSV1"), saved.text("memoSMSV1")) << form.name;
+
+        saveConfiguration(changed, path);
+        EXPECT_EQ(readBytes(path), form.stored("[Notes]\r\nby=hand\r\n" + changedCanonical.bytes()))
+            << form.name;
+    }
 }
 
 TEST_F(ConfigFileTest, ChoicesByPosition) {

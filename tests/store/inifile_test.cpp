@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::size_t npos = std::string::npos;
+
 TEST(IniRead, TakesTheFirstEntryTrimmedAndUnquoted) {
     const IniDocument ini("; notes before any section\r\n"
                           "key=outside\r\n"
@@ -130,7 +132,7 @@ TEST(IniWrite, ReplacesInPlaceAddsAtTheEndOfTheSectionAndKeepsEveryOtherLine) {
     ini.writeText("New", "flag", "0");
     EXPECT_EQ(ini.bytes(), "; hand-written notes\n"
                            "[First]\n"
-                           "Key=new\r\n"
+                           "KEY=new\r\n"
                            "other=stays\t\n"
                            "\n"
                            "[Second]\r\n"
@@ -147,6 +149,87 @@ TEST(IniWrite, ReplacesInPlaceAddsAtTheEndOfTheSectionAndKeepsEveryOtherLine) {
                            "z=after\r\n"
                            "[New]\r\n"
                            "flag=0\r\n");
+}
+
+TEST(IniWrite, EveryLayoutKeepsItsBytes) {
+    struct Write {
+        std::string_view section, key;
+        std::string value;
+    };
+    struct Case {
+        std::string before;
+        std::vector<Write> writes;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"[A]\r\nk=1", {{"B", "x", "2"}}, "[A]\r\nk=1\r\n[B]\r\nx=2\r\n"},
+        {"; notes", {{"A", "k", "v"}}, "; notes\r\n[A]\r\nk=v\r\n"},
+        {"[A]\r\nk=1", {{"A", "k", "2"}}, "[A]\r\nk=2\r\n"},
+        {"[A]\r\n\r\n  \t\r\n[B]\r\n", {{"A", "k", "v"}}, "[A]\r\nk=v\r\n\r\n  \t\r\n[B]\r\n"},
+        {"  [ A ] trailing\r\nk=1\r\n", {{"a", "k", "2"}}, "  [ A ] trailing\r\nk=2\r\n"},
+        {"k=outside\r\n[A]\r\n", {{"A", "k", "v"}}, "k=outside\r\n[A]\r\nk=v\r\n"},
+        {"[A]\r\nk=1\r\nk=2\r\n", {{"A", "k", "3"}}, "[A]\r\nk=3\r\nk=2\r\n"},
+        {"[TCV]\r\nEDITtcv1_1 = +2\r\n",
+         {{"TCV", "editTCV1_1", "+3"}},
+         "[TCV]\r\nEDITtcv1_1=+3\r\n"},
+        {"[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=1\r\n",
+         {{"A", "j", "2"}, {"B", "k", "3"}},
+         "[A]\r\nk=1\r\nj=2\r\n[B]\r\nk=3\r\n[A]\r\nj=1\r\n"},
+        {"[A]\r\n", {{"A", "k", "1"}, {"A", "k", "2"}, {"A", "j", "3"}}, "[A]\r\nk=2\r\nj=3\r\n"},
+        {"",
+         {{"S", "plain", "a\\b"},
+          {"S", "pair", "\"\""},
+          {"S", "path", "\"C:\\new\""},
+          {"S", "escape", "\"a\\rb\""},
+          {"S", "nested", "\"\"a\\rb\"\""}},
+         "[S]\r\nplain=a\\b\r\npair=\"\"\r\npath=\"\"C:\\\\new\"\"\r\n"
+         "escape=\"\"a\\\\rb\"\"\r\nnested=\"\"\"a\\\\rb\"\"\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        IniDocument ini(c.before);
+        for (const Write& write : c.writes) {
+            ini.writeText(write.section, write.key, write.value);
+        }
+        EXPECT_EQ(ini.bytes(), c.after) << c.before;
+        // The escaped texts come back whole; a text wholly in one pair of
+        // quotes comes back without them.
+        const IniDocument back(ini.bytes());
+        for (const Write& write : c.writes) {
+            if (write.section == "S" && write.key != "pair") {
+                EXPECT_EQ(back.read(write.section, write.key), write.value) << write.key;
+            }
+        }
+    }
+}
+
+TEST(IniWrite, TheDocumentsOwnBufferGivesTheSameBytes) {
+    const std::string text = "; notes\r\n[A]\r\nlong=" + std::string(40, 'a') +
+                             "\r\nshort=b\r\n\r\n[B]\r\nx=1\r\n[A]\r\nlong=again\r\n[C]\r\nz=9";
+    struct Write {
+        std::string_view section, key;
+        std::string value;
+    };
+    const std::vector<std::vector<Write>> edits = {
+        {},
+        {{"A", "long", "a"}},
+        {{"A", "short", "bb"}, {"B", "y", "2"}},
+        {{"A", "long", "a"}, {"B", "x", "12"}, {"C", "w", "3"}},
+        {{"A", "long", "a"}, {"C", "z", std::string(60, 'z')}},
+        {{"A", "short", std::string(60, 's')}, {"C", "z", ""}, {"B", "y", "2"}},
+        {{"A", "long", ""}, {"B", "x", std::string(90, 'x')}, {"New", "k", "v"}},
+        {{"New", "k", "v"}, {"C", "w", "3"}, {"A", "added", "4"}},
+    };
+    for (const auto& writes : edits) {
+        IniDocument copied(text);
+        IniDocument owned(text);
+        for (const Write& write : writes) {
+            copied.writeText(write.section, write.key, write.value);
+            owned.writeText(write.section, write.key, write.value);
+        }
+        const std::string expected = copied.bytes();
+        EXPECT_EQ(std::move(owned).bytes(), expected);
+        EXPECT_EQ(IniDocument(expected).bytes(), expected);
+    }
 }
 
 TEST(IniWrite, AnEmptyDocumentGrowsSectionBySection) {
@@ -200,6 +283,155 @@ TEST(IniLineBreaks, QuotedTextsWithoutTheEscapesReadAsUsual) {
     EXPECT_EQ(ini.readText("S", "slashes", ""), "a\\\\b");
     EXPECT_EQ(ini.readText("S", "open", ""), "\"\\r");
     EXPECT_EQ(ini.readText("S", "single", ""), "a\\nb");
+}
+
+// What reads as escaped, defined as the writer first did: decoding one level
+// and asking again of what it decodes to.
+namespace escaping {
+
+std::optional<std::string> decoded(std::string_view value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+        return std::nullopt;
+    }
+    std::string out;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] != '\\') {
+            out += value[i];
+        } else if (i + 2 < value.size() && std::string_view("\\rn").find(value[i + 1]) != npos) {
+            out += value[++i] == 'r' ? '\r' : value[i] == 'n' ? '\n' : '\\';
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+bool needsEscapes(std::string_view value);
+
+std::optional<std::string> unescaped(std::string_view value) {
+    std::optional<std::string> text = decoded(value);
+    return text && needsEscapes(*text) ? text : std::nullopt;
+}
+
+bool needsEscapes(std::string_view value) {
+    return value.find_first_of("\r\n") != npos || unescaped(value).has_value();
+}
+
+std::string escaped(std::string_view value) {
+    std::string out = "\"";
+    for (const char c : value) {
+        out += c == '\\' ? "\\\\" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    }
+    return out + '"';
+}
+
+} // namespace escaping
+
+// Every short text over the characters that matter, and texts escaped many
+// times over with each of their characters dropped or changed.
+std::vector<std::string> escapingCases() {
+    const std::string alphabet = "\"\\nr\n";
+    std::vector<std::string> cases = {""};
+    for (std::size_t from = 0, to = 1; cases.back().size() < 6;
+         from = std::exchange(to, cases.size())) {
+        for (std::size_t i = from; i < to; ++i) {
+            for (const char c : alphabet) {
+                cases.push_back(cases[i] + c);
+            }
+        }
+    }
+    for (const std::string base : {"\n", "a\\b\r", "\\"}) {
+        std::string text = base;
+        for (int level = 0; level < 6; ++level) {
+            text = escaping::escaped(text);
+            for (std::size_t at = 0; at < text.size(); ++at) {
+                cases.push_back(std::string(text).erase(at, 1));
+                for (const char c : alphabet) {
+                    cases.push_back(std::string(text).replace(at, 1, 1, c));
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+TEST(IniLineBreaks, EscapedValuesAreTheWritersAtEveryDepth) {
+    for (const std::string& text : escapingCases()) {
+        IniDocument written;
+        written.writeText("S", "k", text);
+        const bool escape = escaping::needsEscapes(text);
+        const std::string stored = escape ? escaping::escaped(text) : text;
+        ASSERT_EQ(written.bytes(), "[S]\r\nk=" + stored + "\r\n") << testing::PrintToString(text);
+        if (escape) {
+            EXPECT_EQ(IniDocument(written.bytes()).read("S", "k"), text);
+        }
+        if (text.find('\n') == npos) {
+            const IniDocument file("[S]\r\nk=" + text + "\r\n");
+            std::string plain = text;
+            if (plain.size() >= 2 && plain.front() == '"' && plain.back() == '"') {
+                plain = plain.substr(1, plain.size() - 2);
+            }
+            ASSERT_EQ(file.read("S", "k"), escaping::unescaped(text).value_or(plain))
+                << testing::PrintToString(text);
+        }
+    }
+}
+
+// A text in UTF-16 LE after its mark.
+std::string utf16(std::u16string_view text) {
+    std::string out = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>(unit >> 8);
+    }
+    return out;
+}
+
+TEST(IniForms, MarksAndLineEndsOfTheFileAreReadAndKept) {
+    struct Case {
+        std::string name, before, after;
+    };
+    const auto writes = [](IniDocument& ini) {
+        ini.writeText("TCV", "editTCV1_1", "+2");
+        ini.writeText("TCV", "editTCV1_3", "+3");
+        ini.writeText("New", "k", "v");
+    };
+    const Case cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF[TCV]\r\neditTCV1_1=+1\r\neditTCV1_2=x\r\n",
+         "\xEF\xBB\xBF[TCV]\r\neditTCV1_1=+2\r\neditTCV1_2=x\r\neditTCV1_3=+3\r\n[New]\r\nk=v\r\n"},
+        {"UTF-8 mark alone", "\xEF\xBB\xBF",
+         "\xEF\xBB\xBF[TCV]\r\neditTCV1_1=+2\r\neditTCV1_3=+3\r\n[New]\r\nk=v\r\n"},
+        {"CR line ends", "[TCV]\reditTCV1_1=+1\reditTCV1_2=x\r\r",
+         "[TCV]\reditTCV1_1=+2\reditTCV1_2=x\reditTCV1_3=+3\r\r[New]\rk=v\r"},
+        {"CR line ends, the last one missing", "[TCV]\reditTCV1_1=+1\reditTCV1_2=x",
+         "[TCV]\reditTCV1_1=+2\reditTCV1_2=x\reditTCV1_3=+3\r[New]\rk=v\r"},
+        {"UTF-16 LE",
+         utf16(u"[TCV]\r\neditTCV1_1=+1\r\neditTCV1_2=x\r\n[Other]\r\nname=\u017Dlt\u00FD "
+               u"k\u00F4\u0148 \U0001F600\r\n"),
+         utf16(u"[TCV]\r\neditTCV1_1=+2\r\neditTCV1_2=x\r\neditTCV1_3=+3\r\n[Other]\r\n"
+               u"name=\u017Dlt\u00FD k\u00F4\u0148 \U0001F600\r\n[New]\r\nk=v\r\n")},
+        {"UTF-16 LE, a lone surrogate and an odd last byte",
+         utf16(u"[TCV]\r\neditTCV1_1=+1\r\neditTCV1_2=x\r\nbad=\xD800") + "A",
+         utf16(u"[TCV]\r\neditTCV1_1=+2\r\neditTCV1_2=x\r\nbad=\xD800") + "A" +
+             utf16(u"\r\neditTCV1_3=+3\r\n[New]\r\nk=v\r\n").substr(2)},
+    };
+    for (const Case& c : cases) {
+        IniDocument ini(c.before);
+        if (c.name.find("alone") == std::string::npos) {
+            EXPECT_EQ(ini.read("tcv", "EDITTCV1_2"), "x") << c.name;
+        }
+        EXPECT_EQ(ini.bytes(), c.before) << c.name;
+        writes(ini);
+        EXPECT_EQ(ini.bytes(), c.after) << c.name;
+        EXPECT_EQ(std::move(ini).bytes(), c.after) << c.name;
+    }
+}
+
+TEST(IniForms, UnicodeTextReadsAsLatin1WithQuestionMarksForTheRest) {
+    const IniDocument ini(
+        utf16(u"[S]\r\nk= K\u00F4\u0148 \U0001F600\u00FF\r\nsurrogate=\xDC00\r\n"));
+    EXPECT_EQ(ini.read("S", "k"), "K\xF4? ?\xFF");
+    EXPECT_EQ(ini.read("S", "surrogate"), "?");
 }
 
 TEST(IniFileOnDisk, ReadsMissingAndUnreadableFilesAsEmptyAndWritesWhole) {
