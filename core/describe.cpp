@@ -16,12 +16,6 @@ constexpr std::size_t LineWidth = 80;
 
 using Entries = std::vector<std::pair<int, std::string>>; // position, text
 
-std::string hex2(int value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
-
 // A text as the terminal shows it: line breaks and other control bytes
 // escaped, the bytes above 127 taken as Latin-1, as the window shows them.
 std::string printable(const std::string& text) {
@@ -35,7 +29,7 @@ std::string printable(const std::string& text) {
         } else if (c == '"' || c == '\\') {
             out += {'\\', c};
         } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x" + hex2(byte);
+            out += "\\x" + twoHexDigits(byte);
         } else if (byte >= 0x80) {
             out += static_cast<char>(0xC0 | byte >> 6);
             out += static_cast<char>(0x80 | (byte & 0x3F));
@@ -47,7 +41,7 @@ std::string printable(const std::string& text) {
 }
 
 std::string quotedOrNone(const std::string& text) {
-    return text.empty() ? "none" : "\"" + printable(text) + "\"";
+    return text.empty() ? "none" : '"' + printable(text) + '"';
 }
 
 // A phone number or DTMF code: its count, then its characters.
@@ -176,7 +170,7 @@ std::string describeStatus(const MemoryReader& memory) {
         out += "not sent (interval 0)\n";
     } else {
         out += (days == 1 ? std::string("every day") : "every " + std::to_string(days) + " days") +
-               " at " + hex2(hour) + ":00\n";
+               " at " + twoHexDigits(hour) + ":00\n";
     }
     return out + numbersLine(memory, "to", RecordFamily::StatusNumbers, 0);
 }
@@ -207,6 +201,12 @@ std::string describeClock(const MemoryReader& memory) {
 }
 
 } // namespace
+
+std::string twoHexDigits(int byte) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
+    return text;
+}
 
 std::string describeMemory(const BlockLookup& blockAt) {
     const MemoryReader memory(blockAt);

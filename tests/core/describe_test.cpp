@@ -140,7 +140,7 @@ TEST_F(Describe, LongListsWrapAtEightyColumnsInOrder) {
     }
     std::string expected = "  Switched by ringing from:";
     for (int n = 1; n <= 64; ++n) {
-        expected += " " + std::to_string(n) + " +4219051" + std::to_string(10000 + n) + ",";
+        expected += ' ' + std::to_string(n) + " +4219051" + std::to_string(10000 + n) + ",";
     }
     expected.pop_back();
 

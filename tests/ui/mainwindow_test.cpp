@@ -8,21 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabBar>
 #include <QTabWidget>
 
 #include <set>
-
-namespace {
-
-// Fills every position of a chain, as loading a file would.
-void fillChain(FieldAccess& fields, const NumberChain& chain) {
-    for (int n = 1; n <= chain.length; ++n) {
-        fields.setText(chain.fieldName(n), std::to_string(100 + n));
-    }
-}
-
-} // namespace
 
 // ---- the window and its layout ----
 
@@ -634,96 +622,6 @@ TEST_F(WindowTest, SettingTheSameTextRunsNoHandler) {
     EXPECT_TRUE(isWhite("memoSMSV1"));
 }
 
-// ---- tab order ----
-
-namespace {
-
-// A page control's tab bar stands for the page control.
-QString nameOf(QWidget* widget) {
-    return qobject_cast<QTabBar*>(widget) ? widget->parentWidget()->objectName()
-                                          : widget->objectName();
-}
-
-// The window's focus chain from `first`, the widgets that Tab can reach.
-QStringList tabChain(QWidget* first) {
-    QStringList names;
-    QWidget* widget = first;
-    do {
-        const bool tabBarPart = qobject_cast<QTabBar*>(widget->parentWidget()) != nullptr;
-        if (widget->focusPolicy() & Qt::TabFocus && widget->focusProxy() == nullptr &&
-            !tabBarPart) {
-            names << nameOf(widget);
-        }
-        widget = widget->nextInFocusChain();
-    } while (widget != first);
-    return names;
-}
-
-QStringList names(std::string_view prefix, int number, int last) {
-    QStringList out;
-    for (int n = 1; n <= last; ++n) {
-        out << QString::fromStdString(fieldName(prefix, number, n));
-    }
-    return out;
-}
-
-QStringList named(std::initializer_list<std::string> list) {
-    QStringList out;
-    for (const std::string& name : list) {
-        out << QString::fromStdString(name);
-    }
-    return out;
-}
-
-} // namespace
-
-TEST_F(WindowTest, TabOrderOfTheWindowPagesAndStatusGroup) {
-    QStringList expected{"PageControl1"};
-    for (int input = 1; input <= 2; ++input) {
-        expected << names(prefix::SmsNumbers, input, 8)
-                 << named({fieldName(prefix::ActivationText, input),
-                           fieldName(prefix::DeactivationText, input)})
-                 << names(prefix::SoundNumbers, input, 8) << names(prefix::Polarity, input, 2);
-    }
-    expected << names(prefix::StatusNumbers, 0, 8) << "comboTCZSSMS_IZ"
-             << "comboTCZSSMS_CZ";
-    expected << "PageControl4" << names(prefix::RingingNumbers, 1, 64)
-             << names(prefix::RingingNumbers, 2, 64);
-    expected << "btnOdoslat"
-             << "btnOtvorit"
-             << "btnUlozit"
-             << "comboPort"
-             << "Edit1"
-             << "Button1"
-             << "Button2";
-    expected << "PageControl6"
-             << "MemoDTMFZAP1"
-             << "MemoDTMFVYP1"
-             << "memoSMSZAP1"
-             << "memoSMSVYP1"
-             << "ComboCASRELE1"
-             << "SpinCASRELE1";
-    expected << "MemoDTMFVYP2"
-             << "MemoDTMFZAP2"
-             << "memoSMSZAP2"
-             << "memoSMSVYP2"
-             << "ComboCASRELE2"
-             << "SpinCASRELE2";
-    QWidget* first = as<QTabWidget>("PageControl1")->tabBar();
-    EXPECT_EQ(tabChain(first), expected);
-}
-
-TEST_F(WindowTest, TabMovesFromSendAlongTheButtonsToTheControlGroup) {
-    QStringList visited;
-    for (int i = 0; i < 5; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << nameOf(QApplication::focusWidget());
-    }
-    // The hidden panel is passed over.
-    EXPECT_EQ(visited, QStringList({"btnOtvorit", "btnUlozit", "comboPort", "PageControl6",
-                                    "MemoDTMFZAP1"}));
-}
-
 // ---- the image ----
 
 TEST_F(WindowTest, FillBuildsTheImageFromTheControls) {
@@ -747,18 +645,6 @@ TEST_F(WindowTest, FillStopsOnAnEmptyRelayTime) {
         EXPECT_STREQ(error.what(), "'' is not a valid integer value");
     }
     EXPECT_EQ(window->imageTable().at(239).kind, 0);
-}
-
-TEST_F(WindowTest, TabOnAnInputPageRunsFromTheNumbersToTheTexts) {
-    fillChain(fields(), chain(prefix::SmsNumbers, 1));
-    fillChain(fields(), chain(prefix::SoundNumbers, 1));
-    control("editTCV1_8")->setFocus();
-    QStringList visited;
-    for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << nameOf(QApplication::focusWidget());
-    }
-    EXPECT_EQ(visited, QStringList({"memoSMSV1", "memoSMSNV1", "editPZS1_1", "editPZS1_2"}));
 }
 
 TEST_F(WindowTest, AccessKeysPressTheButtons) {

@@ -1,5 +1,5 @@
-// The window's tab order as the user meets it: the focus walked by real Tab
-// key presses, one full cycle from Send.
+// The window's tab order: the focus chain as the window sets it, and as the
+// user meets it, the focus walked by real Tab key presses.
 #include "windowfixture.h"
 
 #include <QPushButton>
@@ -24,6 +24,29 @@ QString name(std::string_view prefix, int number) {
 QString nameOf(const QWidget* widget) {
     return qobject_cast<const QTabBar*>(widget) ? widget->parentWidget()->objectName()
                                                 : widget->objectName();
+}
+
+// The window's focus chain from `first`, the widgets that Tab can reach.
+QStringList tabChain(QWidget* first) {
+    QStringList names;
+    QWidget* widget = first;
+    do {
+        const bool tabBarPart = qobject_cast<QTabBar*>(widget->parentWidget()) != nullptr;
+        if (widget->focusPolicy() & Qt::TabFocus && widget->focusProxy() == nullptr &&
+            !tabBarPart) {
+            names << nameOf(widget);
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != first);
+    return names;
+}
+
+QStringList named(std::initializer_list<std::string> list) {
+    QStringList out;
+    for (const std::string& name : list) {
+        out << QString::fromStdString(name);
+    }
+    return out;
 }
 
 // Every stop of the window's tab order that the page `page` (0 or 1) of each
@@ -94,3 +117,62 @@ TEST_P(TabOrderTest, TabFromSendVisitsEveryGroupInOrderAndComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(FirstAndSecondPages, TabOrderTest, testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "First" : "Second"; });
+
+TEST_F(WindowTest, TabOrderOfTheWindowPagesAndStatusGroup) {
+    QStringList expected{"PageControl1"};
+    for (int input = 1; input <= 2; ++input) {
+        expected << names(prefix::SmsNumbers, input, 8)
+                 << named({fieldName(prefix::ActivationText, input),
+                           fieldName(prefix::DeactivationText, input)})
+                 << names(prefix::SoundNumbers, input, 8) << names(prefix::Polarity, input, 2);
+    }
+    expected << names(prefix::StatusNumbers, 0, 8) << "comboTCZSSMS_IZ"
+             << "comboTCZSSMS_CZ";
+    expected << "PageControl4" << names(prefix::RingingNumbers, 1, 64)
+             << names(prefix::RingingNumbers, 2, 64);
+    expected << "btnOdoslat"
+             << "btnOtvorit"
+             << "btnUlozit"
+             << "comboPort"
+             << "Edit1"
+             << "Button1"
+             << "Button2";
+    expected << "PageControl6"
+             << "MemoDTMFZAP1"
+             << "MemoDTMFVYP1"
+             << "memoSMSZAP1"
+             << "memoSMSVYP1"
+             << "ComboCASRELE1"
+             << "SpinCASRELE1";
+    expected << "MemoDTMFVYP2"
+             << "MemoDTMFZAP2"
+             << "memoSMSZAP2"
+             << "memoSMSVYP2"
+             << "ComboCASRELE2"
+             << "SpinCASRELE2";
+    QWidget* first = as<QTabWidget>("PageControl1")->tabBar();
+    EXPECT_EQ(tabChain(first), expected);
+}
+
+TEST_F(WindowTest, TabMovesFromSendAlongTheButtonsToTheControlGroup) {
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << nameOf(QApplication::focusWidget());
+    }
+    // The hidden panel is passed over.
+    EXPECT_EQ(visited, QStringList({"btnOtvorit", "btnUlozit", "comboPort", "PageControl6",
+                                    "MemoDTMFZAP1"}));
+}
+
+TEST_F(WindowTest, TabOnAnInputPageRunsFromTheNumbersToTheTexts) {
+    fillChain(fields(), chain(prefix::SmsNumbers, 1));
+    fillChain(fields(), chain(prefix::SoundNumbers, 1));
+    control("editTCV1_8")->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << nameOf(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited, QStringList({"memoSMSV1", "memoSMSNV1", "editPZS1_1", "editPZS1_2"}));
+}

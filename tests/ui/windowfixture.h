@@ -15,6 +15,13 @@
 
 #include <memory>
 
+// Fills every position of a chain, as loading a file would.
+inline void fillChain(FieldAccess& fields, const NumberChain& chain) {
+    for (int n = 1; n <= chain.length; ++n) {
+        fields.setText(chain.fieldName(n), std::to_string(100 + n));
+    }
+}
+
 // A shown, active main window with a fixed clock, quick repeats and a counted
 // beep; errors go to a recorder.
 class WindowTest : public testing::Test {

@@ -2,17 +2,9 @@
 
 #include "core/describe.h"
 
-#include <cstdio>
-
 namespace {
 
 constexpr int Block = SimulatedDialer::BlockSize;
-
-std::string hex2(int value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
 
 } // namespace
 
@@ -27,9 +19,9 @@ std::string describeConfiguration(const SimulatedDialer& dialer) {
 std::string memoryListing(const SimulatedDialer& dialer) {
     std::string out;
     for (int address : dialer.writtenBlocks()) {
-        out += hex2(address >> 8) + hex2(address) + ":";
+        out += twoHexDigits(address >> 8) + twoHexDigits(address) + ":";
         for (int i = 0; i < Block; ++i) {
-            out += hex2(dialer.memory()[address + i]);
+            out += twoHexDigits(dialer.memory()[address + i]);
         }
         out += "\n";
     }
