@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programmer and its tests twice (plain,
 # and with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test
-# through CTest.
+# through CTest; then builds the programs alone, as Debian builds them, into
+# the Debian package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")"
-./tools/install-deps.sh
+./tools/install-deps.sh --test
 
 jobs=$(nproc)
 # Leaks inside the system's own libraries (fontconfig, Qt's plugins) are not ours.
@@ -19,3 +20,20 @@ for variant in plain asan; do
     echo "== tests: $variant build"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+
+echo "== package"
+dir=build/package
+flags() {
+    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"
+}
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" > /dev/null
+cmake --build "$dir" -j "$jobs"
+if grep -q '^GTest_DIR' "$dir/CMakeCache.txt"; then
+    echo "FAIL: the build without tests looked for GoogleTest" >&2
+    exit 1
+fi
+cli=without-cli
+[ -f cli/CMakeLists.txt ] && cli=with-cli
+tests/dist/package_test.sh "$dir" tests/dist/installed-files.txt "$cli"

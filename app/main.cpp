@@ -1,3 +1,4 @@
+#include "app/appicon.h"
 #include "cli/commands.h"
 #include "link/odoslat.h"
 #include "store/configfile.h"
@@ -14,6 +15,7 @@ namespace {
 // file given on the command line is opened into the window as Open would.
 int runWindow(int argc, char* argv[], const Invocation& invocation) {
     QApplication application(argc, argv);
+    setApplicationIcon();
     MainWindowOptions options;
     options.registryPath = settingsStorePath(invocation);
     TfHlavny fHlavny(std::move(options));

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build, test and run the
-# programmer. Does nothing when everything is present.
+# Installs what a fresh Debian 12 machine lacks to build and run the
+# programmer (./run.sh), and with --test what its tests need as well
+# (./test.sh). Does nothing when everything is present.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
-          fonts-liberation2)
-if [ "${1:-}" = "--with-display" ]; then
-    packages+=(xvfb xauth)
-fi
+# The compiler and build tools, Qt 6 Widgets and SerialPort, the window's font.
+packages=(cmake g++ make qt6-base-dev qt6-serialport-dev fonts-liberation2)
+case "${1:-}" in
+"") ;;
+--test)
+    # GoogleTest; the validators of the installed menu entry, metainfo and
+    # file type; what the Debian package is built (dependencies through
+    # dpkg-shlibdeps, which takes the programs that file(1) finds) and
+    # checked with.
+    packages+=(libgtest-dev desktop-file-utils appstream shared-mime-info dpkg-dev file lintian)
+    ;;
+*)
+    echo "usage: $0 [--test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,18 @@
+#include "app/appicon.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <gtest/gtest.h>
+
+// The icon's pictures are built into the program: a wrong resource path gives
+// an empty icon without any error.
+TEST(ApplicationIcon, WindowsGetBothPicturesOfTheInstalledIcon) {
+    setApplicationIcon();
+    const QIcon icon = QApplication::windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(48, 48)));
+    EXPECT_TRUE(sizes.contains(QSize(128, 128)));
+    EXPECT_FALSE(icon.pixmap(48).isNull());
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("sk.kestrin.TarvikProgrammer"));
+}

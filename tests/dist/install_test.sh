@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs a build into a staging folder as a package would and checks what
+# lands there: exactly the expected files, each freedesktop file valid and
+# naming the others rightly, the icons of their sizes, the manual pages
+# covering every option the programs offer, and the programmer answering
+# --version and --help without a display.
+# usage: install_test.sh BUILD_DIR EXPECTED_FILES VERSION with-cli|without-cli
+set -euo pipefail
+build=$1 expected=$2 version=$3 cli=$4
+id=sk.kestrin.TarvikProgrammer
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install "$build" --prefix /usr > /dev/null
+usr=$stage/usr
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+echo "-- installed files"
+diff -u "$expected" <(cd "$stage" && find . ! -type d | LC_ALL=C sort) ||
+    fail "the installed files differ from $expected"
+for program in "$usr"/bin/*; do
+    [ -x "$program" ] || fail "$program is not executable"
+done
+
+echo "-- freedesktop files"
+desktop=$usr/share/applications/$id.desktop
+desktop-file-validate "$desktop"
+metainfo=$usr/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net --strict --explain "$metainfo"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+# The mime database built from our entry alone maps .kst to the type the menu
+# entry opens.
+cp -r "$usr/share/mime" "$stage/mime"
+XDG_DATA_HOME="$stage" update-mime-database "$stage/mime"
+mime_type=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$desktop")
+grep -qx "50:$mime_type:\*\.kst" "$stage/mime/globs2" ||
+    fail "*.kst is not $mime_type in the mime database: $(cat "$stage/mime/globs2")"
+grep -qx "Icon=$id" "$desktop" || fail "the menu entry's icon is not $id"
+grep -qx "Exec=tarvik-programmer %f" "$desktop" || fail "the menu entry does not start tarvik-programmer"
+for size in 48 128; do
+    file "$usr/share/icons/hicolor/${size}x$size/apps/$id.png" | grep -q "PNG image data, $size x $size," ||
+        fail "the ${size}x$size icon is not $size pixels square"
+done
+
+echo "-- manual pages"
+# Every long option a program's help lists is described in its manual page,
+# where groff spells the dashes \-\-.
+documents_options() {
+    local page=$1
+    shift
+    local options
+    options=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+    [ -n "$options" ] || fail "$* --help lists no option"
+    for option in $options; do
+        zcat "$usr/share/man/man1/$page.1.gz" | grep -qF -- "${option//-/\\-}" ||
+            fail "$page(1) does not describe $option"
+    done
+}
+documents_options tarvik-dialer-sim "$usr/bin/tarvik-dialer-sim"
+for page in "$usr"/share/man/man1/*.1.gz; do
+    zcat "$page" | grep -q "^\.TH .* \"tarvik-programmer $version\"" || fail "$page does not carry version $version"
+done
+
+if [ "$cli" = with-cli ]; then
+    echo "-- the programmer without a display"
+    headless() {
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/tarvik-programmer" "$@"
+    }
+    headless --version | grep -q "tarvik-programmer $version" || fail "--version does not say tarvik-programmer $version"
+    help=$(headless --help)
+    for command in send check describe frames ports; do
+        grep -qw "$command" <<< "$help" || fail "--help does not name $command"
+    done
+    documents_options tarvik-programmer "$usr/bin/tarvik-programmer"
+fi
+echo "install tree: all checks passed"

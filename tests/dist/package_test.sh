@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder and checks it: lintian finds
+# no error, it holds exactly the expected files, its dependencies are the
+# computed ones. As root, it is then installed, removed and purged: the
+# settings store's folder is made group dialout and setgid on install, kept
+# with the remembered port on remove and taken away on purge.
+# usage: package_test.sh BUILD_DIR EXPECTED_FILES with-cli|without-cli
+set -euo pipefail
+build=$(realpath "$1") expected=$(realpath "$2") cli=$3
+package=tarvik-programmer
+cached() {
+    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
+}
+version=$(cached CMAKE_PROJECT_VERSION)
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+rm -f "$build"/${package}_*.deb
+(cd "$build" && cpack -G DEB > /dev/null)
+deb=$(echo "$build"/${package}_"$version"_*.deb)
+[ -f "$deb" ] || fail "cpack made no $package $version package"
+
+echo "-- lintian"
+lintian --fail-on error --display-info "$deb"
+
+echo "-- contents"
+diff -u "$expected" <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | LC_ALL=C sort) ||
+    fail "the package's files differ from $expected"
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libc6 libqt6core6 libqt6widgets6 libqt6serialport6; do
+    grep -q "\b$library (>= " <<< "$depends" || fail "Depends lacks $library: $depends"
+done
+dpkg-deb --info "$deb" | grep -q ' postinst ' || fail "the package has no postinst"
+
+echo "-- install, remove, purge"
+registry=$(cached TARVIK_REGISTRY_PATH)
+folder=$(dirname "$registry")
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: installing the package needs root"
+    exit 0
+fi
+if dpkg-query -W -f='${Status}' $package 2> /dev/null | grep -q installed || [ -e "$folder" ]; then
+    echo "skipped: $package or $folder is already on this machine"
+    exit 0
+fi
+dialer=
+cleanup() {
+    [ -z "$dialer" ] || kill "$dialer" 2> /dev/null || true
+    dpkg --purge $package > /dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+dpkg -i "$deb" > /dev/null
+[ "$(command -v tarvik-programmer)" = /usr/bin/tarvik-programmer ] || fail "tarvik-programmer is not on the PATH"
+[ -x /usr/bin/tarvik-dialer-sim ] || fail "tarvik-dialer-sim is not installed"
+if [ "$cli" = with-cli ]; then
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM tarvik-programmer --version | grep -q "tarvik-programmer $version" ||
+        fail "the installed tarvik-programmer --version does not say $version"
+fi
+[ "$(stat -c '%G %a' "$folder")" = "dialout 2775" ] ||
+    fail "$folder is $(stat -c '%G %a' "$folder"), not dialout 2775"
+# Ordinary users in dialout can write the store there, one after another: the
+# installed simulated dialer, run as each of them, lists its port in it, and
+# the files it makes take the folder's group.
+dialout=$(getent group dialout | cut -d: -f3)
+dialer_as() {
+    local said
+    said=$(mktemp)
+    setpriv --reuid="$1" --regid=nogroup --groups="$dialout" tarvik-dialer-sim > "$said" 2>&1 &
+    dialer=$!
+    for _ in $(seq 100); do
+        grep -q 'dialer on' "$said" && break
+        kill -0 $dialer 2> /dev/null || break
+        sleep 0.1
+    done
+    grep -q "listed in $registry" "$said" || fail "the simulated dialer as user $1 in dialout said: $(cat "$said")"
+    grep -q 'DialerSim' "$registry" || fail "the port of user $1's simulated dialer is not in $registry"
+    [ "$(stat -c '%G' "$registry")" = dialout ] || fail "$registry does not take the folder's group"
+    kill -TERM $dialer
+    wait $dialer || fail "the simulated dialer of user $1 did not end cleanly"
+    dialer=
+    rm -f "$said"
+}
+dialer_as nobody
+dialer_as 64999
+
+dpkg -r $package > /dev/null
+[ ! -e /usr/bin/tarvik-programmer ] || fail "remove left /usr/bin/tarvik-programmer"
+[ -f "$registry" ] || fail "remove took the settings store away"
+
+dpkg --purge $package > /dev/null
+[ ! -e "$folder" ] || fail "purge left $folder: $(ls -la "$folder")"
+echo "package: all checks passed"
