@@ -1,6 +1,6 @@
 #include "terminal.h"
 
-#include "ui/errorbox.h"
+#include "core/error.h"
 
 #include <cstdio>
 
@@ -15,5 +15,5 @@ void writeErr(const std::string& text) {
 
 void report(const std::string& message) {
     // The box's text is the message's bytes as Latin-1 characters: back to bytes.
-    writeErr(errorBoxText(message).toLatin1().toStdString() + "\n");
+    writeErr(shownMessage(message) + "\n");
 }

@@ -11,6 +11,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A message as the user is shown it: a full stop is added when its last
+// character sorts after the full stop.
+std::string shownMessage(const std::string& message);
+
 // "'%s' is not a valid integer value"
 std::string notAnIntegerMessage(const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "errorbox.h"
 
+#include "core/error.h"
 #include "ui/text.h"
 
 #include <QMessageBox>
@@ -19,11 +20,7 @@ void showMessageBox(QWidget* parent, const QString& caption, const QString& text
 } // namespace
 
 QString errorBoxText(const std::string& message) {
-    std::string text = message;
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
-        text += '.';
-    }
-    return fromBytes(text);
+    return fromBytes(shownMessage(message));
 }
 
 void showError(QWidget* parent, const std::exception& error) {
