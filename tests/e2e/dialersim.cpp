@@ -17,7 +17,7 @@ DialerSimProcess::DialerSimProcess(const QString& registry, const QStringList& o
     if (!process_.waitForStarted(5000)) {
         throw std::runtime_error("dialer-sim did not start");
     }
-    // "dialer-sim: dialer on /dev/pts/N (listed in ...)"
+    // "tarvik-dialer-sim: dialer on /dev/pts/N (listed in ...)"
     while (!process_.canReadLine() && process_.waitForReadyRead(5000)) {
     }
     const QString first = QString::fromLocal8Bit(process_.readLine());

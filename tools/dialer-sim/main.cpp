@@ -1,4 +1,4 @@
-// dialer-sim: plays the dialer on a pseudo-terminal, so that the programmer can
+// tarvik-dialer-sim: plays the dialer on a pseudo-terminal, so that the programmer can
 // be tried and tested without one. The pseudo-terminal is listed in the
 // settings store's serial device map while the program runs.
 
@@ -48,7 +48,7 @@ struct Options {
 };
 
 const char* const Usage =
-    "usage: dialer-sim [options]\n"
+    "usage: tarvik-dialer-sim [options]\n"
     "  --registry PATH      settings store to list the port in (default: the build's)\n"
     "  --memory FILE        keep FILE holding the written blocks, updated after each frame\n"
     "  --dump               print the received configuration at exit (SIGUSR1: at once)\n"
@@ -68,7 +68,7 @@ int number(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (*text == '\0' || *end != '\0' || value < 0 || value > 1'000'000) {
-        std::fprintf(stderr, "dialer-sim: not a count: %s\n%s", text, Usage);
+        std::fprintf(stderr, "tarvik-dialer-sim: not a count: %s\n%s", text, Usage);
         std::exit(2);
     }
     return static_cast<int>(value);
@@ -80,7 +80,7 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "dialer-sim: %s needs a value\n%s", arg.c_str(), Usage);
+                std::fprintf(stderr, "tarvik-dialer-sim: %s needs a value\n%s", arg.c_str(), Usage);
                 std::exit(2);
             }
             return argv[++i];
@@ -113,7 +113,7 @@ Options parse(int argc, char** argv) {
             std::fputs(Usage, stdout);
             std::exit(0);
         } else {
-            std::fprintf(stderr, "dialer-sim: unknown option %s\n%s", arg.c_str(), Usage);
+            std::fprintf(stderr, "tarvik-dialer-sim: unknown option %s\n%s", arg.c_str(), Usage);
             std::exit(2);
         }
     }
@@ -256,7 +256,7 @@ public:
         }
         FILE* f = std::fopen(options_.timingsFile.c_str(), "w");
         if (f == nullptr) {
-            std::fprintf(stderr, "dialer-sim: cannot write %s: %s\n", options_.timingsFile.c_str(),
+            std::fprintf(stderr, "tarvik-dialer-sim: cannot write %s: %s\n", options_.timingsFile.c_str(),
                          std::strerror(errno));
             return;
         }
@@ -353,7 +353,7 @@ int run(const Options& options) {
     const Registration registration(options.registry, line.path);
     Simulator simulator(options, line.master);
     simulator.saveMemory();
-    print("dialer-sim: dialer on " + line.path + " (listed in " + options.registry + ")\n");
+    print("tarvik-dialer-sim: dialer on " + line.path + " (listed in " + options.registry + ")\n");
 
     for (;;) {
         pollfd fds[2] = {{line.master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
@@ -400,7 +400,7 @@ int main(int argc, char** argv) {
     try {
         return run(options);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "dialer-sim: %s\n", error.what());
+        std::fprintf(stderr, "tarvik-dialer-sim: %s\n", error.what());
         return 1;
     }
 }
