@@ -4,11 +4,13 @@
 #include "trimmed.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -246,13 +248,18 @@ std::size_t IniDocument::FoldedHash::operator()(std::string_view name) const {
     // equal hash alike in any locale: ASCII letters to lower case, and those
     // a locale may fold otherwise (above 127, and I, whose lower case is
     // dotless in a Turkish one) to one value.
+    static constexpr auto Folded = [] {
+        std::array<unsigned char, 256> folded{};
+        for (std::size_t byte = 0; byte < folded.size(); ++byte) {
+            folded[byte] = byte >= 0x80 || byte == 'I' || byte == 'i' ? 0x80
+                           : byte >= 'A' && byte <= 'Z'               ? byte + 32
+                                                                      : byte;
+        }
+        return folded;
+    }();
     std::size_t hash = 14695981039346656037ull;
     for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        const unsigned char folded = byte >= 0x80 || byte == 'I' || byte == 'i' ? 0x80
-                                     : byte >= 'A' && byte <= 'Z'               ? byte + 32
-                                                                                : byte;
-        hash = (hash ^ folded) * 1099511628211ull;
+        hash = (hash ^ Folded[static_cast<unsigned char>(c)]) * 1099511628211ull;
     }
     return hash;
 }
@@ -260,6 +267,54 @@ std::size_t IniDocument::FoldedHash::operator()(std::string_view name) const {
 bool IniDocument::SameName::operator()(std::string_view a, std::string_view b) const {
     // Most names are spelled as asked for.
     return a == b || sameName(a, b);
+}
+
+std::size_t IniDocument::EntryIndex::find(std::string_view key,
+                                          const std::vector<Line>& lines) const {
+    if (slots_.empty()) {
+        return 0;
+    }
+    const std::size_t hash = FoldedHash{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask; slots_[at].line != 0; at = (at + 1) & mask) {
+        if (slots_[at].hash == hash && SameName{}(lines[slots_[at].line].key, key)) {
+            return slots_[at].line;
+        }
+    }
+    return 0;
+}
+
+void IniDocument::EntryIndex::add(std::size_t line, const std::vector<Line>& lines) {
+    reserve(count_ + 1);
+    const std::string_view key = lines[line].key;
+    const std::size_t hash = FoldedHash{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    for (; slots_[at].line != 0; at = (at + 1) & mask) {
+        if (slots_[at].hash == hash && SameName{}(lines[slots_[at].line].key, key)) {
+            return;
+        }
+    }
+    slots_[at] = {hash, line};
+    ++count_;
+}
+
+void IniDocument::EntryIndex::reserve(std::size_t entries) {
+    // At most half the slots are taken, so a search ends soon at an empty one.
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * entries, 8));
+    if (size <= slots_.size()) {
+        return;
+    }
+    const std::vector<Slot> taken = std::exchange(slots_, std::vector<Slot>(size));
+    for (const Slot& slot : taken) {
+        if (slot.line != 0) {
+            std::size_t at = slot.hash & (size - 1);
+            while (slots_[at].line != 0) {
+                at = (at + 1) & (size - 1);
+            }
+            slots_[at] = slot;
+        }
+    }
 }
 
 std::string_view IniDocument::Line::content() const {
@@ -298,20 +353,26 @@ IniDocument::OpenSection& IniDocument::opened(const Section& section) const {
     OpenSection& open = open_.emplace_back(OpenSection{section.begin, section.end, {}, {}});
     const std::string_view text = text_->text();
     LineEnds lineEnds(text, section.begin);
+    std::vector<std::size_t> entryLines;
     for (std::size_t from = section.begin; from < section.end;) {
         const std::size_t end = lineEnds.after(from);
-        open.lines.push_back({text.substr(from, end - from), from});
+        Line& line = open.lines.emplace_back(Line{text.substr(from, end - from), from});
         from = end;
-    }
-    open.entries.reserve(open.lines.size());
-    for (std::size_t i = 1; i < open.lines.size(); ++i) {
-        const std::string_view content = open.lines[i].content();
+        if (open.lines.size() == 1) {
+            continue;
+        }
+        const std::string_view content = line.content();
         if (!trimmed(content, Blanks).empty()) {
-            open.entriesEnd = i + 1;
+            open.entriesEnd = open.lines.size();
         }
         if (const auto entry = entryOf(content)) {
-            open.entries.try_emplace(entry->first, i);
+            std::tie(line.key, line.value) = *entry;
+            entryLines.push_back(open.lines.size() - 1);
         }
+    }
+    open.entries.reserve(entryLines.size());
+    for (const std::size_t line : entryLines) {
+        open.entries.add(line, open.lines);
     }
     section.open = &open;
     return open;
@@ -454,11 +515,11 @@ std::optional<std::string> IniDocument::read(std::string_view section, std::stri
         return std::nullopt;
     }
     const OpenSection& open = opened(found->second);
-    const auto entry = open.entries.find(key);
-    if (entry == open.entries.end()) {
+    const std::size_t entry = open.entries.find(key, open.lines);
+    if (entry == 0) {
         return std::nullopt;
     }
-    return valueOf(entryOf(open.lines[entry->second].content())->second);
+    return valueOf(open.lines[entry].value);
 }
 
 std::string IniDocument::readText(std::string_view section, std::string_view key,
@@ -477,27 +538,27 @@ bool IniDocument::readFlag(std::string_view section, std::string_view key, bool 
 
 void IniDocument::writeText(std::string_view section, std::string_view key,
                             const std::string& value) {
+    // The written line of `name`, with the key as reading finds it.
     const auto lineOf = [&](std::string_view name) {
-        std::string line(name);
-        line.append(1, '=').append(needsEscapes(value) ? escaped(value) : value).append(lineEnd_);
-        return written(std::move(line));
+        std::string bytes(name);
+        bytes.append(1, '=').append(needsEscapes(value) ? escaped(value) : value).append(lineEnd_);
+        const std::string_view line = written(std::move(bytes));
+        const auto [key, raw] = *entryOf(contentOf(line));
+        return Line{line, npos, key, raw};
     };
     const auto found = sections_.find(section);
     OpenSection& open = found != sections_.end() ? opened(found->second) : added(section);
-    if (const auto entry = open.entries.find(key); entry != open.entries.end()) {
-        open.lines[entry->second] = {lineOf(entry->first), npos};
+    if (const std::size_t entry = open.entries.find(key, open.lines); entry != 0) {
+        open.lines[entry] = lineOf(open.lines[entry].key);
         return;
     }
     // A new entry goes after the section's last line that is not blank; only
     // blank lines follow it, so no entry's line moves.
     Line& before = open.lines[open.entriesEnd - 1];
     before.lineEndAdded = !endsInLineEnd(before.bytes);
-    const std::string_view line = lineOf(key);
     open.lines.insert(open.lines.begin() + static_cast<std::ptrdiff_t>(open.entriesEnd),
-                      {line, npos});
-    if (const auto entry = entryOf(contentOf(line))) {
-        open.entries.try_emplace(entry->first, open.entriesEnd);
-    }
+                      lineOf(key));
+    open.entries.add(open.entriesEnd, open.lines);
     ++open.entriesEnd;
 }
 

@@ -78,20 +78,41 @@ private:
     using ByName = std::unordered_map<std::string_view, Value, FoldedHash, SameName>;
 
     struct Line {
-        std::string_view bytes; // with its line end, if any
-        std::size_t from;       // where it stands in the text, or npos for a written line
+        std::string_view bytes;      // with its line end, if any
+        std::size_t from;            // where it stands in the text, or npos for a written line
+        std::string_view key = {};   // an entry's key, empty for any other line
+        std::string_view value = {}; // an entry's value as it stands after the "="
         bool lineEndAdded = false;
         std::string_view content() const;
         bool ended() const {
             return lineEndAdded || bytes.ends_with('\n') || bytes.ends_with('\r');
         }
     };
+    // The line of each key's first entry in a section, found by the key
+    // without regard to case: open addressing in one array, so that indexing
+    // a section allocates once rather than once for each entry.
+    class EntryIndex {
+    public:
+        // The line of the first entry of `key`, or 0 (the header's line).
+        std::size_t find(std::string_view key, const std::vector<Line>& lines) const;
+        // Indexes the entry at `line` unless its key has an entry already.
+        void add(std::size_t line, const std::vector<Line>& lines);
+        void reserve(std::size_t entries);
+
+    private:
+        struct Slot {
+            std::size_t hash;
+            std::size_t line; // 0 for an empty slot
+        };
+        std::vector<Slot> slots_;
+        std::size_t count_ = 0;
+    };
     // A section split into its lines, the header first.
     struct OpenSection {
         std::size_t begin, end; // its place in the text; npos for one added by a write
         std::vector<Line> lines;
-        ByName<std::size_t> entries; // the line of each key's first entry
-        std::size_t entriesEnd = 1;  // after the last line that is not blank
+        EntryIndex entries;
+        std::size_t entriesEnd = 1; // after the last line that is not blank
     };
     // The first section of a name: its place in the text until a key of it
     // is asked for, then its lines.
