@@ -284,7 +284,7 @@ std::size_t IniDocument::EntryIndex::find(std::string_view key,
     return 0;
 }
 
-void IniDocument::EntryIndex::add(std::size_t line, const std::vector<Line>& lines) {
+void IniDocument::EntryIndex::add(std::size_t line, std::vector<Line>& lines) {
     reserve(count_ + 1);
     const std::string_view key = lines[line].key;
     const std::size_t hash = FoldedHash{}(key);
@@ -296,6 +296,7 @@ void IniDocument::EntryIndex::add(std::size_t line, const std::vector<Line>& lin
         }
     }
     slots_[at] = {hash, line};
+    lines[line].first = true;
     ++count_;
 }
 
@@ -315,6 +316,30 @@ void IniDocument::EntryIndex::reserve(std::size_t entries) {
             slots_[at] = slot;
         }
     }
+}
+
+const IniDocument::Section* IniDocument::sectionNamed(std::string_view name) const {
+    if (lastSection_ == nullptr || lastSection_->first != name) {
+        const auto found = sections_.find(name);
+        if (found == sections_.end()) {
+            return nullptr;
+        }
+        lastSection_ = &*found;
+    }
+    return &lastSection_->second;
+}
+
+std::size_t IniDocument::entryLine(OpenSection& section, std::string_view key) {
+    const std::size_t next = section.lastFound + 1;
+    if (next < section.lines.size() && section.lines[next].first &&
+        section.lines[next].key == key) {
+        section.lastFound = next;
+    } else if (const std::size_t line = section.entries.find(key, section.lines); line != 0) {
+        section.lastFound = line;
+    } else {
+        return 0;
+    }
+    return section.lastFound;
 }
 
 std::string_view IniDocument::Line::content() const {
@@ -510,12 +535,12 @@ std::string IniDocument::bytes() && {
 }
 
 std::optional<std::string> IniDocument::read(std::string_view section, std::string_view key) const {
-    const auto found = sections_.find(section);
-    if (found == sections_.end()) {
+    const Section* found = sectionNamed(section);
+    if (found == nullptr) {
         return std::nullopt;
     }
-    const OpenSection& open = opened(found->second);
-    const std::size_t entry = open.entries.find(key, open.lines);
+    OpenSection& open = opened(*found);
+    const std::size_t entry = entryLine(open, key);
     if (entry == 0) {
         return std::nullopt;
     }
@@ -546,10 +571,11 @@ void IniDocument::writeText(std::string_view section, std::string_view key,
         const auto [key, raw] = *entryOf(contentOf(line));
         return Line{line, npos, key, raw};
     };
-    const auto found = sections_.find(section);
-    OpenSection& open = found != sections_.end() ? opened(found->second) : added(section);
-    if (const std::size_t entry = open.entries.find(key, open.lines); entry != 0) {
+    const Section* found = sectionNamed(section);
+    OpenSection& open = found != nullptr ? opened(*found) : added(section);
+    if (const std::size_t entry = entryLine(open, key); entry != 0) {
         open.lines[entry] = lineOf(open.lines[entry].key);
+        open.lines[entry].first = true;
         return;
     }
     // A new entry goes after the section's last line that is not blank; only

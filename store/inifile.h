@@ -82,6 +82,7 @@ private:
         std::size_t from;            // where it stands in the text, or npos for a written line
         std::string_view key = {};   // an entry's key, empty for any other line
         std::string_view value = {}; // an entry's value as it stands after the "="
+        bool first = false;          // the first entry of its key, the one reading finds
         bool lineEndAdded = false;
         std::string_view content() const;
         bool ended() const {
@@ -95,8 +96,9 @@ private:
     public:
         // The line of the first entry of `key`, or 0 (the header's line).
         std::size_t find(std::string_view key, const std::vector<Line>& lines) const;
-        // Indexes the entry at `line` unless its key has an entry already.
-        void add(std::size_t line, const std::vector<Line>& lines);
+        // Indexes the entry at `line`, marking it first, unless its key has an
+        // entry already.
+        void add(std::size_t line, std::vector<Line>& lines);
         void reserve(std::size_t entries);
 
     private:
@@ -113,6 +115,7 @@ private:
         std::vector<Line> lines;
         EntryIndex entries;
         std::size_t entriesEnd = 1; // after the last line that is not blank
+        std::size_t lastFound = 0;  // the entry last found; the next key is tried after it
     };
     // The first section of a name: its place in the text until a key of it
     // is asked for, then its lines.
@@ -125,6 +128,12 @@ private:
         std::string_view bytes;
     };
 
+    // The first section of a name, or null. The section last found is tried
+    // first, and then the entry after the one last found: a configuration is
+    // read and written in the order of its file, so most names are found
+    // without hashing them.
+    const Section* sectionNamed(std::string_view name) const;
+    static std::size_t entryLine(OpenSection& section, std::string_view key);
     OpenSection& opened(const Section& section) const;
     OpenSection& added(std::string_view section);
     std::string_view written(std::string line);
@@ -136,6 +145,7 @@ private:
     std::unique_ptr<StoredText> text_ = std::make_unique<StoredText>();
     std::string_view lineEnd_ = "\r\n";
     ByName<Section> sections_;
+    mutable const ByName<Section>::value_type* lastSection_ = nullptr;
     mutable std::deque<OpenSection> open_; // in the order they were opened
     std::deque<std::string> writtenLines_; // never moved, so lines can point into them
 };

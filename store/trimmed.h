@@ -1,12 +1,18 @@
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
-// `s` without the characters of `blanks` at both ends.
+// `s` without the characters of `blanks` at both ends. The search for a
+// character among `blanks` is a plain loop: the library's find_first_not_of
+// calls memchr once for each character, which dominates on short lines.
 inline std::string_view trimmed(std::string_view s, std::string_view blanks) {
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
+    const auto isBlank = [blanks](char c) { return std::ranges::find(blanks, c) != blanks.end(); };
+    while (!s.empty() && isBlank(s.front())) {
+        s.remove_prefix(1);
     }
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+    while (!s.empty() && isBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
 }
