@@ -60,6 +60,21 @@ TEST(IniRead, TakesTheFirstEntryTrimmedAndUnquoted) {
     EXPECT_EQ(ini.readText("Main", "absent", "fallback"), "fallback");
 }
 
+// Keys read and written in the order of their lines still find the first
+// entry of a key that stands twice, whatever its capitals.
+TEST(IniRead, KeysInTheOrderOfTheirLinesFindTheFirstEntry) {
+    IniDocument ini("[S]\r\na=1\r\nb=2\r\nA=3\r\nc=4\r\n[s]\r\nd=5\r\n");
+    const std::pair<std::string_view, std::optional<std::string>> reads[] = {
+        {"a", "1"}, {"b", "2"}, {"A", "1"}, {"c", "4"}, {"d", std::nullopt}};
+    for (const auto& [key, value] : reads) {
+        EXPECT_EQ(ini.read("S", key), value) << key;
+    }
+    for (const std::string_view key : {"a", "b", "A", "c"}) {
+        ini.writeText("S", key, "new " + std::string(key));
+    }
+    EXPECT_EQ(ini.bytes(), "[S]\r\na=new A\r\nb=new b\r\nA=3\r\nc=new c\r\n[s]\r\nd=5\r\n");
+}
+
 TEST(IniRead, ReturnsAtMost2047Characters) {
     const std::string longValue = std::string(2000, 'a') + std::string(1000, 'b');
     const IniDocument ini("[S]\r\nk=" + longValue + "\r\n");
