@@ -367,6 +367,9 @@ IniDocument::IniDocument(std::string bytes)
                 sections_.try_emplace(*name, Section{from, text.size()});
             current = isFirst ? &section->second : nullptr;
         }
+        if (current != nullptr) {
+            ++current->lines;
+        }
         from = end;
     }
 }
@@ -378,7 +381,8 @@ IniDocument::OpenSection& IniDocument::opened(const Section& section) const {
     OpenSection& open = open_.emplace_back(OpenSection{section.begin, section.end, {}, {}});
     const std::string_view text = text_->text();
     LineEnds lineEnds(text, section.begin);
-    std::vector<std::size_t> entryLines;
+    open.lines.reserve(section.lines);
+    open.entries.reserve(section.lines);
     for (std::size_t from = section.begin; from < section.end;) {
         const std::size_t end = lineEnds.after(from);
         Line& line = open.lines.emplace_back(Line{text.substr(from, end - from), from});
@@ -392,12 +396,8 @@ IniDocument::OpenSection& IniDocument::opened(const Section& section) const {
         }
         if (const auto entry = entryOf(content)) {
             std::tie(line.key, line.value) = *entry;
-            entryLines.push_back(open.lines.size() - 1);
+            open.entries.add(open.lines.size() - 1, open.lines);
         }
-    }
-    open.entries.reserve(entryLines.size());
-    for (const std::size_t line : entryLines) {
-        open.entries.add(line, open.lines);
     }
     section.open = &open;
     return open;
@@ -414,7 +414,7 @@ IniDocument::OpenSection& IniDocument::added(std::string_view section) {
     OpenSection& open = open_.emplace_back(OpenSection{npos, npos, {{line, npos}}, {}});
     // A name with blanks at its ends (or a "]") is found by what the header
     // reads as, as in any other text.
-    sections_.try_emplace(*headerName(contentOf(line)), Section{npos, npos, &open});
+    sections_.try_emplace(*headerName(contentOf(line)), Section{npos, npos, 0, &open});
     return open;
 }
 

@@ -121,6 +121,7 @@ private:
     // is asked for, then its lines.
     struct Section {
         std::size_t begin, end;
+        std::size_t lines = 0; // counted by the scan, so opening it allocates once
         mutable OpenSection* open = nullptr;
     };
     struct Piece {
