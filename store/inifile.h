@@ -85,9 +85,6 @@ private:
         bool first = false;          // the first entry of its key, the one reading finds
         bool lineEndAdded = false;
         std::string_view content() const;
-        bool ended() const {
-            return lineEndAdded || bytes.ends_with('\n') || bytes.ends_with('\r');
-        }
     };
     // The line of each key's first entry in a section, found by the key
     // without regard to case: open addressing in one array, so that indexing
