@@ -5,6 +5,7 @@
 
 #include "dialersim.h"
 #include "fullconfiguration.h"
+#include "median.h"
 #include "transferfigures.h"
 
 #include "core/memoryfields.h"
@@ -27,11 +28,6 @@
 namespace {
 
 constexpr int Rounds = 3;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double commandLineSeconds(const QString& file, const QString& port, const QString& registry) {
     QProcess process;

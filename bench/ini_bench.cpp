@@ -6,6 +6,8 @@
 //
 //   ini_bench [LARGEST_MB]   (default 100)
 
+#include "median.h"
+
 #include "core/fields.h"
 #include "core/memoryfields.h"
 #include "store/configfile.h"
@@ -118,11 +120,6 @@ double secondsOf(const std::function<void()>& run) {
     const auto start = Clock::now();
     run();
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::string shown(double seconds) {
