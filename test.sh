@@ -34,6 +34,4 @@ if grep -q '^GTest_DIR' "$dir/CMakeCache.txt"; then
     echo "FAIL: the build without tests looked for GoogleTest" >&2
     exit 1
 fi
-cli=without-cli
-[ -f cli/CMakeLists.txt ] && cli=with-cli
-tests/dist/package_test.sh "$dir" tests/dist/installed-files.txt "$cli"
+tests/dist/package_test.sh "$dir" tests/dist/installed-files.txt

@@ -4,20 +4,16 @@
 # naming the others rightly, the icons of their sizes, the manual pages
 # covering every option the programs offer, and the programmer answering
 # --version and --help without a display.
-# usage: install_test.sh BUILD_DIR EXPECTED_FILES VERSION with-cli|without-cli
+# usage: install_test.sh BUILD_DIR EXPECTED_FILES VERSION
 set -euo pipefail
-build=$1 expected=$2 version=$3 cli=$4
+build=$1 expected=$2 version=$3
+source "$(dirname "$0")/common.sh"
 id=sk.kestrin.TarvikProgrammer
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" --prefix /usr > /dev/null
 usr=$stage/usr
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 echo "-- installed files"
 diff -u "$expected" <(cd "$stage" && find . ! -type d | LC_ALL=C sort) ||
@@ -53,7 +49,7 @@ documents_options() {
     local page=$1
     shift
     local options
-    options=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+    options=$(headless "$@" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
     [ -n "$options" ] || fail "$* --help lists no option"
     for option in $options; do
         zcat "$usr/share/man/man1/$page.1.gz" | grep -qF -- "${option//-/\\-}" ||
@@ -65,16 +61,13 @@ for page in "$usr"/share/man/man1/*.1.gz; do
     zcat "$page" | grep -q "^\.TH .* \"tarvik-programmer $version\"" || fail "$page does not carry version $version"
 done
 
-if [ "$cli" = with-cli ]; then
-    echo "-- the programmer without a display"
-    headless() {
-        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/tarvik-programmer" "$@"
-    }
-    headless --version | grep -q "tarvik-programmer $version" || fail "--version does not say tarvik-programmer $version"
-    help=$(headless --help)
-    for command in send check describe frames ports; do
-        grep -qw "$command" <<< "$help" || fail "--help does not name $command"
-    done
-    documents_options tarvik-programmer "$usr/bin/tarvik-programmer"
-fi
+echo "-- the programmer without a display"
+programmer=$usr/bin/tarvik-programmer
+headless "$programmer" --version | grep -q "tarvik-programmer $version" ||
+    fail "--version does not say tarvik-programmer $version"
+help=$(headless "$programmer" --help)
+for command in send check describe frames ports; do
+    grep -qw "$command" <<< "$help" || fail "--help does not name $command"
+done
+documents_options tarvik-programmer "$programmer"
 echo "install tree: all checks passed"

@@ -4,19 +4,15 @@
 # computed ones. As root, it is then installed, removed and purged: the
 # settings store's folder is made group dialout and setgid on install, kept
 # with the remembered port on remove and taken away on purge.
-# usage: package_test.sh BUILD_DIR EXPECTED_FILES with-cli|without-cli
+# usage: package_test.sh BUILD_DIR EXPECTED_FILES
 set -euo pipefail
-build=$(realpath "$1") expected=$(realpath "$2") cli=$3
+build=$(realpath "$1") expected=$(realpath "$2")
+source "$(dirname "$0")/common.sh"
 package=tarvik-programmer
 cached() {
     sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
 }
 version=$(cached CMAKE_PROJECT_VERSION)
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 rm -f "$build"/${package}_*.deb
 (cd "$build" && cpack -G DEB > /dev/null)
@@ -56,10 +52,8 @@ trap cleanup EXIT
 dpkg -i "$deb" > /dev/null
 [ "$(command -v tarvik-programmer)" = /usr/bin/tarvik-programmer ] || fail "tarvik-programmer is not on the PATH"
 [ -x /usr/bin/tarvik-dialer-sim ] || fail "tarvik-dialer-sim is not installed"
-if [ "$cli" = with-cli ]; then
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM tarvik-programmer --version | grep -q "tarvik-programmer $version" ||
-        fail "the installed tarvik-programmer --version does not say $version"
-fi
+headless tarvik-programmer --version | grep -q "tarvik-programmer $version" ||
+    fail "the installed tarvik-programmer --version does not say $version"
 [ "$(stat -c '%G %a' "$folder")" = "dialout 2775" ] ||
     fail "$folder is $(stat -c '%G %a' "$folder"), not dialout 2775"
 # Ordinary users in dialout can write the store there, one after another: the
