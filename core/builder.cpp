@@ -111,17 +111,12 @@ void storeSettings(const FieldAccess& fields, ImageTable& table, const RecordGro
         r.data.at(settingspos::RelayTime1 + output - 1) =
             static_cast<std::uint8_t>(relayTime(fields, output));
     }
-    for (int position = settingspos::RelayTime1 + 2; position < settingspos::DeactivationTextFlags;
-         ++position) {
+    for (int position = settingspos::RelayTime1 + 2; position <= SettingsRecordLength; ++position) {
         r.data.at(position) = 0;
     }
     r.data.at(settingspos::DeactivationTextFlags) = static_cast<std::uint8_t>(
         0xFF - (fields.text(fieldName(prefix::DeactivationText, 1)).empty() ? 1 : 0) -
         (fields.text(fieldName(prefix::DeactivationText, 2)).empty() ? 2 : 0));
-    for (int position = settingspos::DeactivationTextFlags + 1; position <= SettingsRecordLength;
-         ++position) {
-        r.data.at(position) = 0;
-    }
     r.kind = kindcode::RawBlock;
 }
 

@@ -7,9 +7,8 @@
 
 namespace {
 
-class Builder : public ::testing::Test {
+class Builder : public BuildFixture {
 protected:
-    void build() { builder.fill(fields, table); }
     std::string buildError() {
         try {
             build();
@@ -20,10 +19,6 @@ protected:
     }
     const ImageRecord& record(int n) const { return table.at(n); }
     std::vector<int> settings() const { return bytesOf(record(174).data, 1, 20); }
-
-    RawFields fields;
-    ImageTable table;
-    ImageBuilder builder{march3rd2024};
 };
 
 std::vector<int> settingsBytes(int polarity, int interval, int hour, int relay1, int relay2,

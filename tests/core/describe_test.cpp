@@ -9,16 +9,12 @@
 
 namespace {
 
-class Describe : public ::testing::Test {
+class Describe : public BuildFixture {
 protected:
     std::string describe() {
-        builder.fill(fields, table);
+        build();
         return describeImage(table);
     }
-
-    RawFields fields;
-    ImageTable table;
-    ImageBuilder builder{march3rd2024};
 };
 
 // A dialer's memory written block by block, as something other than this

@@ -3,6 +3,8 @@
 #include "core/builder.h"
 #include "core/memoryfields.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +26,17 @@ private:
 inline LocalTime march3rd2024() {
     return {2024, 3, 3, 9, 5};
 }
+
+// Fields, the image they are built into and a builder whose clock reads
+// march3rd2024.
+class BuildFixture : public ::testing::Test {
+protected:
+    void build() { builder.fill(fields, table); }
+
+    RawFields fields;
+    ImageTable table;
+    ImageBuilder builder{march3rd2024};
+};
 
 // The characters 'A', 'B', ... cycling, so every position of a text differs
 // from its neighbours.
