@@ -2,6 +2,8 @@
 // same Open into fields held in memory, as medians of alternating runs; each
 // run opens into fields in their start state.
 //   open_bench [runs]
+#include "median.h"
+
 #include "core/memoryfields.h"
 #include "store/configfile.h"
 #include "ui/mainwindow.h"
@@ -49,11 +51,6 @@ template <class Open> double millisecondsOf(Open open) {
     open();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
         .count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

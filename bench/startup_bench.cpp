@@ -3,6 +3,8 @@
 // shown and painted, and the peak resident memory, as medians of alternating
 // runs.
 //   startup_bench [runs]
+#include "median.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -67,11 +69,6 @@ Start run(const std::string& probe, const std::vector<std::string>& arguments) {
         std::exit(1);
     }
     return {took.count(), usage.ru_maxrss / 1024.0};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
