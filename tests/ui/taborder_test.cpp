@@ -26,6 +26,16 @@ QString nameOf(const QWidget* widget) {
                                                 : widget->objectName();
 }
 
+// The stops that `presses` presses of Tab visit from the focused control.
+QStringList pressTab(int presses) {
+    QStringList visited;
+    for (int i = 0; i < presses; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << nameOf(QApplication::focusWidget());
+    }
+    return visited;
+}
+
 // The window's focus chain from `first`, the widgets that Tab can reach.
 QStringList tabChain(QWidget* first) {
     QStringList names;
@@ -98,9 +108,7 @@ protected:
 
 TEST_P(TabOrderTest, TabFromSendVisitsEveryGroupInOrderAndComesBack) {
     for (const NumberChain& numbers : numberChains()) {
-        for (int n = 1; n <= numbers.length; ++n) {
-            fields().setText(numbers.fieldName(n), std::to_string(n));
-        }
+        fillChain(fields(), numbers);
     }
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
         tabs->setCurrentIndex(GetParam());
@@ -155,24 +163,14 @@ TEST_F(WindowTest, TabOrderOfTheWindowPagesAndStatusGroup) {
 }
 
 TEST_F(WindowTest, TabMovesFromSendAlongTheButtonsToTheControlGroup) {
-    QStringList visited;
-    for (int i = 0; i < 5; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << nameOf(QApplication::focusWidget());
-    }
     // The hidden panel is passed over.
-    EXPECT_EQ(visited, QStringList({"btnOtvorit", "btnUlozit", "comboPort", "PageControl6",
-                                    "MemoDTMFZAP1"}));
+    EXPECT_EQ(pressTab(5), QStringList({"btnOtvorit", "btnUlozit", "comboPort", "PageControl6",
+                                        "MemoDTMFZAP1"}));
 }
 
 TEST_F(WindowTest, TabOnAnInputPageRunsFromTheNumbersToTheTexts) {
     fillChain(fields(), chain(prefix::SmsNumbers, 1));
     fillChain(fields(), chain(prefix::SoundNumbers, 1));
     control("editTCV1_8")->setFocus();
-    QStringList visited;
-    for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << nameOf(QApplication::focusWidget());
-    }
-    EXPECT_EQ(visited, QStringList({"memoSMSV1", "memoSMSNV1", "editPZS1_1", "editPZS1_2"}));
+    EXPECT_EQ(pressTab(4), QStringList({"memoSMSV1", "memoSMSNV1", "editPZS1_1", "editPZS1_2"}));
 }
