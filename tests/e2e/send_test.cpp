@@ -255,6 +255,27 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
     EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
 }
 
+// A system's failure text in another language reaches the error box as the
+// bytes the system gave, as it reaches the command line: no machine here has
+// such a language, so the port reports a made-up text.
+TEST_F(SendToDialer, PortFailureInTheSystemsLanguageKeepsItsBytes) {
+    startDialer();
+    openWindow();
+    const QString failure = QString::fromUtf8("Chyba čítania (5), Chyba vstupu/výstupu");
+    QObject::connect(dialog->ProgressBar1, &QProgressBar::valueChanged, [&](int record) {
+        if (record == 3) { // as the port reports it: once the event loop runs again
+            QTimer::singleShot(0, [&] {
+                emit window->vaComm().OnPortError(&window->vaComm(), failure);
+            });
+        }
+    });
+    pressSend(15s);
+    ASSERT_EQ(errors.size(), 1);
+    const std::string shown = errors[0].toLatin1().toStdString(); // the box's bytes
+    EXPECT_NE(shown.find(" (" + failure.toUtf8().toStdString() + "). "), std::string::npos)
+        << shown;
+}
+
 TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
     startDialer({"--no-ready"});
     openWindow();
