@@ -23,10 +23,11 @@ struct TransferOutcome {
     std::chrono::duration<double> took{};
 };
 
-// One transfer of the image to the dialer without a window: the send dialog's
-// driver runs it, and the progress goes to the terminal instead of the dialog. Ctrl+C stops it at any stage, and so
-// does an answer timeout before the dialer has answered. Any error of the port
-// stops it too: there is no Cancel button to wait for.
+// One transfer of the image to the dialer without a window: the driver the
+// send dialog uses runs it, and the progress goes to the terminal instead of
+// the dialog. Ctrl+C stops it at any stage, and so does an answer timeout
+// before the dialer has answered. Any error of the port stops it too: there is
+// no Cancel button to wait for.
 class TerminalTransfer : public QObject, private TransferView {
 public:
     // Without an answer timeout the wake-up goes on until Ctrl+C, as the

@@ -2,8 +2,8 @@
 
 #include "core/builder.h"
 #include "core/image.h"
-#include "link/transfer/transferdriver.h"
 #include "link/serialport/vacomm.h"
+#include "link/transfer/transferdriver.h"
 #include "store/configurationdialogs.h"
 #include "store/settingsstore.h"
 #include "ui/layout.h"

@@ -36,9 +36,7 @@ protected:
     SendToDialer() {
         setErrorBoxHook([this](QWidget*, const QString&, const QString& text) { errors << text; });
     }
-    ~SendToDialer() override {
-        setErrorBoxHook({});
-    }
+    ~SendToDialer() override { setErrorBoxHook({}); }
 
     void startDialer(const QStringList& options = {}) {
         dialer = std::make_unique<DialerSimProcess>(registry, options);
@@ -264,9 +262,8 @@ TEST_F(SendToDialer, PortFailureInTheSystemsLanguageKeepsItsBytes) {
     const QString failure = QString::fromUtf8("Chyba čítania (5), Chyba vstupu/výstupu");
     QObject::connect(dialog->ProgressBar1, &QProgressBar::valueChanged, [&](int record) {
         if (record == 3) { // as the port reports it: once the event loop runs again
-            QTimer::singleShot(0, [&] {
-                emit window->vaComm().OnPortError(&window->vaComm(), failure);
-            });
+            QTimer::singleShot(
+                0, [&] { emit window->vaComm().OnPortError(&window->vaComm(), failure); });
         }
     });
     pressSend(15s);
