@@ -23,10 +23,13 @@ TransferDriver::TransferDriver(const ImageTable& table, TransferPort& port, QObj
     replyTimer_.setTimerType(Qt::PreciseTimer);
     replyTimer_.setSingleShot(true);
 
-    connect(&wakeUpTimer_, &QTimer::timeout, this,
-            [this] { guarded([this] { transfer_.wakeUpTick(); }); });
+    connect(&wakeUpTimer_, &QTimer::timeout, this, &TransferDriver::timerStartTimer);
     connect(&replyTimer_, &QTimer::timeout, this,
             [this] { guarded([this] { transfer_.replyTimerExpired(); }); });
+}
+
+void TransferDriver::timerStartTimer() {
+    guarded([this] { transfer_.wakeUpTick(); });
 }
 
 void TransferDriver::bytesReceived() {

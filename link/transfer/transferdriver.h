@@ -44,6 +44,8 @@ private:
     void startReplyTimer(std::chrono::milliseconds wait) override;
     void stopReplyTimer() override;
 
+    // The wake-up timer's tick handler.
+    void timerStartTimer();
     template <class Handler> void guarded(Handler&& handler);
 
     Transfer transfer_;
