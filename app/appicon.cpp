@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 void setApplicationIcon() {
     QIcon icon;
     for (const int size : {48, 128}) {
-        icon.addFile(QStringLiteral(":/icons/" TARVIK_APP_ID "-%1.png").arg(size),
-                     QSize(size, size));
+        // Read as PNG, which the files are: a reader left to find the format
+        // would load every image format plugin to ask it first.
+        QImageReader reader(QStringLiteral(":/icons/" TARVIK_APP_ID "-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_APP_ID));
