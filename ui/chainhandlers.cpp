@@ -4,7 +4,6 @@
 #include "core/fields.h"
 #include "ui/errorbox.h"
 #include "ui/fieldcontrols.h"
-#include "ui/windowfields.h"
 
 #include <QLineEdit>
 
@@ -44,15 +43,17 @@ void editTCZSSMS_1Change(FieldAccess& fields, const QObject&) {
     applyChainRule(fields, chain(prefix::StatusNumbers, 0));
 }
 
-void connectChainHandlers(WindowFields& fields, QWidget& window) {
-    for (const NumberChain& numbers : numberChains()) {
-        const auto family = std::ranges::find(Families, numbers.prefix, &Family::prefix);
-        for (int position = 1; position <= numbers.length; ++position) {
-            auto& edit = static_cast<QLineEdit&>(fields.control(numbers.fieldName(position)));
-            QObject::connect(&edit, &QLineEdit::textChanged, &window,
-                             [&fields, &window, &edit, handler = family->handler] {
-                                 guarded(&window, [&] { handler(fields, edit); });
-                             });
+void connectChainHandlers(QWidget& root, QWidget& window,
+                          const std::function<FieldAccess&()>& fields) {
+    for (QLineEdit* edit : root.findChildren<QLineEdit*>()) {
+        const NumberChain* numbers = chainOf(edit->objectName().toStdString());
+        if (numbers == nullptr) {
+            continue;
         }
+        const auto family = std::ranges::find(Families, numbers->prefix, &Family::prefix);
+        QObject::connect(edit, &QLineEdit::textChanged, &window,
+                         [fields, &window, edit, handler = family->handler] {
+                             guarded(&window, [&] { handler(fields(), *edit); });
+                         });
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <functional>
+
 class FieldAccess;
 class QObject;
 class QWidget;
-class WindowFields;
 
 // The change handlers of the phone numbers, one per family. Each takes the
 // chain from the changed field's tag (the status numbers form one chain) and
@@ -13,6 +14,8 @@ void editPZS1_1Change(FieldAccess& fields, const QObject& sender);
 void editPOV1_1Change(FieldAccess& fields, const QObject& sender);
 void editTCZSSMS_1Change(FieldAccess& fields, const QObject& sender);
 
-// Connects every phone number's text change to its family's handler, run
-// through the guard with `window` as the error box's parent.
-void connectChainHandlers(WindowFields& fields, QWidget& window);
+// Connects the text change of every phone number among the children of
+// `root` to its family's handler, run through the guard with `window` as the
+// error box's parent on the fields that `fields` gives.
+void connectChainHandlers(QWidget& root, QWidget& window,
+                          const std::function<FieldAccess&()>& fields);

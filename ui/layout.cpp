@@ -228,26 +228,35 @@ struct PageTab {
     QString caption;
 };
 
-// A page control with one page per input or output (numbers 1 and 2); returns
-// the page control and the pages' fields in tab order. The page control, not
-// its tab bar, takes its place in the order: it hands the focus on to the tab
-// bar, and ordering the tab bar alone would leave the page control where it
-// was created, a stop that Tab reaches out of order.
-std::vector<QWidget*> pageControl(QGroupBox& box, const char* name, QRect geometry,
-                                  const PageTab (&pages)[2], const PageBuilder& build) {
-    auto* tabs = new QTabWidget(&box);
-    tabs->setObjectName(name);
-    tabs->setGeometry(geometry);
-    std::vector<QWidget*> order{tabs};
+// A page control with one page per input or output (numbers 1 and 2), its
+// pages' fields in tab order, and how a page is built.
+struct PageControl {
+    QTabWidget* control;
+    QWidget* pages[2];
+    std::vector<QWidget*> order[2];
+    PageBuilder build;
+
+    // Builds a page (number 1 or 2) into its place.
+    void buildPage(int number) { order[number - 1] = build(*pages[number - 1], number); }
+};
+
+// A page control whose second page stays empty until it is built. The page
+// control, not its tab bar, takes its place in the tab order: it hands the
+// focus on to the tab bar, and ordering the tab bar alone would leave the page
+// control where it was created, a stop that Tab reaches out of order.
+PageControl pageControl(QGroupBox& box, const char* name, QRect geometry, const PageTab (&tabs)[2],
+                        PageBuilder build) {
+    PageControl pages{new QTabWidget(&box), {}, {}, std::move(build)};
+    pages.control->setObjectName(name);
+    pages.control->setGeometry(geometry);
     for (int number = 1; number <= 2; ++number) {
-        auto* page = new QWidget;
-        page->setObjectName(pages[number - 1].name);
-        tabs->addTab(page, pages[number - 1].caption);
-        const std::vector<QWidget*> fields = build(*page, number);
-        order.insert(order.end(), fields.begin(), fields.end());
+        pages.pages[number - 1] = new QWidget;
+        pages.pages[number - 1]->setObjectName(tabs[number - 1].name);
+        pages.control->addTab(pages.pages[number - 1], tabs[number - 1].caption);
     }
-    tabs->setCurrentIndex(0);
-    return order;
+    pages.control->setCurrentIndex(0);
+    pages.buildPage(1);
+    return pages;
 }
 
 struct ButtonLook {
@@ -277,9 +286,51 @@ const QColor DesktopColour(0, 0, 0);
 
 } // namespace
 
-WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
-                                     const SpinEditOptions& spin) {
+// What the layout keeps to build the second pages later: the labels' sizes,
+// the page controls and the stops of the tab order.
+struct MainWindowLayout::Parts {
+    SpinEditOptions spin;
     Labels labels;
+    WindowControls controls{};
+    PageControl inputs;
+    std::vector<QWidget*> status;
+    PageControl ringing;
+    PageControl outputs;
+    bool secondPagesBuilt = false;
+
+    std::vector<QWidget*> placed(QWidget& parent, const Plan& plan) {
+        return place(parent, plan, spin, labels);
+    }
+
+    // Window: the input group, the status group, the ringing group, Send,
+    // Open, Save, the port, the panel, and last the control group; each page
+    // control with the fields of its first page, then of its second.
+    void setTabOrder() const {
+        std::vector<QWidget*> order;
+        const auto addPages = [&order](const PageControl& pages) {
+            order.push_back(pages.control);
+            for (const std::vector<QWidget*>& fields : pages.order) {
+                order.insert(order.end(), fields.begin(), fields.end());
+            }
+        };
+        addPages(inputs);
+        order.insert(order.end(), status.begin(), status.end());
+        addPages(ringing);
+        order.insert(order.end(), {controls.send, controls.open, controls.save, controls.port,
+                                   controls.panel->edit(), controls.panel->closeButton(),
+                                   controls.panel->nextButton()});
+        addPages(outputs);
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            QWidget::setTabOrder(order[i - 1], order[i]);
+        }
+    }
+};
+
+MainWindowLayout::MainWindowLayout(QWidget& window, const ImageTable& table,
+                                   const SpinEditOptions& spin)
+    : parts_(std::make_unique<Parts>()) {
+    Parts& parts = *parts_;
+    parts.spin = spin;
     QGroupBox* inputs = group(
         window, {"GroupBox1", "Ph. numbers for sending SMS", {0, 0, 177, 553}, {255, 225, 230}});
     QGroupBox* status = group(
@@ -292,44 +343,65 @@ WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
                                         {351, 0, 441, 553},
                                         {223, 223, 255}});
 
-    const std::vector<QWidget*> inputOrder = pageControl(
+    parts.inputs = pageControl(
         *inputs, "PageControl1", {5, 14, 169, 537},
         {{"TabSheet1", "1. input"}, {"TabSheet2", "2. input"}},
-        [&](QWidget& page, int input) { return place(page, inputPage(input), spin, labels); });
-    const std::vector<QWidget*> statusOrder = place(*status, statusGroup(), spin, labels);
-    const std::vector<QWidget*> ringingOrder = pageControl(
+        [&parts](QWidget& page, int input) { return parts.placed(page, inputPage(input)); });
+    parts.status = parts.placed(*status, statusGroup());
+    parts.ringing = pageControl(
         *ringing, "PageControl4", {4, 14, 433, 535},
         {{"TabSheet9", "1. output"}, {"TabSheet10", "2. output"}},
-        [&](QWidget& page, int output) { return place(page, ringingPage(output), spin, labels); });
-    const std::vector<QWidget*> controlOrder = pageControl(
-        *control, "PageControl6", {5, 16, 165, 255},
-        {{"TabSheet3", "1.výstup"}, {"TabSheet4", "2.výstup"}}, [&](QWidget& page, int output) {
-            std::vector<QWidget*> order = place(page, controlPage(output), spin, labels);
-            order.insert(order.end() - 1, hiddenRelayList(page, output));
-            if (output == 2) {
-                std::swap(order[0], order[1]); // code off before code on
-            }
-            return order;
-        });
+        [&parts](QWidget& page, int output) { return parts.placed(page, ringingPage(output)); });
+    parts.outputs = pageControl(*control, "PageControl6", {5, 16, 165, 255},
+                                {{"TabSheet3", "1.výstup"}, {"TabSheet4", "2.výstup"}},
+                                [&parts](QWidget& page, int output) {
+                                    std::vector<QWidget*> order =
+                                        parts.placed(page, controlPage(output));
+                                    order.insert(order.end() - 1, hiddenRelayList(page, output));
+                                    if (output == 2) {
+                                        std::swap(order[0], order[1]); // code off before code on
+                                    }
+                                    return order;
+                                });
 
-    labels.place(window, "Port:", {360, 558})->setObjectName("Label99");
+    parts.labels.place(window, "Port:", {360, 558})->setObjectName("Label99");
     auto* port = static_cast<QComboBox*>(createFieldControl(*findField(PortField), window, spin));
     port->setGeometry(392, 555, 73, 21);
     QPushButton* save = button(window, {"btnUlozit", "&Save", 488, 11, DesktopColour});
     QPushButton* open = button(window, {"btnOtvorit", "&Open", 576, 11, {0, 128, 255}});
     QPushButton* send = button(window, {"btnOdoslat", "S&end", 688, 15, {255, 0, 128}});
     auto* panel = new RecordPanel(table, &window);
+    parts.controls = {send, open, save, port, panel};
+    parts.setTabOrder();
+}
 
-    // Window: the input group, the status group, the ringing group, Send,
-    // Open, Save, the port, the panel, and last the control group.
-    std::vector<QWidget*> order = inputOrder;
-    order.insert(order.end(), statusOrder.begin(), statusOrder.end());
-    order.insert(order.end(), ringingOrder.begin(), ringingOrder.end());
-    order.insert(order.end(), {send, open, save, port, panel->edit(), panel->closeButton(),
-                               panel->nextButton()});
-    order.insert(order.end(), controlOrder.begin(), controlOrder.end());
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        QWidget::setTabOrder(order[i - 1], order[i]);
+MainWindowLayout::~MainWindowLayout() = default;
+
+const WindowControls& MainWindowLayout::controls() const {
+    return parts_->controls;
+}
+
+std::vector<QWidget*> MainWindowLayout::buildSecondPages() {
+    Parts& parts = *parts_;
+    if (parts.secondPagesBuilt) {
+        return {};
     }
-    return {send, open, save, port, panel};
+    parts.secondPagesBuilt = true;
+    std::vector<QWidget*> built;
+    for (PageControl* pages : {&parts.inputs, &parts.ringing, &parts.outputs}) {
+        QWidget& page = *pages->pages[1];
+        // Controls added to a page on the screen would stay hidden; a page
+        // hidden while it is built shows them with itself.
+        const bool shown = page.isVisible();
+        if (shown) {
+            page.hide();
+        }
+        pages->buildPage(2);
+        if (shown) {
+            page.show();
+        }
+        built.push_back(&page);
+    }
+    parts.setTabOrder();
+    return built;
 }

@@ -5,6 +5,7 @@
 #include "store/portlist.h"
 #include "ui/chainhandlers.h"
 #include "ui/errorbox.h"
+#include "ui/firstframe.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcutEvent>
+#include <QTabWidget>
 
 namespace {
 
@@ -76,9 +78,15 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     setPalette(palette);
     setAutoFillBackground(true);
 
-    controls_ = buildMainWindowLayout(*this, table_, options_.spin);
-    fields_ = std::make_unique<WindowFields>(*this);
-    connectChainHandlers(*fields_, *this);
+    layout_ = std::make_unique<MainWindowLayout>(*this, table_, options_.spin);
+    controls_ = layout_->controls();
+    connectRules(*this);
+    // The pages not shown at start follow the first frame, or come at once
+    // when a page control turns to one before it.
+    new AfterFirstFrame(*this, [this] { guarded(this, [this] { completeWindow(); }); });
+    for (QTabWidget* pages : findChildren<QTabWidget*>()) {
+        connect(pages, &QTabWidget::currentChanged, this, &TfHlavny::completeWindow);
+    }
     connect(controls_.send, &QPushButton::clicked, this, &TfHlavny::btnOdoslatClick);
     new ClickAtOnceOnAccessKey(*controls_.send);
     connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
@@ -96,7 +104,7 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
 TfHlavny::~TfHlavny() = default;
 
 void TfHlavny::fill() {
-    ImageBuilder(options_.clock).fill(*fields_, table_);
+    ImageBuilder(options_.clock).fill(fields(), table_);
 }
 
 void TfHlavny::Initialize() {
@@ -119,7 +127,22 @@ void TfHlavny::btnOdoslatClick() {
 }
 
 FieldAccess& TfHlavny::fields() {
+    completeWindow();
     return *fields_;
+}
+
+void TfHlavny::completeWindow() {
+    if (fields_) {
+        return;
+    }
+    for (QWidget* page : layout_->buildSecondPages()) {
+        connectRules(*page);
+    }
+    fields_ = std::make_unique<WindowFields>(*this);
+}
+
+void TfHlavny::connectRules(QWidget& root) {
+    connectChainHandlers(root, *this, [this]() -> FieldAccess& { return fields(); });
 }
 
 void TfHlavny::FormCreate() {
@@ -139,9 +162,9 @@ void TfHlavny::comboPortChange() {
 }
 
 void TfHlavny::btnUlozitClick() {
-    guarded(this, [this] { saveConfigurationCommand(dialogs_, *fields_); });
+    guarded(this, [this] { saveConfigurationCommand(dialogs_, fields()); });
 }
 
 void TfHlavny::btnOtvoritClick() {
-    guarded(this, [this] { openConfigurationCommand(dialogs_, *fields_); });
+    guarded(this, [this] { openConfigurationCommand(dialogs_, fields()); });
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class FieldAccess;
+class MainWindowLayout;
 class TfOdoslat;
 class WindowFields;
 
@@ -59,6 +60,8 @@ public:
     void btnOtvoritClick();
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
 
+    // Every field; the pages not shown at start are built first if the first
+    // frame has not yet been drawn.
     FieldAccess& fields();
     ImageTable& imageTable() { return table_; }
     QPushButton* sendButton() const { return controls_.send; }
@@ -71,6 +74,11 @@ public:
     TfOdoslat& sendDialog() { return *fOdoslat_; }
 
 private:
+    // Builds the second pages and connects their controls; nothing once done.
+    void completeWindow();
+    // The chain rules on the phone numbers among the children of `root`.
+    void connectRules(QWidget& root);
+
     MainWindowOptions options_;
     ImageTable table_;
     // The serial port to the dialer.
@@ -78,7 +86,9 @@ private:
     TransferDriver driver_;
     // Hidden until Send shows it; gone before the driver it shows.
     std::unique_ptr<TfOdoslat> fOdoslat_;
+    std::unique_ptr<MainWindowLayout> layout_;
     WindowControls controls_;
+    // Once the whole window is built.
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
 };
