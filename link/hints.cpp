@@ -105,9 +105,10 @@ std::string busyHint(const std::string& device, const SystemFacts& facts) {
             }
         }
     }
+    const std::string node = facts.realPath(device);
     for (const RunningProcess& process : processes) {
         const auto& files = process.openFiles;
-        if (std::find(files.begin(), files.end(), device) != files.end()) {
+        if (std::find(files.begin(), files.end(), node) != files.end()) {
             hold(process);
         }
     }
@@ -210,6 +211,12 @@ public:
             ::getgrouplist(name.c_str(), primary, groups.data(), &count);
         }
         return {groups.begin(), groups.begin() + std::clamp(count, 0, int(groups.size()))};
+    }
+
+    std::string realPath(const std::string& path) const override {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::canonical(path, error);
+        return error ? path : target.string();
     }
 
     std::optional<std::string> fileText(const std::string& path) const override {

@@ -44,6 +44,8 @@ public:
     // now (a new login gets these).
     virtual std::vector<unsigned> sessionGroups() const = 0;
     virtual std::vector<unsigned> accountGroups() const = 0;
+    // Where a path leads after every symbolic link; the path itself when it leads nowhere.
+    virtual std::string realPath(const std::string& path) const = 0;
     virtual std::optional<std::string> fileText(const std::string& path) const = 0;
     virtual std::vector<RunningProcess> processes() const = 0;
     virtual PathState pathState(const std::string& path, bool writing) const = 0;

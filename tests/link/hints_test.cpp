@@ -28,6 +28,10 @@ public:
     }
     std::vector<unsigned> sessionGroups() const override { return session; }
     std::vector<unsigned> accountGroups() const override { return account; }
+    std::string realPath(const std::string& path) const override {
+        const auto found = links.find(path);
+        return found != links.end() ? found->second : path;
+    }
     std::optional<std::string> fileText(const std::string& path) const override {
         const auto found = files.find(path);
         return found != files.end() ? std::optional(found->second) : std::nullopt;
@@ -43,6 +47,7 @@ public:
     std::map<unsigned, std::string> groupNames{{Dialout, "dialout"}, {Uucp, "uucp"}, {Users, "users"}};
     std::vector<unsigned> session{Users};
     std::vector<unsigned> account{Users};
+    std::map<std::string, std::string> links;
     std::map<std::string, std::string> files;
     std::vector<RunningProcess> running{{1, "systemd", {}}, {4711, "bash", {"/dev/pts/0"}}};
     std::map<std::string, PathState> paths;
@@ -135,6 +140,12 @@ TEST(FailureHint, BusyPortNamesItsHolderAndThePortTakingServices) {
     facts.files["/run/lock/LCK..ttyUSB0"] = "999\nminicom\nhost\n";
     facts.running.push_back({4712, "screen", {"/dev/null", "/dev/ttyUSB0"}});
     EXPECT_EQ(failureHint(Busy, facts), "Another program holds the port: screen (process 4712).");
+    // A port named by a link is held as the device the link leads to.
+    facts.links["/dev/serial/by-id/usb-dialer"] = "/dev/ttyUSB0";
+    EXPECT_EQ(failureHint("Can't open specified device /dev/serial/by-id/usb-dialer (Error 16, "
+                          "Device or resource busy)",
+                          facts),
+              "Another program holds the port: screen (process 4712).");
 
     facts.running.push_back({640, "ModemManager", {}});
     facts.running.push_back({641, "brltty", {}});

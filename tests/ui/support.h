@@ -10,9 +10,11 @@
 class ErrorRecorder {
 public:
     ErrorRecorder() {
-        setErrorBoxHook([this](QWidget*, const QString& caption, const QString& text) {
+        setErrorBoxHook([this](QWidget*, const QString& caption, const QString& text,
+                               const QString& hint) {
             captions << caption;
             texts << text;
+            hints << hint;
         });
     }
     ~ErrorRecorder() { setErrorBoxHook({}); }
@@ -21,4 +23,5 @@ public:
 
     QStringList captions;
     QStringList texts;
+    QStringList hints;
 };
