@@ -260,6 +260,7 @@ std::vector<QWidget*> pageControl(QGroupBox& box, const char* name, QRect geomet
                                   const PageTab (&pages)[2], const PageBuilder& build) {
     auto* tabs = new QTabWidget(&box);
     tabs->setObjectName(name);
+    keepSystemText(*tabs);
     tabs->setGeometry(geometry);
     std::vector<QWidget*> order{tabs};
     for (int number = 1; number <= 2; ++number) {
