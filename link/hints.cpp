@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +44,8 @@ int leadingNumber(std::string_view text) {
         return 0;
     }
     int number = 0;
-    const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), number);
+    const auto [end, error] =
+        std::from_chars(text.data() + start, text.data() + text.size(), number);
     return error == std::errc() ? number : 0;
 }
 
@@ -96,13 +98,21 @@ std::string busyHint(const std::string& device, const SystemFacts& facts) {
             holders.push_back(&process);
         }
     };
+    std::string staleLock; // a lock file whose process has ended
     for (std::string_view folder : LockFolders) {
-        const auto text = facts.fileText(std::string(folder) + "/" + lockFileName(device));
+        const std::string lock = std::string(folder) + "/" + lockFileName(device);
+        const auto text = facts.fileText(lock);
         const int pid = text ? leadingNumber(*text) : 0;
+        if (pid <= 0) {
+            continue;
+        }
         for (const RunningProcess& process : processes) {
-            if (pid > 0 && process.pid == pid) {
+            if (process.pid == pid) {
                 hold(process);
             }
+        }
+        if (staleLock.empty() && !facts.isRunning(pid)) {
+            staleLock = lock;
         }
     }
     const std::string node = facts.realPath(device);
@@ -112,15 +122,24 @@ std::string busyHint(const std::string& device, const SystemFacts& facts) {
             hold(process);
         }
     }
-    std::string hint = "Another program holds the port";
-    for (std::size_t i = 0; i < holders.size(); ++i) {
-        hint += (i == 0 ? ": " : ", ") + holders[i]->name + " (process " +
-                std::to_string(holders[i]->pid) + ")";
+    std::string hint;
+    if (holders.empty() && !staleLock.empty()) {
+        // The serial layer removes a stale lock of its own user; this one is
+        // another user's, left by a program that ended (often one run with sudo).
+        hint = "The lock file " + staleLock +
+               " is left from a program that has ended: remove it (sudo rm " + staleLock + ").";
+    } else {
+        hint = "Another program holds the port";
+        for (std::size_t i = 0; i < holders.size(); ++i) {
+            hint += (i == 0 ? ": " : ", ") + holders[i]->name + " (process " +
+                    std::to_string(holders[i]->pid) + ")";
+        }
+        hint += ".";
     }
-    hint += ".";
     for (const PortTaker& taker : PortTakers) {
-        const bool running = std::any_of(processes.begin(), processes.end(),
-                                         [&](const RunningProcess& p) { return p.name == taker.name; });
+        const bool running =
+            std::any_of(processes.begin(), processes.end(),
+                        [&](const RunningProcess& p) { return p.name == taker.name; });
         if (running) {
             hint += " ";
             hint += taker.hint;
@@ -245,7 +264,8 @@ public:
                 process.name.pop_back();
             }
             std::error_code fdError;
-            for (const fs::directory_entry& fd : fs::directory_iterator(entry.path() / "fd", fdError)) {
+            for (const fs::directory_entry& fd :
+                 fs::directory_iterator(entry.path() / "fd", fdError)) {
                 std::error_code linkError;
                 const fs::path target = fs::read_symlink(fd.path(), linkError);
                 if (!linkError) {
@@ -256,6 +276,8 @@ public:
         }
         return result;
     }
+
+    bool isRunning(int pid) const override { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
     PathState pathState(const std::string& path, bool writing) const override {
         struct stat info {};
@@ -311,7 +333,8 @@ Failure failureOf(std::string_view message) {
     for (std::string_view what : TransferCodes) {
         const auto at = message.find(what);
         if (at != std::string_view::npos) {
-            return {Failure::Kind::PortTransfer, leadingNumber(message.substr(at + what.size())), ""};
+            return {Failure::Kind::PortTransfer, leadingNumber(message.substr(at + what.size())),
+                    ""};
         }
     }
     if (startsWith(message, FileReadPrefix)) {

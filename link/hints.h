@@ -48,6 +48,8 @@ public:
     virtual std::string realPath(const std::string& path) const = 0;
     virtual std::optional<std::string> fileText(const std::string& path) const = 0;
     virtual std::vector<RunningProcess> processes() const = 0;
+    // Whether a process runs, also one that processes() cannot see.
+    virtual bool isRunning(int pid) const = 0;
     virtual PathState pathState(const std::string& path, bool writing) const = 0;
     // Whether the file system holding `folder` has room for one more block.
     virtual bool spaceLeft(const std::string& folder) const = 0;
@@ -60,8 +62,8 @@ const SystemFacts& liveSystemFacts();
 struct Failure {
     enum class Kind { None, PortOpen, PortTransfer, FileRead, FileWrite };
     Kind kind = Kind::None;
-    int code = 0;      // the system's error code, 0 when the message gives none
-    std::string path;  // the port's name as given, or the file's path
+    int code = 0;     // the system's error code, 0 when the message gives none
+    std::string path; // the port's name as given, or the file's path
 };
 
 // Reads the failure from an error's message, as the serial port and the

@@ -74,7 +74,7 @@ public:
 QAccessibleInterface* namedLists(const QString&, QObject* object) {
     auto* list = qobject_cast<QComboBox*>(object);
     return list != nullptr && list->property(NamedListProperty).toBool() ? new NamedList(list)
-                                                                           : nullptr;
+                                                                         : nullptr;
 }
 
 } // namespace

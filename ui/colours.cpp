@@ -100,7 +100,8 @@ double contrastRatio(const QColor& a, const QColor& b) {
 }
 
 QColor readableText(const QColor& background, const QColor& systemText) {
-    return contrastRatio(background, systemText) >= ReadableContrast ? systemText : QColor(Qt::black);
+    return contrastRatio(background, systemText) >= ReadableContrast ? systemText
+                                                                     : QColor(Qt::black);
 }
 
 void setAreaColour(QWidget& widget, const QColor& colour) {

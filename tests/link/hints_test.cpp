@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +38,11 @@ public:
         return found != files.end() ? std::optional(found->second) : std::nullopt;
     }
     std::vector<RunningProcess> processes() const override { return running; }
+    bool isRunning(int pid) const override {
+        return std::any_of(running.begin(), running.end(),
+                           [&](const RunningProcess& p) { return p.pid == pid; }) ||
+               hidden.count(pid) != 0;
+    }
     PathState pathState(const std::string& path, bool) const override {
         const auto found = paths.find(path);
         return found != paths.end() ? found->second : PathState{};
@@ -44,12 +50,14 @@ public:
     bool spaceLeft(const std::string&) const override { return space; }
 
     std::map<std::string, DeviceNode> nodes{{"/dev/ttyUSB0", {Dialout, 0660}}};
-    std::map<unsigned, std::string> groupNames{{Dialout, "dialout"}, {Uucp, "uucp"}, {Users, "users"}};
+    std::map<unsigned, std::string> groupNames{
+        {Dialout, "dialout"}, {Uucp, "uucp"}, {Users, "users"}};
     std::vector<unsigned> session{Users};
     std::vector<unsigned> account{Users};
     std::map<std::string, std::string> links;
     std::map<std::string, std::string> files;
     std::vector<RunningProcess> running{{1, "systemd", {}}, {4711, "bash", {"/dev/pts/0"}}};
+    std::set<int> hidden; // running, but not to be seen in the process list
     std::map<std::string, PathState> paths;
     bool space = true;
 };
@@ -81,7 +89,8 @@ TEST(FailureOf, ReadsTheFailureFromEachMessageOfThePortAndTheFile) {
         {"Can't open specified device /tmp/a (Error 1) (Error 5, Input/output error)",
          Kind::PortOpen, EIO, "/tmp/a (Error 1)"},
         {"Write error (5), Input/output error", Kind::PortTransfer, EIO, ""},
-        {transferStopped("Read error (6), No such device or address"), Kind::PortTransfer, ENXIO, ""},
+        {transferStopped("Read error (6), No such device or address"), Kind::PortTransfer, ENXIO,
+         ""},
         {transferStopped("Write error (5), Input/output error"), Kind::PortTransfer, EIO, ""},
         {"Unable to read /home/u/a b.kst", Kind::FileRead, 0, "/home/u/a b.kst"},
         {"Unable to write to full.kst", Kind::FileWrite, 0, "full.kst"},
@@ -118,14 +127,17 @@ TEST(FailureHint, PermissionDeniedFollowsTheDeviceNode) {
     FakeFacts facts;
     facts.nodes["/dev/ttyACM0"] = {Uucp, 0660};
     facts.nodes["/dev/pts/3"] = {5, 0620};
-    EXPECT_EQ(failureHint("Can't open specified device ttyACM0 (Error 13, Permission denied)", facts),
-              "The device /dev/ttyACM0 belongs to the group uucp, and you are not in it. Add "
-              "yourself to the group uucp (sudo usermod -aG uucp $USER), then log out and in "
-              "again.");
-    EXPECT_EQ(failureHint("Can't open specified device /dev/pts/3 (Error 13, Permission denied)", facts),
-              "Only the owner of /dev/pts/3 may read and write it.");
-    EXPECT_EQ(failureHint("Can't open specified device ttyS9 (Error 1, Operation not permitted)", facts),
-              "");
+    EXPECT_EQ(
+        failureHint("Can't open specified device ttyACM0 (Error 13, Permission denied)", facts),
+        "The device /dev/ttyACM0 belongs to the group uucp, and you are not in it. Add "
+        "yourself to the group uucp (sudo usermod -aG uucp $USER), then log out and in "
+        "again.");
+    EXPECT_EQ(
+        failureHint("Can't open specified device /dev/pts/3 (Error 13, Permission denied)", facts),
+        "Only the owner of /dev/pts/3 may read and write it.");
+    EXPECT_EQ(
+        failureHint("Can't open specified device ttyS9 (Error 1, Operation not permitted)", facts),
+        "");
 }
 
 TEST(FailureHint, BusyPortNamesItsHolderAndThePortTakingServices) {
@@ -136,8 +148,16 @@ TEST(FailureHint, BusyPortNamesItsHolderAndThePortTakingServices) {
     facts.files["/run/lock/LCK..ttyUSB0"] = "       812\n";
     EXPECT_EQ(failureHint(Busy, facts), "Another program holds the port: minicom (process 812).");
 
-    // A lock naming a process that has ended names nobody; an open descriptor does.
-    facts.files["/run/lock/LCK..ttyUSB0"] = "999\nminicom\nhost\n";
+    // Another user's lock left by a program that ended stands in the way.
+    facts.files["/run/lock/LCK..ttyUSB0"] = "999\ntarvik-programmer\nhost\n";
+    EXPECT_EQ(failureHint(Busy, facts),
+              "The lock file /run/lock/LCK..ttyUSB0 is left from a program that has ended: remove "
+              "it (sudo rm /run/lock/LCK..ttyUSB0).");
+    // A lock of a process that runs out of sight is no stale lock.
+    facts.hidden.insert(999);
+    EXPECT_EQ(failureHint(Busy, facts), "Another program holds the port.");
+
+    // An open descriptor names its process, whatever the lock says.
     facts.running.push_back({4712, "screen", {"/dev/null", "/dev/ttyUSB0"}});
     EXPECT_EQ(failureHint(Busy, facts), "Another program holds the port: screen (process 4712).");
     // A port named by a link is held as the device the link leads to.
@@ -160,9 +180,10 @@ TEST(FailureHint, BusyPortNamesItsHolderAndThePortTakingServices) {
 TEST(FailureHint, BusyPseudoTerminalIsFoundByItsLockFileName) {
     FakeFacts facts;
     facts.files["/var/lock/LCK..pts_3"] = "4711\n";
-    EXPECT_EQ(failureHint("Can't open specified device /dev/pts/3 (Error 16, Device or resource busy)",
-                          facts),
-              "Another program holds the port: bash (process 4711).");
+    EXPECT_EQ(
+        failureHint("Can't open specified device /dev/pts/3 (Error 16, Device or resource busy)",
+                    facts),
+        "Another program holds the port: bash (process 4711).");
 }
 
 TEST(FailureHint, PortThatWentAwaySaysTheCableOrAdapter) {
@@ -206,7 +227,8 @@ TEST(FailureHint, FileThatCannotBeReadOrWrittenGivesTheSystemsReason) {
         EXPECT_EQ(failureHint(message, facts), hint) << message;
     }
     facts.space = false;
-    EXPECT_EQ(failureHint("Unable to write to /home/u/plain.kst", facts), "No space left on device.");
+    EXPECT_EQ(failureHint("Unable to write to /home/u/plain.kst", facts),
+              "No space left on device.");
     EXPECT_EQ(failureHint("Unable to write to /home/u/new.kst", facts), "No space left on device.");
 }
 
@@ -232,6 +254,7 @@ TEST(LiveSystemFacts, FindFoldersAndMissingFilesAndThisProcess) {
     ASSERT_NE(self, processes.end());
     EXPECT_EQ(self->name, "hints_tests");
     const auto sessionGroups = liveSystemFacts().sessionGroups();
-    EXPECT_NE(std::find(sessionGroups.begin(), sessionGroups.end(), ::getegid()), sessionGroups.end());
+    EXPECT_NE(std::find(sessionGroups.begin(), sessionGroups.end(), ::getegid()),
+              sessionGroups.end());
     std::filesystem::remove_all(folder);
 }

@@ -40,8 +40,9 @@ std::vector<std::pair<QString, QRect>> textPlaces(QWidget& window) {
         add(label->text(), *label, label->contentsRect());
     }
     for (QGroupBox* box : window.findChildren<QGroupBox*>()) {
-        add(box->title(), *box, {0, 0, box->fontMetrics().horizontalAdvance(box->title()) + 8,
-                                 box->fontMetrics().height()});
+        add(box->title(), *box,
+            {0, 0, box->fontMetrics().horizontalAdvance(box->title()) + 8,
+             box->fontMetrics().height()});
     }
     for (QTabBar* tabs : window.findChildren<QTabBar*>()) {
         for (int i = 0; i < tabs->count(); ++i) {
@@ -82,7 +83,8 @@ void expectReadableTexts(QWidget& window) {
         }
         const QImage picture = window.grab().toImage();
         for (const auto& [text, place] : textPlaces(window)) {
-            EXPECT_GE(shownContrast(picture, place), 4.5) << text.toStdString() << " on page " << page + 1;
+            EXPECT_GE(shownContrast(picture, place), 4.5)
+                << text.toStdString() << " on page " << page + 1;
         }
     }
 }
@@ -119,8 +121,9 @@ TEST_F(AccessibilityTest, EveryFieldHasANameOfItsOwnFromTheCaptionsAroundIt) {
     }
     // A list is spoken by its name, its item as the value.
     fields().setChoicePosition(std::string(IntervalField), 7);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(control(IntervalField))->text(QAccessible::Value),
-              "7");
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(control(IntervalField))->text(QAccessible::Value),
+        "7");
 }
 
 TEST_F(AccessibilityTest, LabelsBesideOneFieldAreItsBuddies) {
@@ -143,8 +146,8 @@ TEST_F(AccessibilityTest, LabelsBesideOneFieldAreItsBuddies) {
         {"Port:", "fHlavny", "comboPort"},
     };
     for (const auto& c : cases) {
-        QWidget* area = window->objectName() == c.area ? window.get()
-                                                       : window->findChild<QWidget*>(c.area);
+        QWidget* area =
+            window->objectName() == c.area ? window.get() : window->findChild<QWidget*>(c.area);
         ASSERT_NE(area, nullptr) << c.area;
         QWidget* expected = *c.field != '\0' ? control(c.field) : nullptr;
         bool found = false;
@@ -175,10 +178,15 @@ TEST_F(DarkThemeTest, TextOnTheFixedBackgroundsReadsUnderADarkTheme) {
 
 TEST_F(AccessibilityTest, TextFollowsThePaletteWhenItChanges) {
     const QPalette light = QApplication::palette();
+    const QImage before = window->grab().toImage();
     QApplication::setPalette(darkPalette());
     expectReadableTexts(*window);
     QApplication::setPalette(light);
     expectReadableTexts(*window);
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        tabs->setCurrentIndex(0);
+    }
+    EXPECT_EQ(window->grab().toImage(), before);
     // Back under the light theme, every text has the system's colour again.
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         EXPECT_EQ(widget->palette().color(QPalette::Active, QPalette::WindowText),

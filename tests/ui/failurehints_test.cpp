@@ -64,9 +64,9 @@ TEST_F(FailureHintWindowTest, FileThatCannotBeOpenedOrSavedSaysTheSystemsReason)
     const QString missing = files.filePath("missing/new.kst");
     choose(missing);
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    EXPECT_EQ(errors.texts, QStringList({"Unable to read " + folder + ".",
-                                         "Unable to write to " + folder + ".",
-                                         "Unable to write to " + missing + "."}));
+    EXPECT_EQ(errors.texts,
+              QStringList({"Unable to read " + folder + ".", "Unable to write to " + folder + ".",
+                           "Unable to write to " + missing + "."}));
     EXPECT_EQ(errors.hints,
               QStringList({"Is a directory.", "Is a directory.", "No such file or directory."}));
 }
@@ -83,9 +83,10 @@ TEST_F(FailureHintWindowTest, PortHeldByAnotherProgramNamesTheHolder) {
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(errors.texts[0],
               "Can't open specified device " + port + " (Error 16, Device or resource busy)");
-    EXPECT_TRUE(errors.hints[0].startsWith(QStringLiteral("Another program holds the port: ui_tests "
-                                                          "(process %1).")
-                                               .arg(::getpid())))
+    EXPECT_TRUE(
+        errors.hints[0].startsWith(QStringLiteral("Another program holds the port: ui_tests "
+                                                  "(process %1).")
+                                       .arg(::getpid())))
         << errors.hints[0].toStdString();
 }
 
