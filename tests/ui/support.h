@@ -10,12 +10,12 @@
 class ErrorRecorder {
 public:
     ErrorRecorder() {
-        setErrorBoxHook([this](QWidget*, const QString& caption, const QString& text,
-                               const QString& hint) {
-            captions << caption;
-            texts << text;
-            hints << hint;
-        });
+        setErrorBoxHook(
+            [this](QWidget*, const QString& caption, const QString& text, const QString& hint) {
+                captions << caption;
+                texts << text;
+                hints << hint;
+            });
     }
     ~ErrorRecorder() { setErrorBoxHook({}); }
     ErrorRecorder(const ErrorRecorder&) = delete;
