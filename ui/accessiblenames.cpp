@@ -5,46 +5,7 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 
-#include <stdexcept>
-#include <string_view>
-
 namespace {
-
-// A family's words, followed by the position where the family has several.
-struct FamilyWords {
-    std::string_view prefix;
-    const char* words;
-};
-
-const FamilyWords Families[] = {
-    {prefix::SmsNumbers, "SMS number"},
-    {prefix::ActivationText, "SMS text on activation"},
-    {prefix::DeactivationText, "SMS text on deactivation"},
-    {prefix::SoundNumbers, "sound message number"},
-    {prefix::StatusNumbers, "number"},
-    {IntervalField, "interval in days"},
-    {HourField, "time in hours"},
-    {prefix::RingingNumbers, "ringing position"},
-    {prefix::DtmfOn, "DTMF code on"},
-    {prefix::DtmfOff, "DTMF code off"},
-    {prefix::OutputOnText, "SMS text on"},
-    {prefix::OutputOffText, "SMS text off"},
-    {prefix::RelayTime, "relay time in seconds"},
-};
-
-QString groupWords(const Field& field) {
-    switch (field.group) {
-    case FieldGroup::Input:
-        return QStringLiteral("Input %1").arg(field.number);
-    case FieldGroup::StatusSms:
-        return QStringLiteral("Status SMS");
-    case FieldGroup::Output:
-        return QStringLiteral("Output %1").arg(field.number);
-    case FieldGroup::Link:
-        break;
-    }
-    return {};
-}
 
 // Marks the lists that NamedList speaks.
 constexpr char NamedListProperty[] = "tarvikNamedList";
@@ -80,20 +41,7 @@ QAccessibleInterface* namedLists(const QString&, QObject* object) {
 } // namespace
 
 QString accessibleFieldName(const Field& field) {
-    if (field.kind == FieldKind::Polarity) {
-        return groupWords(field) + QStringLiteral(", input polarity ") +
-               (field.position == PolarityNO ? "NO" : "NC");
-    }
-    if (field.group == FieldGroup::Link) {
-        return QStringLiteral("Port");
-    }
-    for (const FamilyWords& family : Families) {
-        if (fieldName(family.prefix, field.number, field.position) == field.name) {
-            const QString place = groupWords(field) + ", " + family.words;
-            return field.position == 0 ? place : place + " " + QString::number(field.position);
-        }
-    }
-    throw std::logic_error("no accessible name for " + field.name);
+    return QString::fromStdString(visiblePlace(field));
 }
 
 void nameForScreenReaders(QWidget& control, const Field& field) {

@@ -5,10 +5,8 @@
 struct Field;
 class QWidget;
 
-// The name a screen reader speaks for a field's control, in the words of the
-// captions around it: the group ("Input 1", "Status SMS", "Output 2"), then
-// the field within it ("SMS number 3", "ringing position 17", "relay time in
-// seconds").
+// The name a screen reader speaks for a field's control: its visible place,
+// in the words of the captions around it ("Input 1, SMS number 3").
 QString accessibleFieldName(const Field& field);
 
 // Gives a field's control its accessible name. A drop-down list is spoken by

@@ -110,10 +110,11 @@ TEST_F(AccessibilityTest, EveryFieldHasANameOfItsOwnFromTheCaptionsAroundIt) {
         {"comboTCZSSMS_IZ", "Status SMS, interval in days"},
         {"SpinCASRELE1", "Output 1, relay time in seconds"},
         {"memoSMSNV2", "Input 2, SMS text on deactivation"},
-        {"editPZS1_8", "Input 1, sound message number 8"},
-        {"rbVST2_2", "Input 2, input polarity NC"},
+        {"editPZS1_8", "Input 1, sound-message number 8"},
+        {"rbVST2_2", "Input 2, polarity NC"},
         {"editTCZSSMS_5", "Status SMS, number 5"},
         {"MemoDTMFVYP1", "Output 1, DTMF code off"},
+        {"comboTCZSSMS_CZ", "Status SMS, hour"},
         {"comboPort", "Port"},
     };
     for (const auto& [field, name] : examples) {
