@@ -1,7 +1,7 @@
 #include "errorbox.h"
 
 #include "core/error.h"
-#include "link/hints.h"
+#include "link/hints/hints.h"
 #include "ui/text.h"
 
 #include <QMessageBox>

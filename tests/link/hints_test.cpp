@@ -1,4 +1,4 @@
-#include "link/hints.h"
+#include "link/hints/hints.h"
 
 #include <gtest/gtest.h>
 

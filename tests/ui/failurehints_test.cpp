@@ -1,6 +1,6 @@
 #include "windowfixture.h"
 
-#include "link/vacomm.h"
+#include "link/serialport/vacomm.h"
 #include "pty.h"
 
 #include <QComboBox>
