@@ -372,9 +372,9 @@ IniDocument::IniDocument(std::string bytes)
             lineEndSeen = true;
             // A CR anywhere ends a line, so a text without one ends every
             // line in LF.
-            lineEnd_ = !line.ends_with('\n')                          ? "\r"
+            lineEnd_ = !line.ends_with('\n')                     ? "\r"
                        : text.find('\r', text_->start()) == npos ? "\n"
-                                                                   : "\r\n";
+                                                                 : "\r\n";
         }
         if (const auto name = headerName(contentOf(line))) {
             if (current != nullptr) {

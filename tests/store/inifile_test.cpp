@@ -448,8 +448,7 @@ TEST(IniForms, MarksAndLineEndsOfTheFileAreReadAndKept) {
          "[TCV]\reditTCV1_1=+2\reditTCV1_2=x\reditTCV1_3=+3\r\r[New]\rk=v\r"},
         {"CR line ends, the last one missing", "[TCV]\reditTCV1_1=+1\reditTCV1_2=x",
          "[TCV]\reditTCV1_1=+2\reditTCV1_2=x\reditTCV1_3=+3\r[New]\rk=v\r"},
-        {"CR line ends, then blank lines ending in LF",
-         "[TCV]\reditTCV1_1=+1\n\neditTCV1_2=x\n\n",
+        {"CR line ends, then blank lines ending in LF", "[TCV]\reditTCV1_1=+1\n\neditTCV1_2=x\n\n",
          "[TCV]\reditTCV1_1=+2\r\n\neditTCV1_2=x\neditTCV1_3=+3\r\n\n[New]\rk=v\r"},
         {"LF line ends", "[TCV]\neditTCV1_1=+1\neditTCV1_2=x\n",
          "[TCV]\neditTCV1_1=+2\neditTCV1_2=x\neditTCV1_3=+3\n[New]\nk=v\n"},
@@ -464,7 +463,8 @@ TEST(IniForms, MarksAndLineEndsOfTheFileAreReadAndKept) {
                u"name=\u017Dlt\u00FD k\u00F4\u0148 \U0001F600\r\n[New]\r\nk=v\r\n")},
         {"UTF-16 LE, a lone surrogate and an odd last byte",
          utf16(u"[TCV]\r\neditTCV1_1=+1\r\neditTCV1_2=x\r\nbad=\xD800") + "A",
-         utf16(u"[TCV]\r\neditTCV1_1=+2\r\neditTCV1_2=x\r\nbad=\xD800" u"A\r\neditTCV1_3=+3\r\n"
+         utf16(u"[TCV]\r\neditTCV1_1=+2\r\neditTCV1_2=x\r\nbad=\xD800"
+               u"A\r\neditTCV1_3=+3\r\n"
                u"[New]\r\nk=v\r\n")},
     };
     for (const Case& c : cases) {
@@ -481,8 +481,7 @@ TEST(IniForms, MarksAndLineEndsOfTheFileAreReadAndKept) {
 }
 
 TEST(IniForms, UnicodeTextReadsAsLatin1WithQuestionMarksForTheRest) {
-    const std::string text =
-        utf16(u"[S]\r\nk= K\u00F4\u0148 \U0001F600\u00FF\r\nsurrogate=\xDC00");
+    const std::string text = utf16(u"[S]\r\nk= K\u00F4\u0148 \U0001F600\u00FF\r\nsurrogate=\xDC00");
     IniDocument ini(text);
     EXPECT_EQ(ini.read("S", "k"), "K\xF4? ?\xFF");
     EXPECT_EQ(ini.read("S", "surrogate"), "?");
