@@ -90,5 +90,12 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
 
 void installKeyFilter(QWidget& field, CharFilter filter) {
     field.setAttribute(Qt::WA_InputMethodEnabled, false);
-    field.installEventFilter(new KeyFilter(filter, &field));
+    QWidget* window = field.window();
+    for (QObject* child : window->children()) {
+        if (auto* shared = qobject_cast<KeyFilter*>(child); shared && shared->filter() == filter) {
+            field.installEventFilter(shared);
+            return;
+        }
+    }
+    field.installEventFilter(new KeyFilter(filter, window));
 }

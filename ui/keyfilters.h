@@ -29,13 +29,16 @@ using CharFilter = bool (*)(int code);
 
 // Discards the key presses whose character the filter refuses, before they
 // reach the field. Input methods are turned off on the field, so every
-// character arrives as a key press.
+// character arrives as a key press. The fields of one window share one
+// filter object of each kind, which the window owns.
 void installKeyFilter(QWidget& field, CharFilter filter);
 
 class KeyFilter : public QObject {
     Q_OBJECT
 public:
     KeyFilter(CharFilter filter, QObject* parent);
+
+    CharFilter filter() const { return filter_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

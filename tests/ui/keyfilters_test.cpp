@@ -1,6 +1,8 @@
 #include "ui/keyfilters.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,4 +68,24 @@ TEST(KeyFilters, NumbersAndText) {
         EXPECT_EQ(onlyNumbers(c.code), c.number) << c.code;
         EXPECT_EQ(onlyText(c.code), c.text) << c.code;
     }
+}
+
+// The fields of a window share one filter object of each kind, which the
+// window owns: a field that goes keeps the others filtered.
+TEST(KeyFilters, OneFilterOfEachKindServesAWindowsFields) {
+    QWidget window;
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    auto* text = new QLineEdit(&window);
+    installKeyFilter(*first, onlyNumbers);
+    installKeyFilter(*second, onlyNumbers);
+    installKeyFilter(*text, onlyText);
+    EXPECT_EQ(window.findChildren<KeyFilter*>().size(), 2);
+
+    delete first;
+    QTest::keyClicks(second, "1a+");
+    QTest::keyClicks(text, "1a+");
+    EXPECT_EQ(second->text(), "1+");
+    EXPECT_EQ(text->text(), "1a+");
+    EXPECT_FALSE(second->testAttribute(Qt::WA_InputMethodEnabled));
 }
