@@ -36,6 +36,22 @@ void keepTypingLimit(QLineEdit& edit, int limit) {
     });
 }
 
+// Greys a number field at start. The fields side by side inherit one palette,
+// so the grey palette made from it is kept for the next field that inherits
+// the same.
+void greyAtStart(QLineEdit& edit) {
+    static QPalette inherited;
+    static QPalette grey;
+    const QPalette& palette = edit.palette();
+    const QColor colour = buttonFaceColour();
+    if (palette != inherited || grey.color(QPalette::Base) != colour) {
+        inherited = palette;
+        grey = palette;
+        grey.setColor(QPalette::Base, colour);
+    }
+    edit.setPalette(grey);
+}
+
 QWidget* createNumber(const Field& field, QWidget& parent) {
     auto* edit = new QLineEdit(&parent);
     keepTypingLimit(*edit, field.limit);
@@ -47,7 +63,11 @@ QWidget* createNumber(const Field& field, QWidget& parent) {
     // At start only the first position of a chain is usable.
     const bool usable = field.position <= 1;
     edit->setEnabled(usable);
-    setBackground(*edit, usable ? windowColour() : buttonFaceColour());
+    if (usable) {
+        setBackground(*edit, windowColour());
+    } else {
+        greyAtStart(*edit);
+    }
     return edit;
 }
 
