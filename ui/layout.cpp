@@ -7,6 +7,7 @@
 #include "ui/recordpanel.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -154,20 +155,24 @@ Plan controlPage(int output) {
 
 // Places labels sized to their captions. The captions repeat from page to
 // page ("1. number", "Text SMS", ...): measuring one lays its text out, so
-// each caption is measured once in its font and the size reused.
+// each caption is measured once in its font and the size reused. A plain,
+// unwrapped, left-aligned label without margins or frame is as large as its
+// text's bounding box, the measure its own size hint takes.
 class Labels {
 public:
     QLabel* place(QWidget& parent, const QString& text, QPoint at) {
         auto* label = new QLabel(text, &parent);
         label->setTextFormat(Qt::PlainText);
         label->move(at);
-        const QString key = text + QChar(0) + label->font().key();
-        if (const auto known = sizes_.constFind(key); known != sizes_.constEnd()) {
-            label->resize(*known);
-        } else {
-            label->adjustSize();
-            sizes_.insert(key, label->size());
+        const QFont& font = label->font();
+        const QString key = text + QChar(0) + font.key();
+        auto known = sizes_.constFind(key);
+        if (known == sizes_.constEnd()) {
+            const QRect box =
+                QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text);
+            known = sizes_.insert(key, box.size());
         }
+        label->resize(*known);
         return label;
     }
 

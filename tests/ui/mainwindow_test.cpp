@@ -227,6 +227,18 @@ TEST_F(WindowTest, LabelsCarryTheirCaptionsBesideTheirFields) {
     }
 }
 
+// Each caption's label is as large as its text, as its own size hint measures
+// it: the text is never cut, and nothing beside it is covered. (The record
+// panel's labels have places of their own.)
+TEST_F(WindowTest, EveryCaptionIsAsLargeAsItsText) {
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->parentWidget() == window->panel()) {
+            continue;
+        }
+        EXPECT_EQ(label->size(), label->sizeHint()) << label->text().toStdString();
+    }
+}
+
 namespace {
 
 QString describe(const QWidget* widget) {
