@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,8 +18,9 @@ constexpr std::size_t LineWidth = 80;
 
 using Entries = std::vector<std::pair<int, std::string>>; // position, text
 
-// A text as the terminal shows it: line breaks and other control bytes
-// escaped, the bytes above 127 taken as Latin-1, as the window shows them.
+// A text as the dialer gets it, as the terminal shows it: only line breaks
+// and other control bytes escaped, the bytes above 127 taken as Latin-1, as
+// the window shows them.
 std::string printable(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -26,8 +29,6 @@ std::string printable(const std::string& text) {
             out += "\\r";
         } else if (c == '\n') {
             out += "\\n";
-        } else if (c == '"' || c == '\\') {
-            out += {'\\', c};
         } else if (byte < 0x20 || byte == 0x7F) {
             out += "\\x" + twoHexDigits(byte);
         } else if (byte >= 0x80) {
@@ -105,7 +106,7 @@ private:
     const BlockLookup& blockAt_;
 };
 
-// "label: 1 +4219..., 3 +4219..." wrapped at the line width, or "label: none".
+// "label: 1: +4219..., 3: +4219..." wrapped at the line width, or "label: none".
 std::string listLine(const std::string& indent, const std::string& label, const Entries& entries,
                      const std::string& note = "") {
     std::string out = indent + label + ":";
@@ -114,7 +115,7 @@ std::string listLine(const std::string& indent, const std::string& label, const 
     }
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string item = std::to_string(entries[i].first) + " " +
+        const std::string item = std::to_string(entries[i].first) + ": " +
                                  printable(entries[i].second) +
                                  (i + 1 < entries.size() ? "," : note);
         if (out.size() - lineStart + 1 + item.size() > LineWidth && i > 0) {
@@ -191,13 +192,27 @@ std::string describeOutput(const MemoryReader& memory, int output) {
     return out;
 }
 
+// The clock record's "24/03/03,09:05" as "2024-03-03 09:05"; any other text
+// quoted as it stands.
+std::string clockExample(const std::string& text) {
+    static constexpr std::string_view Form = "dd/dd/dd,dd:dd"; // d: a digit
+    const bool recordForm = std::ranges::equal(text, Form, [](char c, char form) {
+        return form == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == form;
+    });
+    if (!recordForm) {
+        return '"' + printable(text) + '"';
+    }
+    return "20" + text.substr(0, 2) + "-" + text.substr(3, 2) + "-" + text.substr(6, 2) + " " +
+           text.substr(9, 5);
+}
+
 std::string describeClock(const MemoryReader& memory) {
     const MemoryBlock block = memory.block(recordGroup(RecordFamily::Clock));
     if (block[0] == 0) {
         return "Clock: not set\n";
     }
-    return "Clock set to " +
-           printable(std::string(block.begin(), block.begin() + ClockTextLength)) + "\n";
+    return "Clock: set when sent, e.g. " +
+           clockExample(std::string(block.begin(), block.begin() + ClockTextLength)) + "\n";
 }
 
 } // namespace

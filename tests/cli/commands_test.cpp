@@ -324,11 +324,11 @@ TEST_F(Commands, DescribeSaysWhatTheImageTellsTheDialer) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const char* line : {
              "Input 1, normally open\n"
-             "  SMS to: 1 +421905111222\n"
+             "  SMS to: 1: +421905111222\n"
              "  SMS on activation: \"Door open on input 1, please check the house.\"\n"
              "  SMS on deactivation: \"Door closed again.\"\n",
              "Input 2, normally closed\n"
-             "  SMS to: 1 0911222333\n"
+             "  SMS to: 1: 0911222333\n"
              "  SMS on activation: \"Smoke!\"\n"
              "  SMS on deactivation: none\n",
              "Status SMS: every 3 days at 17:00\n",
@@ -338,10 +338,10 @@ TEST_F(Commands, DescribeSaysWhatTheImageTellsTheDialer) {
     }
     // The window's image says the same, up to the clock it was built at.
     const QString window = QString::fromStdString(describeImage(windowImage(file)));
-    const qsizetype clock = window.lastIndexOf("Clock set to ");
+    const qsizetype clock = window.lastIndexOf("Clock: set when sent, e.g. ");
     ASSERT_GT(clock, 0);
     EXPECT_EQ(run.out.left(clock), window.left(clock));
-    EXPECT_TRUE(QRegularExpression("^Clock set to \\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d\\n$")
+    EXPECT_TRUE(QRegularExpression("^Clock: set when sent, e.g. 20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d\\n$")
                     .match(run.out.mid(clock))
                     .hasMatch())
         << run.out.mid(clock).toStdString();
