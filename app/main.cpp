@@ -6,6 +6,7 @@
 #include "ui/mainwindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 namespace {
 
@@ -41,6 +42,12 @@ int main(int argc, char* argv[]) {
     const Invocation invocation = parseInvocation(arguments);
     if (invocation.command == Command::Window) {
         return runWindow(argc, argv, invocation);
+    }
+    if (drawsDocuments(invocation)) {
+        // Pages are laid out without a display, whatever the session has.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication application(argc, argv);
+        return runCommand(invocation);
     }
     QCoreApplication application(argc, argv);
     return runCommand(invocation);

@@ -22,6 +22,9 @@ const QCommandLineOption AnswerTimeoutOption("answer-timeout", "Give up waiting 
                                              "SECONDS");
 const QCommandLineOption ClockOption("clock", "The clock record's time.", "YY/MM/DD,HH:MM");
 const QCommandLineOption RegistryOption("registry", "The settings store.", "PATH");
+const QCommandLineOption OutputOption({"o", "output"}, "The document to write.", "OUT");
+const QCommandLineOption NoteOption("note", "A note under the title.", "TEXT");
+const QCommandLineOption PageOption("page", "The paper size.", "SIZE");
 
 struct CommandRule {
     const char* name;
@@ -36,6 +39,7 @@ const CommandRule Commands[] = {
     {"describe", Command::Describe, true, {}},
     {"frames", Command::Frames, true, {"clock"}},
     {"ports", Command::Ports, false, {"registry"}},
+    {"sheet", Command::Sheet, true, {"o", "output", "note", "page"}},
 };
 // The window, started with or without a configuration file.
 const CommandRule Window{"", Command::Window, true, {"registry"}};
@@ -85,7 +89,8 @@ std::optional<LocalTime> parseClockText(const QString& text) {
 Invocation parseInvocation(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.addOptions({HelpOption, VersionOption, PortOption, RepeatOption, LogOption,
-                       AnswerTimeoutOption, ClockOption, RegistryOption});
+                       AnswerTimeoutOption, ClockOption, RegistryOption, OutputOption,
+                       NoteOption, PageOption});
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("tarvik-programmer")} + arguments)) {
         return usageError(parser.errorText());
@@ -144,6 +149,22 @@ Invocation parseInvocation(const QStringList& arguments) {
             return usageError(QStringLiteral("--clock needs a time as YY/MM/DD,HH:MM."));
         }
     }
+    invocation.output = parser.value(OutputOption);
+    invocation.note = parser.value(NoteOption);
+    if (rule->command == Command::Sheet) {
+        const QString page = parser.value(PageOption);
+        if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
+            return usageError(QStringLiteral("--page takes a4 or letter."));
+        }
+        invocation.letterPages = page == QLatin1String("letter");
+        const bool known = invocation.output == QLatin1String("-") ||
+                           invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ||
+                           invocation.output.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+        if (!known) {
+            return usageError(
+                QStringLiteral("'sheet' needs -o OUT.pdf, -o OUT.html or -o - (HTML)."));
+        }
+    }
     return invocation;
 }
 
@@ -171,6 +192,10 @@ QString usageText() {
                "  tarvik-programmer ports [--registry PATH]\n"
                "                                        the serial ports, as the window lists "
                "them\n"
+               "  tarvik-programmer sheet FILE.kst -o OUT.pdf|OUT.html|- [--note TEXT]\n"
+               "                    [--page a4|letter]\n"
+               "                                        the handover sheet: what the dialer holds,\n"
+               "                                        with the SHA-256 of the unit log\n"
                "  tarvik-programmer --help | --version\n"
                "\n"
                "Options:\n"
@@ -183,6 +208,10 @@ QString usageText() {
                "  --answer-timeout SECONDS  give up when the dialer has not answered by then\n"
                "                            (default: wait until Ctrl+C)\n"
                "  --clock YY/MM/DD,HH:MM    the clock record's time (default: now)\n"
+               "  -o, --output OUT          the sheet's file: .pdf or .html by its name, - for\n"
+               "                            HTML on standard output\n"
+               "  --note TEXT               a line under the sheet's title (site, customer)\n"
+               "  --page a4|letter          the PDF's paper size (default: a4)\n"
                "  --registry PATH           the settings store with the serial device map and the\n"
                "                            remembered port (default: %1)\n"
                "\n"

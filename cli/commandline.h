@@ -18,7 +18,18 @@ enum class ExitCode {
     TransferStopped = 4, // the dialer was not completely programmed
 };
 
-enum class Command { Window, Send, Check, Describe, Frames, Ports, Help, Version, UsageError };
+enum class Command {
+    Window,
+    Send,
+    Check,
+    Describe,
+    Frames,
+    Ports,
+    Sheet,
+    Help,
+    Version,
+    UsageError
+};
 
 // What the command line asks for. Options that a command does not take are
 // refused while parsing, so each field is set only for the commands that use it.
@@ -31,6 +42,9 @@ struct Invocation {
     bool repeat = false; // send --repeat
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock
+    QString output;                                    // sheet -o: a .pdf, a .html or "-"
+    QString note;                                      // sheet --note
+    bool letterPages = false;                          // sheet --page letter; A4 otherwise
     QString error;                                     // what is wrong with a UsageError
 };
 

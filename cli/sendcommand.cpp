@@ -8,6 +8,7 @@
 #include "unitlog.h"
 
 #include "link/vacomm.h"
+#include "sheet/digest.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 

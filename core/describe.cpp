@@ -209,10 +209,6 @@ DescribedSection describeClock(const MemoryReader& memory) {
     return {"Clock", "Clock: " + summary, summary, {}};
 }
 
-std::string orNone(const std::string& text) {
-    return text.empty() ? "none" : text;
-}
-
 // "  label: 1: +4219..., 3: +4219..." wrapped at the line width, or "  label: none".
 std::string listText(const DescribedLine& line) {
     const std::string indent = "  ";
@@ -235,15 +231,6 @@ std::string listText(const DescribedLine& line) {
     return out + "\n";
 }
 
-std::string valuesText(const DescribedLine& line) {
-    std::string out = "  " + line.label + ":";
-    for (std::size_t i = 0; i < line.values.size(); ++i) {
-        const DescribedValue& value = line.values[i];
-        out += (i == 0 ? " " : ", ") + (value.name.empty() ? "" : value.name + " ") +
-               orNone(value.text);
-    }
-    return out + line.note + "\n";
-}
 
 } // namespace
 
@@ -251,6 +238,19 @@ std::string twoHexDigits(int byte) {
     char text[3];
     std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
     return text;
+}
+
+std::string orNone(const std::string& text) {
+    return text.empty() ? "none" : text;
+}
+
+std::string valuesText(const DescribedLine& line) {
+    std::string out;
+    for (const DescribedValue& value : line.values) {
+        out += (out.empty() ? "" : ", ") + (value.name.empty() ? "" : value.name + " ") +
+               orNone(value.text);
+    }
+    return out;
 }
 
 Description describedMemory(const BlockLookup& blockAt) {
@@ -272,7 +272,8 @@ std::string describeText(const Description& description) {
     for (const DescribedSection& section : description) {
         out += section.heading + "\n";
         for (const DescribedLine& line : section.lines) {
-            out += line.isList ? listText(line) : valuesText(line);
+            out += line.isList ? listText(line)
+                               : "  " + line.label + ": " + valuesText(line) + line.note + "\n";
         }
     }
     return out;

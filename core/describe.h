@@ -63,6 +63,12 @@ Description describedMemory(const BlockLookup& blockAt);
 // record's frame, in transfer order, stored at its block address.
 Description describedImage(const ImageTable& table);
 
+// A blank value as every description shows it: "none".
+std::string orNone(const std::string& text);
+
+// A line's values as describe shows them after the label: "on \"12\", off none".
+std::string valuesText(const DescribedLine& line);
+
 // A description in plain words, as `describe` prints it: entries left empty
 // are skipped, a blank value or a list with no entries reads "none", long
 // lists wrap at 80 columns.

@@ -7,6 +7,8 @@
 #include "fullconfiguration.h"
 
 #include "cli/configuration.h"
+#include "core/sendframe.h"
+#include "sheet/digest.h"
 #include "cli/unitlog.h"
 #include "core/describe.h"
 #include "core/fields.h"
