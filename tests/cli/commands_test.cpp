@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -370,6 +371,225 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     const Finished version = runProgrammer({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "tarvik-programmer " TARVIK_VERSION "\n");
+}
+
+// The sheet's HTML read back: per section (by its title, "Input 1"), the
+// values under each label and each list's entries by position.
+struct SheetText {
+    QString heading; // the page's title
+    std::map<QString, std::map<QString, QString>> values;
+    std::map<QString, std::map<QString, std::map<int, QString>>> lists;
+    std::map<QString, std::map<QString, QString>> listHeads; // "3 of 64"
+};
+
+SheetText readSheet(const QString& html) {
+    SheetText sheet;
+    QXmlStreamReader xml(html);
+    QString section;
+    QString list; // the list whose rows follow
+    QStringList cells;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto name = xml.name();
+            if (name == QLatin1String("h1")) {
+                sheet.heading = xml.readElementText();
+            } else if (name == QLatin1String("h2")) {
+                section = xml.readElementText().section(QRegularExpression("[,:]"), 0, 0);
+                list.clear();
+            } else if (name == QLatin1String("h3")) {
+                const QString head = xml.readElementText();
+                list = head.section(": ", 0, 0);
+                sheet.listHeads[section][list] = head.section(": ", 1);
+                sheet.lists[section][list];
+            } else if (name == QLatin1String("tr")) {
+                cells.clear();
+            } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
+                cells << xml.readElementText();
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("tr") && cells.size() == 2) {
+            bool number = false;
+            const int position = cells[0].toInt(&number);
+            if (number && !list.isEmpty()) {
+                sheet.lists[section][list][position] = cells[1];
+            } else if (cells[0] != QLatin1String("Position")) {
+                sheet.values[section][cells[0]] = cells[1];
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("table")) {
+            list.clear();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return sheet;
+}
+
+// Where the sheet shows a field's value: its section, its label, and for a
+// value line the words it stands in ("on \"...\"").
+struct Place {
+    std::string_view prefix;
+    const char* section; // followed by the field's number, where it has one
+    const char* label;
+    const char* word; // nullptr for a list; "" for a value alone
+};
+
+const Place Places[] = {
+    {prefix::SmsNumbers, "Input", "SMS to", nullptr},
+    {prefix::SoundNumbers, "Input", "Calls with sound message to", nullptr},
+    {prefix::StatusNumbers, "Status SMS", "to", nullptr},
+    {prefix::RingingNumbers, "Output", "Switched by ringing from", nullptr},
+    {prefix::ActivationText, "Input", "SMS on activation", ""},
+    {prefix::DeactivationText, "Input", "SMS on deactivation", ""},
+    {prefix::OutputOnText, "Output", "SMS commands", "on "},
+    {prefix::OutputOffText, "Output", "SMS commands", "off "},
+    {prefix::DtmfOn, "Output", "DTMF codes", "on "},
+    {prefix::DtmfOff, "Output", "DTMF codes", "off "},
+};
+
+// Every value the fields hold, in the place the sheet gives it.
+void expectEveryValueInPlace(const SheetText& sheet, const MemoryFields& fields) {
+    for (const Field& field : fieldCatalogue()) {
+        const std::string text = fields.text(field.name);
+        const auto place = std::ranges::find_if(
+            Places, [&](const Place& p) { return fieldName(p.prefix, field.number, field.position) == field.name; });
+        if (text.empty() || place == std::end(Places) || field.kind == FieldKind::Choice ||
+            !fields.isUsable(field.name)) {
+            continue;
+        }
+        const QString section =
+            field.number == 0 ? place->section : place->section + QString(" %1").arg(field.number);
+        const QString value = QString::fromStdString(text);
+        if (place->word == nullptr) {
+            EXPECT_EQ(sheet.lists.at(section).at(place->label).at(field.position), value)
+                << field.name;
+        } else {
+            EXPECT_TRUE(sheet.values.at(section).at(place->label).contains(
+                place->word + ('"' + value + '"')))
+                << field.name;
+        }
+    }
+    for (int output = 1; output <= 2; ++output) {
+        const std::string seconds = fields.text(fieldName(prefix::RelayTime, output));
+        EXPECT_TRUE(sheet.values.at(QString("Output %1").arg(output))
+                        .at("Relay time")
+                        .startsWith(QString::fromStdString(seconds)));
+    }
+}
+
+QString pdfText(const QString& path) {
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {path, "-"});
+    EXPECT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext did not end";
+    EXPECT_EQ(pdftotext.exitCode(), 0) << pdftotext.readAllStandardError().toStdString();
+    // Without the page numbers, which stand between the parts of a text that
+    // a page break divides.
+    return QString::fromUtf8(pdftotext.readAllStandardOutput())
+        .remove(QRegularExpression("\\n\\d+\\n+\\f"));
+}
+
+QString withoutBlanks(QString text) {
+    return text.remove(QRegularExpression("\\s"));
+}
+
+TEST_F(Commands, SheetHoldsEveryValueInItsPlaceAndTheLogsDigest) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> cleared; // fields emptied after every field is filled
+        bool empty;
+    };
+    const Case cases[] = {
+        {"full", {}, false},
+        {"gapped", {"editTCV1_4", "editPZS2_1", "editTCZSSMS_2", "editPOV1_23", "memoSMSZAP2"},
+         false},
+        {"empty", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFields written;
+        if (!c.empty) {
+            fillEveryField(written);
+        }
+        for (const std::string& name : c.cleared) {
+            written.setText(name, "");
+        }
+        const QString file = folder.filePath(QString(c.name) + ".kst");
+        saveConfiguration(written, file.toStdString());
+        MemoryFields opened;
+        openConfiguration(opened, file.toStdString());
+        const QString digest = QString::fromStdString(configurationDigest(windowImage(file)));
+
+        const Finished html = runProgrammer({"sheet", file, "-o", "-", "--note", "Hotel <Tatra>"});
+        ASSERT_EQ(html.exitCode, 0) << html.err.toStdString();
+        EXPECT_TRUE(html.out.startsWith("<!DOCTYPE html>\n"));
+        EXPECT_FALSE(html.out.contains("<script") || html.out.contains("src=") ||
+                     html.out.contains("href="));
+        const SheetText sheet = readSheet(html.out);
+        EXPECT_EQ(sheet.heading, "Tarvik dialer configuration");
+        EXPECT_TRUE(html.out.contains("<p class=\"note\">Hotel &lt;Tatra&gt;</p>"));
+        EXPECT_EQ(sheet.values.at("").at("SHA-256"), digest);
+        EXPECT_EQ(sheet.values.at("").at("File"), QString(c.name) + ".kst");
+        expectEveryValueInPlace(sheet, opened);
+        const QString ringing = sheet.listHeads.at("Output 1").at("Switched by ringing from");
+        EXPECT_EQ(ringing, QString("%1 of 64")
+                               .arg(sheet.lists.at("Output 1").at("Switched by ringing from").size()));
+        if (c.empty) {
+            EXPECT_EQ(sheet.values.at("Input 1").at("SMS on activation"), "none");
+            EXPECT_EQ(sheet.values.at("Output 2").at("DTMF codes"), "on none, off none");
+        }
+
+        const QString pdf = folder.filePath(QString(c.name) + ".pdf");
+        const Finished written_ = runProgrammer({"sheet", file, "-o", pdf});
+        ASSERT_EQ(written_.exitCode, 0) << written_.err.toStdString();
+        QFile pdfFile(pdf);
+        ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdfFile.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF-1."));
+        EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+        const QString text = withoutBlanks(pdfText(pdf));
+        EXPECT_TRUE(text.contains(digest));
+        for (const auto& [section, lists] : sheet.lists) {
+            for (const auto& [label, entries] : lists) {
+                for (const auto& [position, number] : entries) {
+                    EXPECT_TRUE(text.contains(number)) << number.toStdString();
+                }
+            }
+        }
+        for (const auto& [section, values] : sheet.values) {
+            for (const auto& [label, value] : values) {
+                if (label != "Date") {
+                    EXPECT_TRUE(text.contains(withoutBlanks(value))) << value.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Commands, SheetPagesAndRefusals) {
+    const QString file = DataFolder + "/small.kst";
+    const QString letter = folder.filePath("letter.pdf");
+    ASSERT_EQ(runProgrammer({"sheet", file, "-o", letter, "--page", "letter"}).exitCode, 0);
+    QProcess pdfinfo;
+    pdfinfo.start("pdfinfo", {letter});
+    ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+    EXPECT_TRUE(pdfinfo.readAllStandardOutput().contains("612 x 792 pts (letter)"));
+
+    const QString html = folder.filePath("sheet.html");
+    ASSERT_EQ(runProgrammer({"sheet", file, "--output", html}).exitCode, 0);
+    QFile written(html);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(readSheet(QString::fromUtf8(written.readAll())).values.contains("Input 1"));
+
+    const Finished noOutput = runProgrammer({"sheet", file});
+    EXPECT_EQ(noOutput.exitCode, 2);
+    EXPECT_TRUE(noOutput.err.startsWith("'sheet' needs -o OUT.pdf, -o OUT.html or -o - (HTML).\n"));
+    const Finished badPage = runProgrammer({"sheet", file, "-o", "-", "--page", "a5"});
+    EXPECT_EQ(badPage.exitCode, 2);
+    const QString unwritable = folder.filePath("missing/sheet.pdf");
+    const Finished missingFolder = runProgrammer({"sheet", file, "-o", unwritable});
+    EXPECT_EQ(missingFolder.exitCode, 1);
+    EXPECT_EQ(missingFolder.err, "Unable to write to " + unwritable + ".\n");
+    const Finished refused = runProgrammer({"sheet", DataFolder + "/relay300.kst", "-o", "-"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
 }
 
 } // namespace
