@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+class SheetShortcuts;
+
 #include <memory>
 
 class FieldAccess;
@@ -61,6 +63,8 @@ public:
     void btnUlozitClick();
     void btnOtvoritClick();
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
+    // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
+    SheetShortcuts& sheetShortcuts() { return *sheets_; }
 
     FieldAccess& fields();
     ImageTable& imageTable() { return table_; }
@@ -80,4 +84,5 @@ private:
     WindowControls controls_;
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
+    SheetShortcuts* sheets_ = nullptr; // a child of the window
 };
