@@ -25,24 +25,26 @@ const QCommandLineOption RegistryOption("registry", "The settings store.", "PATH
 const QCommandLineOption OutputOption({"o", "output"}, "The document to write.", "OUT");
 const QCommandLineOption NoteOption("note", "A note under the title.", "TEXT");
 const QCommandLineOption PageOption("page", "The paper size.", "SIZE");
+const QCommandLineOption FilesOption("files", "Compare the values as stored.");
 
 struct CommandRule {
     const char* name;
     Command command;
-    bool takesFile;
+    int files; // configuration files it takes
     QStringList options; // by name, beyond --help and --version
 };
 
 const CommandRule Commands[] = {
-    {"send", Command::Send, true, {"port", "repeat", "log", "answer-timeout", "registry"}},
-    {"check", Command::Check, true, {}},
-    {"describe", Command::Describe, true, {}},
-    {"frames", Command::Frames, true, {"clock"}},
-    {"ports", Command::Ports, false, {"registry"}},
-    {"sheet", Command::Sheet, true, {"o", "output", "note", "page"}},
+    {"send", Command::Send, 1, {"port", "repeat", "log", "answer-timeout", "registry"}},
+    {"check", Command::Check, 1, {}},
+    {"describe", Command::Describe, 1, {}},
+    {"frames", Command::Frames, 1, {"clock"}},
+    {"ports", Command::Ports, 0, {"registry"}},
+    {"sheet", Command::Sheet, 1, {"o", "output", "note", "page"}},
+    {"diff", Command::Diff, 2, {"files"}},
 };
 // The window, started with or without a configuration file.
-const CommandRule Window{"", Command::Window, true, {"registry"}};
+const CommandRule Window{"", Command::Window, 1, {"registry"}};
 
 Invocation only(Command command) {
     Invocation invocation;
@@ -90,7 +92,7 @@ Invocation parseInvocation(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.addOptions({HelpOption, VersionOption, PortOption, RepeatOption, LogOption,
                        AnswerTimeoutOption, ClockOption, RegistryOption, OutputOption,
-                       NoteOption, PageOption});
+                       NoteOption, PageOption, FilesOption});
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("tarvik-programmer")} + arguments)) {
         return usageError(parser.errorText());
@@ -122,16 +124,18 @@ Invocation parseInvocation(const QStringList& arguments) {
             return usageError(QStringLiteral("%1 takes no option '%2'.").arg(what, option));
         }
     }
-    const qsizetype files = rule->takesFile && rule != &Window ? 1 : 0;
+    const qsizetype files = rule == &Window ? 0 : rule->files;
     if (positional.size() < files) {
-        return usageError(QStringLiteral("%1 needs a configuration file.").arg(what));
+        return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files.").arg(what)
+                                     : QStringLiteral("%1 needs a configuration file.").arg(what));
     }
-    if (positional.size() > (rule->takesFile ? 1 : 0)) {
+    if (positional.size() > rule->files) {
         return usageError(QStringLiteral("Unexpected argument '%1'.").arg(positional.last()));
     }
 
     Invocation invocation = only(rule->command);
     invocation.file = positional.value(0);
+    invocation.otherFile = positional.value(1);
     invocation.port = parser.value(PortOption);
     invocation.logPath = parser.value(LogOption);
     invocation.registry = parser.value(RegistryOption);
@@ -151,6 +155,7 @@ Invocation parseInvocation(const QStringList& arguments) {
     }
     invocation.output = parser.value(OutputOption);
     invocation.note = parser.value(NoteOption);
+    invocation.storedValues = parser.isSet(FilesOption);
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(PageOption);
         if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
@@ -196,6 +201,8 @@ QString usageText() {
                "                    [--page a4|letter]\n"
                "                                        the handover sheet: what the dialer holds,\n"
                "                                        with the SHA-256 of the unit log\n"
+               "  tarvik-programmer diff A.kst B.kst [--files]\n"
+               "                                        what the dialers would get differently\n"
                "  tarvik-programmer --help | --version\n"
                "\n"
                "Options:\n"
@@ -212,10 +219,12 @@ QString usageText() {
                "                            HTML on standard output\n"
                "  --note TEXT               a line under the sheet's title (site, customer)\n"
                "  --page a4|letter          the PDF's paper size (default: a4)\n"
+               "  --files                   diff: compare the values as the files store them\n"
                "  --registry PATH           the settings store with the serial device map and the\n"
                "                            remembered port (default: %1)\n"
                "\n"
                "Exit status: 0 done, 1 file or build error, 2 usage, 3 port cannot be opened,\n"
-               "4 the dialer was not completely programmed.\n")
+               "4 the dialer was not completely programmed; diff: 0 the same, 1 different,\n"
+               "2 usage or file error.\n")
         .arg(QString::fromStdString(SettingsStore::defaultPath()));
 }

@@ -13,6 +13,7 @@
 enum class ExitCode {
     Success = 0,
     FileError = 1, // the configuration file cannot be read, or the image not built
+    Different = 1, // diff: the dialers would receive different images
     Usage = 2,
     PortError = 3,       // the port cannot be opened
     TransferStopped = 4, // the dialer was not completely programmed
@@ -26,6 +27,7 @@ enum class Command {
     Frames,
     Ports,
     Sheet,
+    Diff,
     Help,
     Version,
     UsageError
@@ -36,6 +38,7 @@ enum class Command {
 struct Invocation {
     Command command = Command::Window;
     QString file;        // the configuration file; empty for the window without one
+    QString otherFile;   // diff: the configuration compared with `file`
     QString port;        // send --port; empty for the remembered port
     QString logPath;     // send --log
     QString registry;    // --registry; empty for the build's settings store
@@ -45,6 +48,7 @@ struct Invocation {
     QString output;                                    // sheet -o: a .pdf, a .html or "-"
     QString note;                                      // sheet --note
     bool letterPages = false;                          // sheet --page letter; A4 otherwise
+    bool storedValues = false;                         // diff --files
     QString error;                                     // what is wrong with a UsageError
 };
 

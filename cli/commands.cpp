@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "configuration.h"
+#include "diffcommand.h"
 #include "sendcommand.h"
 #include "terminal.h"
 
@@ -83,6 +84,8 @@ ExitCode run(const Invocation& invocation) {
     case Command::Sheet:
         sheet(invocation);
         break;
+    case Command::Diff:
+        return diffCommand(invocation);
     case Command::Window:
     case Command::UsageError:
         writeErr((invocation.error + "\n" + usageText()).toStdString());

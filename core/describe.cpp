@@ -147,6 +147,7 @@ DescribedSection describeInput(const MemoryReader& memory, int input) {
     return {title,
             title + ", " + summary,
             summary,
+            {{"polarity", summary}},
             {numbersLine(memory, "SMS to", "SMS position", RecordFamily::SmsNumbers, input),
              valueLine("SMS on activation",
                        {{"", quoted(memory.message(RecordFamily::ActivationText, input))}}),
@@ -165,6 +166,8 @@ DescribedSection describeStatus(const MemoryReader& memory) {
     return {"Status SMS",
             "Status SMS: " + summary,
             summary,
+            {{"interval", days == 0 ? "0 (not sent)" : std::to_string(days) + " days"},
+             {"hour", twoHexDigits(hour) + ":00"}},
             {numbersLine(memory, "to", "position", RecordFamily::StatusNumbers, 0)}};
 }
 
@@ -174,6 +177,7 @@ DescribedSection describeOutput(const MemoryReader& memory, int output) {
     return {title,
             title,
             "",
+            {},
             {numbersLine(memory, "Switched by ringing from", "ringing position",
                          RecordFamily::RingingNumbers, output),
              valueLine("DTMF codes", {{"on", quoted(memory.code(RecordFamily::DtmfOn, output))},
@@ -206,7 +210,7 @@ DescribedSection describeClock(const MemoryReader& memory) {
             ? "not set"
             : "set when sent, e.g. " +
                   clockExample(std::string(block.begin(), block.begin() + ClockTextLength));
-    return {"Clock", "Clock: " + summary, summary, {}};
+    return {"Clock", "Clock: " + summary, summary, {{"", summary}}, {}};
 }
 
 // "  label: 1: +4219..., 3: +4219..." wrapped at the line width, or "  label: none".

@@ -46,6 +46,7 @@ struct DescribedSection {
     std::string title;   // "Input 1"
     std::string heading; // the section's first line: "Input 1, normally closed"
     std::string summary; // what the heading says beyond the title: "normally closed"
+    std::vector<DescribedValue> settings; // what the summary is made of, each by name
     std::vector<DescribedLine> lines;
 };
 

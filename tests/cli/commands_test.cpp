@@ -592,4 +592,73 @@ TEST_F(Commands, SheetPagesAndRefusals) {
     EXPECT_TRUE(refused.out.isEmpty());
 }
 
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+const QByteArray SmallConfiguration = "[TCV]\r\neditTCV1_1=+421905111222\r\neditTCV2_1=0911222333\r\n"
+                                      "[SMSV]\r\nmemoSMSV2=Alarm\r\n"
+                                      "[POV]\r\neditPOV1_1=1234\r\neditPOV1_2=0905000311\r\n"
+                                      "[TCZSSMS]\r\ncomboTCZSSMS_IZ=7\r\ncomboTCZSSMS_CZ=9\r\n"
+                                      "[CASRELE1]\r\nSpinCASRELE1=5\r\n"
+                                      "[CASRELE2]\r\nSpinCASRELE2=0\r\n";
+
+TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
+    struct Case {
+        const char* name;
+        QByteArray other;
+        int exitCode;
+        QString out;
+        QString stored; // with --files
+    };
+    const Case cases[] = {
+        {"the same values in another layout",
+         "[CASRELE2]\nSpinCASRELE2=0\n[casrele1]\nspincasrele1 = 5\n[TCZSSMS]\ncomboTCZSSMS_CZ=9\ncomboTCZSSMS_IZ=7\n"
+         "[POV]\neditPOV1_2=\"0905000311\"\neditPOV1_1=1234\n[SMSV]\nmemoSMSV2=Alarm\n"
+         "[TCV]\neditTCV2_1=0911222333\neditTCV1_1=+421905111222\n",
+         0, "", ""},
+        {"one number changed",
+         QByteArray(SmallConfiguration).replace("0905000311", "0905000312"), 1,
+         "Output 1, ringing position 2: 0905000311 → 0905000312\n",
+         "editPOV1_2: 0905000311 → 0905000312\n"},
+        {"a gap that hides a number",
+         QByteArray(SmallConfiguration).replace("editPOV1_1=1234", "editPOV1_1="), 1,
+         "Output 1, ringing position 1: 1234 → (none)\n"
+         "Output 1, ringing position 2: 0905000311 → (none)\n",
+         "editPOV1_1: 1234 → (none)\n"},
+        {"a text changed", QByteArray(SmallConfiguration).replace("=Alarm", "="), 1,
+         "Input 2, SMS on activation: \"Alarm\" → (none)\n", "memoSMSV2: Alarm → (none)\n"},
+        {"an index changed",
+         QByteArray(SmallConfiguration)
+             .replace("IZ=7", "IZ=8")
+             .replace("SpinCASRELE1=5", "SpinCASRELE1=7"),
+         1, "Status SMS interval: 7 → 14 days\nOutput 1, Relay time: 5 → 7 s\n",
+         "comboTCZSSMS_IZ: 7 → 8\nSpinCASRELE1: 5 → 7\n"},
+    };
+    const QString base = writeFile(folder.filePath("a.kst"), SmallConfiguration);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString other = writeFile(folder.filePath("b.kst"), c.other);
+        const Finished run = runProgrammer({"diff", base, other});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.out);
+        const Finished stored = runProgrammer({"diff", base, other, "--files"});
+        EXPECT_EQ(stored.exitCode, c.stored.isEmpty() ? 0 : 1);
+        EXPECT_EQ(stored.out, c.stored);
+    }
+
+    const QString missing = folder.filePath("missing.kst");
+    const Finished unreadable = runProgrammer({"diff", base, missing});
+    EXPECT_EQ(unreadable.exitCode, 2);
+    EXPECT_EQ(unreadable.err, "Unable to read " + missing + ".\n");
+    const Finished unbuilt = runProgrammer({"diff", base, DataFolder + "/relay300.kst"});
+    EXPECT_EQ(unbuilt.exitCode, 2);
+    const Finished oneFile = runProgrammer({"diff", base});
+    EXPECT_EQ(oneFile.exitCode, 2);
+    EXPECT_TRUE(oneFile.err.startsWith("'diff' needs two configuration files.\n"));
+}
+
 } // namespace
