@@ -26,6 +26,9 @@ const QCommandLineOption OutputOption({"o", "output"}, "The document to write.",
 const QCommandLineOption NoteOption("note", "A note under the title.", "TEXT");
 const QCommandLineOption PageOption("page", "The paper size.", "SIZE");
 const QCommandLineOption FilesOption("files", "Compare the values as stored.");
+const QCommandLineOption ImportOption("import", "Numbers to put into a list.", "LIST.csv");
+const QCommandLineOption ListOption("list", "The list the numbers go into.", "LIST");
+const QCommandLineOption SkipBadOption("skip-bad", "Leave out rows that fail.");
 
 struct CommandRule {
     const char* name;
@@ -42,6 +45,7 @@ const CommandRule Commands[] = {
     {"ports", Command::Ports, 0, {"registry"}},
     {"sheet", Command::Sheet, 1, {"o", "output", "note", "page"}},
     {"diff", Command::Diff, 2, {"files"}},
+    {"numbers", Command::Numbers, 1, {"import", "list", "o", "output", "skip-bad"}},
 };
 // The window, started with or without a configuration file.
 const CommandRule Window{"", Command::Window, 1, {"registry"}};
@@ -92,7 +96,8 @@ Invocation parseInvocation(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.addOptions({HelpOption, VersionOption, PortOption, RepeatOption, LogOption,
                        AnswerTimeoutOption, ClockOption, RegistryOption, OutputOption,
-                       NoteOption, PageOption, FilesOption});
+                       NoteOption, PageOption, FilesOption, ImportOption, ListOption,
+                       SkipBadOption});
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("tarvik-programmer")} + arguments)) {
         return usageError(parser.errorText());
@@ -156,6 +161,14 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.output = parser.value(OutputOption);
     invocation.note = parser.value(NoteOption);
     invocation.storedValues = parser.isSet(FilesOption);
+    invocation.importPath = parser.value(ImportOption);
+    invocation.list = parser.isSet(ListOption) ? parser.value(ListOption)
+                                               : QStringLiteral("output1-ring");
+    invocation.skipBad = parser.isSet(SkipBadOption);
+    if (rule->command == Command::Numbers && invocation.importPath.isEmpty() &&
+        (parser.isSet(ListOption) || parser.isSet(OutputOption) || invocation.skipBad)) {
+        return usageError(QStringLiteral("--list, -o and --skip-bad go with --import."));
+    }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(PageOption);
         if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
@@ -203,6 +216,9 @@ QString usageText() {
                "                                        with the SHA-256 of the unit log\n"
                "  tarvik-programmer diff A.kst B.kst [--files]\n"
                "                                        what the dialers would get differently\n"
+               "  tarvik-programmer numbers FILE.kst [--import LIST.csv [--list NAME]\n"
+               "                    [-o OUT.kst] [--skip-bad]]\n"
+               "                                        the number lists as CSV, or put into one\n"
                "  tarvik-programmer --help | --version\n"
                "\n"
                "Options:\n"
@@ -220,6 +236,12 @@ QString usageText() {
                "  --note TEXT               a line under the sheet's title (site, customer)\n"
                "  --page a4|letter          the PDF's paper size (default: a4)\n"
                "  --files                   diff: compare the values as the files store them\n"
+               "  --import LIST.csv         numbers: put the CSV's numbers into a list and save\n"
+               "                            the configuration (into FILE.kst, or -o OUT.kst)\n"
+               "  --list NAME               numbers: the list to fill (default: output1-ring):\n"
+               "                            input1-sms, input1-call, input2-sms, input2-call,\n"
+               "                            status, output1-ring, output2-ring\n"
+               "  --skip-bad                numbers: leave out rows that fail instead of refusing\n"
                "  --registry PATH           the settings store with the serial device map and the\n"
                "                            remembered port (default: %1)\n"
                "\n"

@@ -28,6 +28,7 @@ enum class Command {
     Ports,
     Sheet,
     Diff,
+    Numbers,
     Help,
     Version,
     UsageError
@@ -49,6 +50,9 @@ struct Invocation {
     QString note;                                      // sheet --note
     bool letterPages = false;                          // sheet --page letter; A4 otherwise
     bool storedValues = false;                         // diff --files
+    QString importPath;                                // numbers --import
+    QString list;                                      // numbers --list
+    bool skipBad = false;                              // numbers --skip-bad
     QString error;                                     // what is wrong with a UsageError
 };
 

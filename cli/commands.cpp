@@ -2,6 +2,7 @@
 
 #include "configuration.h"
 #include "diffcommand.h"
+#include "numberscommand.h"
 #include "sendcommand.h"
 #include "terminal.h"
 
@@ -86,6 +87,9 @@ ExitCode run(const Invocation& invocation) {
         break;
     case Command::Diff:
         return diffCommand(invocation);
+    case Command::Numbers:
+        numbersCommand(invocation);
+        break;
     case Command::Window:
     case Command::UsageError:
         writeErr((invocation.error + "\n" + usageText()).toStdString());
