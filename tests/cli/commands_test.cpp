@@ -365,7 +365,8 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     const Finished help = runProgrammer({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage:\n"));
-    for (const char* command : {"send", "check", "describe", "frames", "ports"}) {
+    for (const char* command :
+         {"send", "check", "describe", "frames", "ports", "sheet", "diff", "numbers"}) {
         EXPECT_TRUE(help.out.contains(QString("tarvik-programmer ") + command)) << command;
     }
 
