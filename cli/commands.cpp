@@ -8,7 +8,7 @@
 
 #include "core/describe.h"
 #include "core/sendframe.h"
-#include "link/vacomm.h"
+#include "link/serialport/vacomm.h"
 #include "sheet/handoversheet.h"
 
 #include <QFileInfo>
