@@ -25,6 +25,7 @@ const QCommandLineOption RegistryOption("registry", "The settings store.", "PATH
 const QCommandLineOption OutputOption({"o", "output"}, "The document to write.", "OUT");
 const QCommandLineOption NoteOption("note", "A note under the title.", "TEXT");
 const QCommandLineOption PageOption("page", "The paper size.", "SIZE");
+const QCommandLineOption SheetOption("sheet", "A sheet per programmed dialer.", "DIR");
 const QCommandLineOption FilesOption("files", "Compare the values as stored.");
 const QCommandLineOption ImportOption("import", "Numbers to put into a list.", "LIST.csv");
 const QCommandLineOption ListOption("list", "The list the numbers go into.", "LIST");
@@ -38,7 +39,7 @@ struct CommandRule {
 };
 
 const CommandRule Commands[] = {
-    {"send", Command::Send, 1, {"port", "repeat", "log", "answer-timeout", "registry"}},
+    {"send", Command::Send, 1, {"port", "repeat", "log", "sheet", "answer-timeout", "registry"}},
     {"check", Command::Check, 1, {}},
     {"describe", Command::Describe, 1, {}},
     {"frames", Command::Frames, 1, {"clock"}},
@@ -96,7 +97,7 @@ Invocation parseInvocation(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.addOptions({HelpOption, VersionOption, PortOption, RepeatOption, LogOption,
                        AnswerTimeoutOption, ClockOption, RegistryOption, OutputOption,
-                       NoteOption, PageOption, FilesOption, ImportOption, ListOption,
+                       NoteOption, PageOption, SheetOption, FilesOption, ImportOption, ListOption,
                        SkipBadOption});
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("tarvik-programmer")} + arguments)) {
@@ -143,6 +144,7 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.otherFile = positional.value(1);
     invocation.port = parser.value(PortOption);
     invocation.logPath = parser.value(LogOption);
+    invocation.sheetFolder = parser.value(SheetOption);
     invocation.registry = parser.value(RegistryOption);
     invocation.repeat = parser.isSet(RepeatOption);
     if (parser.isSet(AnswerTimeoutOption)) {
@@ -200,7 +202,7 @@ QString usageText() {
                "Usage:\n"
                "  tarvik-programmer [FILE.kst]          the window, with the file opened\n"
                "  tarvik-programmer send FILE.kst [--port PORT] [--repeat] [--log LOG.csv]\n"
-               "                    [--answer-timeout SECONDS] [--registry PATH]\n"
+               "                    [--sheet DIR] [--answer-timeout SECONDS] [--registry PATH]\n"
                "                                        program the dialer with the configuration\n"
                "  tarvik-programmer check FILE.kst      build the image without a port\n"
                "  tarvik-programmer describe FILE.kst   what the dialer will do, from the image\n"
@@ -228,6 +230,8 @@ QString usageText() {
                "the\n"
                "                            frames without the clock record, result, record, "
                "seconds\n"
+               "  --sheet DIR               write a handover sheet (PDF) into DIR for each dialer\n"
+               "                            completely programmed, named after the file and time\n"
                "  --answer-timeout SECONDS  give up when the dialer has not answered by then\n"
                "                            (default: wait until Ctrl+C)\n"
                "  --clock YY/MM/DD,HH:MM    the clock record's time (default: now)\n"

@@ -42,6 +42,7 @@ struct Invocation {
     QString otherFile;   // diff: the configuration compared with `file`
     QString port;        // send --port; empty for the remembered port
     QString logPath;     // send --log
+    QString sheetFolder; // send --sheet
     QString registry;    // --registry; empty for the build's settings store
     bool repeat = false; // send --repeat
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout

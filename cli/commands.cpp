@@ -101,7 +101,8 @@ ExitCode run(const Invocation& invocation) {
 } // namespace
 
 bool drawsDocuments(const Invocation& invocation) {
-    return invocation.command == Command::Sheet;
+    return invocation.command == Command::Sheet ||
+           (invocation.command == Command::Send && !invocation.sheetFolder.isEmpty());
 }
 
 int runCommand(const Invocation& invocation) {

@@ -19,6 +19,7 @@
 #include "store/settingsstore.h"
 #include "ui/mainwindow.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -785,6 +786,44 @@ TEST_F(Commands, NumbersThatCannotBeTakenAreRefused) {
                            "input2-sms, input2-call, status, output1-ring, output2-ring.\n");
     const Finished alone = runProgrammer({"numbers", kst, "--list", "status"});
     EXPECT_EQ(alone.exitCode, 2);
+}
+
+TEST_F(Commands, SendWritesASheetForEachDialerCompletelyProgrammed) {
+    startDialer();
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const QString sheets = folder.filePath("sheets");
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const Finished run = runProgrammer(sendTo(file) << "--repeat"
+                                                    << "--log" << log << "--sheet" << sheets,
+                                       QByteArray("\nq\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList names = QDir(sheets).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2) << names.join(' ').toStdString();
+    const QStringList lines = QString::fromUtf8(contentOf(log)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (int unit = 0; unit < 2; ++unit) {
+        const QDateTime time =
+            QDateTime::fromString(lines[unit + 1].section(',', 0, 0), "yyyy-MM-dd HH:mm:ss");
+        EXPECT_TRUE(names.contains("full-" + time.toString("yyyyMMdd-HHmmss") + ".pdf") ||
+                    names.contains("full-" + time.toString("yyyyMMdd-HHmmss") + "-2.pdf"))
+            << names.join(' ').toStdString();
+    }
+    const QString digest = QString::fromStdString(configurationDigest(windowImage(file)));
+    EXPECT_TRUE(withoutBlanks(pdfText(QDir(sheets).filePath(names[0]))).contains(digest));
+
+    dialer.reset();
+    startDialer({"--hang-up-after", "50"});
+    const QString none = folder.filePath("none");
+    ASSERT_TRUE(QDir().mkpath(none));
+    const Finished stopped = runProgrammer(sendTo(file) << "--sheet" << none, {}, 15s);
+    EXPECT_EQ(stopped.exitCode, 4);
+    EXPECT_TRUE(QDir(none).isEmpty());
+
+    const QString missing = folder.filePath("missing");
+    const Finished refused = runProgrammer(sendTo(file) << "--sheet" << missing);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Unable to write to " + missing + ".\n");
 }
 
 } // namespace
