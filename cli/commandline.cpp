@@ -30,6 +30,7 @@ const QCommandLineOption FilesOption("files", "Compare the values as stored.");
 const QCommandLineOption ImportOption("import", "Numbers to put into a list.", "LIST.csv");
 const QCommandLineOption ListOption("list", "The list the numbers go into.", "LIST");
 const QCommandLineOption SkipBadOption("skip-bad", "Leave out rows that fail.");
+const QCommandLineOption QuietOption({"q", "quiet"}, "Nothing said of a file that is fine.");
 
 struct CommandRule {
     const char* name;
@@ -40,7 +41,7 @@ struct CommandRule {
 
 const CommandRule Commands[] = {
     {"send", Command::Send, 1, {"port", "repeat", "log", "sheet", "answer-timeout", "registry"}},
-    {"check", Command::Check, 1, {}},
+    {"check", Command::Check, 1, {"q", "quiet"}},
     {"describe", Command::Describe, 1, {}},
     {"frames", Command::Frames, 1, {"clock"}},
     {"ports", Command::Ports, 0, {"registry"}},
@@ -96,9 +97,9 @@ std::optional<LocalTime> parseClockText(const QString& text) {
 Invocation parseInvocation(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.addOptions({HelpOption, VersionOption, PortOption, RepeatOption, LogOption,
-                       AnswerTimeoutOption, ClockOption, RegistryOption, OutputOption,
-                       NoteOption, PageOption, SheetOption, FilesOption, ImportOption, ListOption,
-                       SkipBadOption});
+                       AnswerTimeoutOption, ClockOption, RegistryOption, QuietOption,
+                       OutputOption, NoteOption, PageOption, SheetOption, FilesOption,
+                       ImportOption, ListOption, SkipBadOption});
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("tarvik-programmer")} + arguments)) {
         return usageError(parser.errorText());
@@ -147,6 +148,7 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.sheetFolder = parser.value(SheetOption);
     invocation.registry = parser.value(RegistryOption);
     invocation.repeat = parser.isSet(RepeatOption);
+    invocation.quiet = parser.isSet(QuietOption);
     if (parser.isSet(AnswerTimeoutOption)) {
         invocation.answerTimeout = parseSeconds(parser.value(AnswerTimeoutOption));
         if (!invocation.answerTimeout) {
@@ -204,7 +206,8 @@ QString usageText() {
                "  tarvik-programmer send FILE.kst [--port PORT] [--repeat] [--log LOG.csv]\n"
                "                    [--sheet DIR] [--answer-timeout SECONDS] [--registry PATH]\n"
                "                                        program the dialer with the configuration\n"
-               "  tarvik-programmer check FILE.kst      build the image without a port\n"
+               "  tarvik-programmer check FILE.kst [-q] every value the dialer would refuse or\n"
+               "                                        misread, one line each; else \"fine\"\n"
                "  tarvik-programmer describe FILE.kst   what the dialer will do, from the image\n"
                "  tarvik-programmer frames FILE.kst [--clock YY/MM/DD,HH:MM]\n"
                "                                        the 239 frames Send writes, in "
@@ -246,6 +249,7 @@ QString usageText() {
                "                            input1-sms, input1-call, input2-sms, input2-call,\n"
                "                            status, output1-ring, output2-ring\n"
                "  --skip-bad                numbers: leave out rows that fail instead of refusing\n"
+               "  -q, --quiet               check says nothing of a file that is fine\n"
                "  --registry PATH           the settings store with the serial device map and the\n"
                "                            remembered port (default: %1)\n"
                "\n"

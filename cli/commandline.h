@@ -45,6 +45,7 @@ struct Invocation {
     QString sheetFolder; // send --sheet
     QString registry;    // --registry; empty for the build's settings store
     bool repeat = false; // send --repeat
+    bool quiet = false;  // check -q: nothing said of a file that is fine
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock
     QString output;                                    // sheet -o: a .pdf, a .html or "-"

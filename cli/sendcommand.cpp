@@ -107,7 +107,7 @@ void writeUnitSheet(const QString& folder, const QString& file, const ImageTable
 } // namespace
 
 void sendCommand(const Invocation& invocation) {
-    const OpenedConfiguration configuration(configurationPath(invocation));
+    const OpenedConfiguration configuration = checkedConfiguration(invocation);
     ImageTable table;
     configuration.build(table, systemLocalTime);
     const std::unique_ptr<UnitLog> log =
