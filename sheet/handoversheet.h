@@ -11,7 +11,7 @@ class QPagedPaintDevice;
 
 // What a sheet says of itself above the configuration.
 struct SheetHeading {
-    QString fileName; // the configuration file's name, without its folder
+    QString fileName; // the configuration file's name, without its folder; empty for none
     QDateTime date;
     QString note; // the site or the customer; may be empty
 };

@@ -6,6 +6,7 @@
 
 #include <QPrintDialog>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -40,6 +41,8 @@ TEST_F(SheetShortcutsTest, CtrlShiftPSavesTheSheetAsPdf) {
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Tarvik dialer configuration")) << text.toStdString();
     EXPECT_TRUE(text.contains("+421905000311"));
+    // No file saved or opened yet.
+    EXPECT_TRUE(QRegularExpression("File\\s+none\\s").match(text).hasMatch()) << text.toStdString();
     window->fill();
     EXPECT_TRUE(text.contains(QString::fromStdString(configurationDigest(window->imageTable()))));
 }
