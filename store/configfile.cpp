@@ -3,6 +3,9 @@
 #include "core/error.h"
 #include "filereplace.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // One step of Save and Open: a section and the family of fields it holds,
@@ -90,7 +93,8 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields) {
     }
 }
 
-void saveConfiguration(const FieldAccess& fields, const std::string& path) {
+void saveConfiguration(const FieldAccess& fields, const std::string& path,
+                       std::chrono::milliseconds lockWait) {
     IniFile file(path);
     // A file whose content cannot be read cannot be kept beside the keys, and
     // a read-only file is not replaced behind its back.
@@ -98,8 +102,14 @@ void saveConfiguration(const FieldAccess& fields, const std::string& path) {
         throw AppError("Unable to write to " + path);
     }
     writeConfiguration(fields, file.document());
-    if (!file.close()) {
-        throw AppError("Unable to write to " + path);
+    const WriteOutcome outcome = file.close(lockWait);
+    if (outcome.status == WriteOutcome::Status::Busy) {
+        throw AppError("Another program is saving " + path + "; try again");
+    }
+    if (!outcome) {
+        const bool full = outcome.error == ENOSPC || outcome.error == EDQUOT;
+        throw AppError("Unable to write to " + path +
+                       (full ? " (" + std::string(std::strerror(outcome.error)) + ")" : ""));
     }
 }
 

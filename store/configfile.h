@@ -34,8 +34,12 @@ void writeConfiguration(const FieldAccess& fields, IniDocument& ini);
 void readConfiguration(const IniDocument& ini, FieldAccess& fields);
 
 // Save: the file at `path` is replaced whole, everything it held beyond these
-// keys kept, or left as it was with AppError "Unable to write to <path>".
-void saveConfiguration(const FieldAccess& fields, const std::string& path);
+// keys kept, or left as it was with AppError "Unable to write to <path>"
+// ("Unable to write to <path> (No space left on device)" on a full disk), or
+// "Another program is saving <path>; try again" when another writer of the
+// file went on for longer than `lockWait`.
+void saveConfiguration(const FieldAccess& fields, const std::string& path,
+                       std::chrono::milliseconds lockWait = LockWait);
 
 // Open: a file that does not exist or cannot be read gives AppError
 // "Unable to read <path>" and changes no field; any file that can be read is

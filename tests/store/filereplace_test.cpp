@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,7 +36,7 @@ TEST(ReplaceFile, KeepsPermissionsAndLinksAndLeavesNoTemporaryFile) {
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    ASSERT_TRUE(replaceFile(folder.file("fresh.reg"), "x", 0664));
+    ASSERT_TRUE(replaceFile(folder.file("fresh.reg"), "x", {0664}));
     EXPECT_EQ(fs::status(folder.file("fresh.reg")).permissions() & fs::perms::all, fs::perms(0664));
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "fresh.reg", "link.kst"}));
 }
@@ -157,7 +158,7 @@ TEST(ReplaceFile, AKilledReplaceLeavesOneTemporaryFileThatTheNextOneRemoves) {
             ::setrlimit(RLIMIT_CORE, &none);
             ::setrlimit(RLIMIT_FSIZE, &small);
             std::signal(SIGXFSZ, SIG_DFL);
-            [[maybe_unused]] const bool replaced = replaceFile(path, big);
+            [[maybe_unused]] const WriteOutcome replaced = replaceFile(path, big);
             ::_exit(0);
         }
         int status = 0;
@@ -170,6 +171,55 @@ TEST(ReplaceFile, AKilledReplaceLeavesOneTemporaryFileThatTheNextOneRemoves) {
     ASSERT_TRUE(replaceFile(path, "new"));
     EXPECT_EQ(readBytes(path), "new");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"a.kst"});
+}
+
+TEST(SaveFile, AnotherWriterThatGoesOnTooLongIsNamed) {
+    TempFolder folder;
+    const std::string replaced = folder.file("a.kst");
+    const std::string inPlace = folder.file("b.kst");
+    writeBytes(replaced, "old");
+    writeBytes(inPlace, "old");
+    fs::create_hard_link(inPlace, folder.file("c.kst"));
+    constexpr std::chrono::milliseconds Short{20};
+    MemoryFields fields;
+    // A replace under way holds its temporary file, a write in place the file.
+    const std::pair<std::string, std::string> cases[] = {
+        {replaced, folder.file(".a.kst.new")},
+        {inPlace, inPlace},
+    };
+    for (const auto& [target, held] : cases) {
+        const int fd = ::open(held.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        EXPECT_EQ(saveFile(target, "new", Short).status, WriteOutcome::Status::Busy);
+        EXPECT_EQ(errorOf([&] { saveConfiguration(fields, target, Short); }),
+                  "Another program is saving " + target + "; try again");
+        EXPECT_EQ(readBytes(target), "old");
+        ::close(fd);
+        EXPECT_TRUE(saveFile(target, "new", Short));
+        EXPECT_EQ(readBytes(target), "new");
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "b.kst", "c.kst"}));
+}
+
+TEST(ReplaceFile, ATemporaryNameThatCannotBeTakenGivesWayToOneOfItsOwn) {
+    TempFolder folder;
+    const std::string path = folder.file("a.kst");
+    writeBytes(path, "old");
+    writeBytes(folder.file("elsewhere"), "kept");
+    // What another user may leave under the usual name.
+    for (const bool link : {true, false}) {
+        const std::string usual = folder.file(".a.kst.new");
+        if (link) {
+            fs::create_symlink(folder.file("elsewhere"), usual);
+        } else {
+            fs::create_directory(usual);
+        }
+        ASSERT_TRUE(replaceFile(path, link ? "through a name of its own" : "again"));
+        EXPECT_EQ(readBytes(path), link ? "through a name of its own" : "again");
+        EXPECT_EQ(readBytes(folder.file("elsewhere")), "kept");
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{".a.kst.new", "a.kst", "elsewhere"}));
+        fs::remove(usual);
+    }
 }
 
 TEST(ReplaceFile, WritersOfTheSameFileTakeTurns) {
