@@ -23,8 +23,9 @@ int runWindow(int argc, char* argv[], const Invocation& invocation) {
     fOdoslat = &sendDialog;
     fHlavny.show();
     if (!invocation.file.isEmpty()) {
-        guarded(&fHlavny,
-                [&] { openConfiguration(fHlavny.fields(), configurationPath(invocation)); });
+        guarded(&fHlavny, [&] {
+            raiseNotice(openConfiguration(fHlavny.fields(), configurationPath(invocation)));
+        });
     }
     return QApplication::exec();
 }

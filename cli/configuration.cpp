@@ -2,11 +2,14 @@
 
 #include "core/describe.h"
 #include "store/configfile.h"
+#include "terminal.h"
 
 #include <QCryptographicHash>
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
-    openConfiguration(fields_, path);
+    if (const std::optional<std::string> notice = openConfiguration(fields_, path)) {
+        report(*notice);
+    }
 }
 
 void OpenedConfiguration::build(ImageTable& table, const Clock& clock) const {

@@ -93,30 +93,44 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields) {
     }
 }
 
-void saveConfiguration(const FieldAccess& fields, const std::string& path,
-                       std::chrono::milliseconds lockWait) {
+std::optional<std::string> saveConfiguration(const FieldAccess& fields, const std::string& path,
+                                             const SaveOptions& options) {
     IniFile file(path);
     // A file whose content cannot be read cannot be kept beside the keys, and
     // a read-only file is not replaced behind its back.
     if (file.status() == FileContent::Status::Unreadable || !isWritableFile(path)) {
         throw AppError("Unable to write to " + path);
     }
+    // Told before this Save makes a backup of its own.
+    const std::optional<std::string> notice = leftBackupNotice(options.backupFolder, path);
     writeConfiguration(fields, file.document());
-    const WriteOutcome outcome = file.close(lockWait);
+    const WriteOutcome outcome = file.close(options);
+    std::string failure;
     if (outcome.status == WriteOutcome::Status::Busy) {
-        throw AppError("Another program is saving " + path + "; try again");
-    }
-    if (!outcome) {
+        failure = "Another program is saving " + path + "; try again";
+    } else if (!outcome) {
         const bool full = outcome.error == ENOSPC || outcome.error == EDQUOT;
-        throw AppError("Unable to write to " + path +
-                       (full ? " (" + std::string(std::strerror(outcome.error)) + ")" : ""));
+        failure = "Unable to write to " + path +
+                  (full ? " (" + std::string(std::strerror(outcome.error)) + ")" : "");
     }
+    if (!failure.empty()) {
+        throw AppError(notice ? failure + ". " + *notice : failure);
+    }
+    return notice;
 }
 
-void openConfiguration(FieldAccess& fields, const std::string& path) {
+std::optional<std::string> openConfiguration(FieldAccess& fields, const std::string& path,
+                                             const std::string& backupFolder) {
     const IniFile file(path);
     if (file.status() != FileContent::Status::Read) {
         throw AppError("Unable to read " + path);
     }
     readConfiguration(file.document(), fields);
+    return leftBackupNotice(backupFolder, path);
+}
+
+void raiseNotice(const std::optional<std::string>& notice) {
+    if (notice) {
+        throw AppError(*notice);
+    }
 }

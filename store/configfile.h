@@ -4,6 +4,7 @@
 #include "core/fields.h"
 #include "inifile.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,20 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields);
 // keys kept, or left as it was with AppError "Unable to write to <path>"
 // ("Unable to write to <path> (No space left on device)" on a full disk), or
 // "Another program is saving <path>; try again" when another writer of the
-// file went on for longer than `lockWait`.
-void saveConfiguration(const FieldAccess& fields, const std::string& path,
-                       std::chrono::milliseconds lockWait = LockWait);
+// file went on for longer than the wait. When an earlier Save of the file
+// written in place was cut short, what comes back (or follows the error's
+// message) says where its previous text is kept; once for each such Save.
+std::optional<std::string> saveConfiguration(const FieldAccess& fields, const std::string& path,
+                                             const SaveOptions& options = {});
 
 // Open: a file that does not exist or cannot be read gives AppError
 // "Unable to read <path>" and changes no field; any file that can be read is
-// taken, one holding none of the keys reading as empty.
-void openConfiguration(FieldAccess& fields, const std::string& path);
+// taken, one holding none of the keys reading as empty. What comes back is
+// Save's word on a backup left in `backupFolder`.
+std::optional<std::string>
+openConfiguration(FieldAccess& fields, const std::string& path,
+                  const std::string& backupFolder = defaultBackupFolder());
+
+// For the window, whose one box shows what a command has to say: raises the
+// word on a backup that Open or Save gave as AppError, their work being done.
+void raiseNotice(const std::optional<std::string>& notice);

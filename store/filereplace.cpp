@@ -8,6 +8,7 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -47,8 +48,7 @@ int openChecked(const std::string& path, int flags, mode_t mode, bool followLink
         return -1;
     }
     const int noFollow = followLinks ? 0 : O_NOFOLLOW;
-    const int fd =
-        ::open(path.c_str(), flags | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd = ::open(path.c_str(), flags | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         if (errno == EISDIR || errno == ENXIO) {
             errno = EINVAL;
@@ -204,6 +204,74 @@ ReplaceFacts factsOf(const std::string& path, const struct stat& file) {
     return facts;
 }
 
+bool writeAllAt(int fd, std::string_view bytes) {
+    for (off_t at = 0; !bytes.empty();) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        at += written;
+    }
+    return true;
+}
+
+// Makes sure the disk has room for the file at `length`, without changing
+// the file: 0, or ENOSPC (EDQUOT) when it has not.
+int reserve(int fd, std::size_t length, const struct stat& file) {
+    const auto size = static_cast<std::size_t>(file.st_size);
+    if (length <= size ||
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) {
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system that cannot reserve: at least the room must be free.
+    struct statvfs disk {};
+    if (::fstatvfs(fd, &disk) != 0) {
+        return 0;
+    }
+    const auto free = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    return free >= length - size ? 0 : ENOSPC;
+}
+
+// writeInPlace on the open file `fd`.
+WriteOutcome writeOver(int fd, const std::string& path, std::string_view content,
+                       const SaveOptions& options) {
+    if (!lockWithin(fd, options.lockWait)) {
+        return {WriteOutcome::Status::Busy};
+    }
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) {
+        return {WriteOutcome::Status::Failed, errno};
+    }
+    const FileContent previous = readRest(fd);
+    if (previous.status != FileContent::Status::Read) {
+        return {WriteOutcome::Status::Failed, EIO};
+    }
+    int error = reserve(fd, content.size(), file);
+    SaveBackup backup(options.backupFolder, file);
+    if (error == 0) {
+        error = backup.keep(path, previous.bytes);
+    }
+    if (error != 0) {
+        return {WriteOutcome::Status::Failed, error};
+    }
+    const bool written = writeAllAt(fd, content) &&
+                         ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
+                         ::fsync(fd) == 0;
+    if (!written) {
+        // The previous text stays in the backup, told of when the file is met.
+        return {WriteOutcome::Status::Failed, errno};
+    }
+    backup.drop();
+    return {};
+}
+
 } // namespace
 
 std::string folderOf(const std::string& path) {
@@ -277,8 +345,8 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
                          const ReplaceOptions& options) {
     const std::string path = options.followLinks ? resolved(linkOrPath) : linkOrPath;
     struct stat old {};
-    const bool replacing = (options.followLinks ? ::stat(path.c_str(), &old)
-                                                : ::lstat(path.c_str(), &old)) == 0;
+    const bool replacing =
+        (options.followLinks ? ::stat(path.c_str(), &old) : ::lstat(path.c_str(), &old)) == 0;
     if (replacing && !S_ISREG(old.st_mode)) {
         return {WriteOutcome::Status::Failed, S_ISLNK(old.st_mode) ? ELOOP : EINVAL};
     }
@@ -315,23 +383,16 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
 }
 
 WriteOutcome writeInPlace(const std::string& path, std::string_view content,
-                          std::chrono::milliseconds lockWait) {
-    const int fd = openPlainFile(path, O_WRONLY);
+                          const SaveOptions& options) {
+    const int fd = openPlainFile(path, O_RDWR);
     if (fd < 0) {
         return {WriteOutcome::Status::Failed, errno};
     }
-    if (!lockWithin(fd, lockWait)) {
-        ::close(fd);
-        return {WriteOutcome::Status::Busy};
+    const WriteOutcome outcome = writeOver(fd, path, content, options);
+    if (::close(fd) != 0 && outcome) {
+        return {WriteOutcome::Status::Failed, errno};
     }
-    bool ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, content);
-    int error = ok ? 0 : errno;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        return {WriteOutcome::Status::Failed, error != 0 ? error : errno};
-    }
-    return {};
+    return outcome;
 }
 
 SaveMethod chooseSaveMethod(const ReplaceFacts& facts) {
@@ -340,20 +401,20 @@ SaveMethod chooseSaveMethod(const ReplaceFacts& facts) {
 }
 
 WriteOutcome saveFile(const std::string& linkOrPath, std::string_view content,
-                      std::chrono::milliseconds lockWait) {
+                      const SaveOptions& options) {
     const std::string path = resolved(linkOrPath);
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0) {
         if (errno != ENOENT) {
             return {WriteOutcome::Status::Failed, errno};
         }
-        return replaceFile(path, content, {std::nullopt, true, lockWait});
+        return replaceFile(path, content, {std::nullopt, true, options.lockWait});
     }
     if (!S_ISREG(file.st_mode) || !isWritableFile(path)) {
         return {WriteOutcome::Status::Failed};
     }
     if (chooseSaveMethod(factsOf(path, file)) == SaveMethod::Replace) {
-        return replaceFile(path, content, {std::nullopt, true, lockWait});
+        return replaceFile(path, content, {std::nullopt, true, options.lockWait});
     }
-    return writeInPlace(path, content, lockWait);
+    return writeInPlace(path, content, options);
 }

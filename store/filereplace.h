@@ -1,5 +1,7 @@
 #pragma once
 
+#include "savebackup.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -80,12 +82,24 @@ struct ReplaceOptions {
 WriteOutcome replaceFile(const std::string& path, std::string_view content,
                          const ReplaceOptions& options = {});
 
+struct SaveOptions {
+    // How long to wait for another writer of the same file.
+    std::chrono::milliseconds lockWait = LockWait;
+    // Where a write in place keeps the previous text while it goes on.
+    std::string backupFolder = defaultBackupFolder();
+};
+
 // Writes `content` over the regular file at `path` itself, opened without
-// following a link, so that its owner, its links and its mode stay: under an
-// exclusive lock on the file (Busy when another writer holds it longer than
-// `lockWait`), written from the start, cut to the new length and flushed.
+// following a link, so that its owner, its links and its mode stay, as
+// carefully as a replace: under an exclusive lock on the file (Busy when
+// another writer holds it longer than the wait), the new length is reserved
+// on the disk first, so that a full disk is found while the file is whole
+// (error ENOSPC), and the previous text is kept as a backup (savebackup.h);
+// only then is the file written from the start, cut to the new length and
+// flushed, and the backup removed. Nothing is changed when the length or the
+// backup cannot be had.
 WriteOutcome writeInPlace(const std::string& path, std::string_view content,
-                          std::chrono::milliseconds lockWait = LockWait);
+                          const SaveOptions& options = {});
 
 // What a replace would change of an existing file, and whether its folder
 // allows a replace at all.
@@ -108,4 +122,4 @@ enum class SaveMethod { Replace, InPlace };
 // with nothing changed, for anything but a regular file or a file that
 // isWritableFile refuses.
 WriteOutcome saveFile(const std::string& path, std::string_view content,
-                      std::chrono::milliseconds lockWait = LockWait);
+                      const SaveOptions& options = {});

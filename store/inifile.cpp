@@ -602,6 +602,6 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
     document_ = IniDocument(std::move(content.bytes));
 }
 
-WriteOutcome IniFile::close(std::chrono::milliseconds lockWait) {
-    return saveFile(path_, std::move(document_).bytes(), lockWait);
+WriteOutcome IniFile::close(const SaveOptions& options) {
+    return saveFile(path_, std::move(document_).bytes(), options);
 }

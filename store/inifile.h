@@ -166,7 +166,7 @@ public:
     // that keeps everything about the file, else written in place; the outcome
     // tells why it could not be written. The document is handed over: it is
     // empty afterwards.
-    WriteOutcome close(std::chrono::milliseconds lockWait = LockWait);
+    WriteOutcome close(const SaveOptions& options = {});
 
 private:
     std::string path_;

@@ -111,8 +111,7 @@ template <typename Change> bool update(const std::string& storePath, Change chan
         return true;
     }
     const std::string text = doc->text();
-    const WriteOutcome replaced =
-        replaceFile(storePath, text, {StoreFileMode, false, LockWait});
+    const WriteOutcome replaced = replaceFile(storePath, text, {StoreFileMode, false, LockWait});
     if (!replaced && replaced.error == EPERM) {
         // A folder with the sticky bit lets only the store's owner replace it.
         return static_cast<bool>(writeInPlace(storePath, text));

@@ -136,7 +136,8 @@ TEST_F(PortMemoryTest, AChoiceIsRememberedInOneUpdate) {
     while (!done) {
         const auto doc = RegistryDocument::parse(readBytes(path));
         ASSERT_TRUE(doc.has_value());
-        const std::uint32_t position = decodeValue(doc->findValue(PortKeyPath, "COMI")->data).number;
+        const std::uint32_t position =
+            decodeValue(doc->findValue(PortKeyPath, "COMI")->data).number;
         ASSERT_LT(position, 2u);
         mixed += decodeValue(doc->findValue(PortKeyPath, "COM")->data).text != ports[position];
     }

@@ -270,7 +270,8 @@ TEST(SharedStore, ALinkOrAnythingButAPlainFileIsRefusedAndNothingChangesThroughI
             std::filesystem::permissions(target, std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::owner_write);
             int peer = -1; // holds the FIFO open, so that opening it cannot wait
-            std::string message = planted + " is not a plain file; the settings store must be a plain file";
+            std::string message =
+                planted + " is not a plain file; the settings store must be a plain file";
             switch (kind) {
             case Kind::Link:
                 std::filesystem::create_symlink(target, planted);
@@ -301,7 +302,7 @@ TEST(SharedStore, ALinkOrAnythingButAPlainFileIsRefusedAndNothingChangesThroughI
             const std::vector<std::string> names =
                 ending.empty()
                     ? std::vector<std::string>{"registry.reg", "registry.reg.lock", "target"}
-                               : std::vector<std::string>{"registry.reg.lock", "target"};
+                    : std::vector<std::string>{"registry.reg.lock", "target"};
             EXPECT_EQ(folder.names(), names) << planted;
             EXPECT_EQ(std::filesystem::is_symlink(planted), kind == Kind::Link);
             if (peer >= 0) {
