@@ -4,6 +4,7 @@
 #include "errorof.h"
 #include "store/configfile.h"
 #include "tempfolder.h"
+#include "throwawayuser.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <future>
 #include <latch>
 #include <optional>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -239,7 +239,7 @@ void killWhileSaving(const std::function<void()>& save, std::optional<uid_t> use
         const rlimit none{0, 0};
         const rlimit small{4096, 4096};
         ::setrlimit(RLIMIT_CORE, &none);
-        if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) {
+        if (user && !becomeUser(*user)) {
             ::_exit(3);
         }
         ::setrlimit(RLIMIT_FSIZE, &small);
@@ -251,37 +251,6 @@ void killWhileSaving(const std::function<void()>& save, std::optional<uid_t> use
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
 }
-
-// A user of its own, for a folder the saving user may not write; removed at
-// the end. Only root can make one.
-class ThrowawayUser {
-public:
-    ThrowawayUser() : name_("tarviksave" + std::to_string(::getpid())) {
-        if (::geteuid() != 0 ||
-            std::system(("useradd -M -U " + name_ + " 2>/dev/null").c_str()) != 0) {
-            return;
-        }
-        if (const passwd* entry = ::getpwnam(name_.c_str())) {
-            uid_ = entry->pw_uid;
-            gid_ = entry->pw_gid;
-        }
-    }
-    ~ThrowawayUser() {
-        if (uid_) {
-            [[maybe_unused]] const int removed = std::system(("userdel " + name_).c_str());
-        }
-    }
-    ThrowawayUser(const ThrowawayUser&) = delete;
-    ThrowawayUser& operator=(const ThrowawayUser&) = delete;
-
-    std::optional<uid_t> uid() const { return uid_; }
-    gid_t gid() const { return gid_; }
-
-private:
-    std::string name_;
-    std::optional<uid_t> uid_;
-    gid_t gid_ = 0;
-};
 
 TEST(SaveFile, AKilledSaveInPlaceLeavesTheFileWholeOrItsPreviousTextInTheBackup) {
     TempFolder folder;
@@ -316,7 +285,7 @@ TEST(SaveFile, AKilledSaveInPlaceLeavesTheFileWholeOrItsPreviousTextInTheBackup)
 }
 
 TEST(SaveFile, AKilledSaveInAFolderTheUserMayNotWriteLosesNothing) {
-    const ThrowawayUser user;
+    const ThrowawayUser user("save");
     if (!user.uid()) {
         GTEST_SKIP() << "needs root to make a user of its own";
     }

@@ -2,6 +2,7 @@
 
 #include "errorof.h"
 #include "tempfolder.h"
+#include "throwawayuser.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -310,6 +312,56 @@ TEST(SharedStore, ALinkOrAnythingButAPlainFileIsRefusedAndNothingChangesThroughI
             }
         }
     }
+}
+
+// A folder shared by a group, with the sticky bit, as the package makes it.
+TEST(SharedStore, MembersOfTheGroupShareTheStoreThatOneOfThemMade) {
+    const ThrowawayUser maker("maker");
+    const ThrowawayUser member("member", maker.name());
+    if (!maker.uid() || !member.uid()) {
+        GTEST_SKIP() << "needs root to make users of its own";
+    }
+    TempFolder folder;
+    std::filesystem::permissions(folder.file(""), std::filesystem::perms(0755));
+    const std::string shared = folder.file("kestrin");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, maker.gid()), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 03775), 0);
+    const std::string path = shared + "/registry.reg";
+    // Writes the value as `user`, in a child of its own.
+    const auto writeAs = [&](const ThrowawayUser& user, const std::string& port) {
+        const std::string cache = folder.file(user.name());
+        std::filesystem::create_directory(cache);
+        EXPECT_EQ(::chown(cache.c_str(), *user.uid(), user.gid()), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            const bool written =
+                becomeUser(*user.uid()) &&
+                errorOf([&] {
+                    SettingsStore(path).openKey(Kestrin, true)->writeString("COM", port);
+                }) == "no error";
+            ::_exit(written ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(writeAs(maker, "ttyS0"));
+    EXPECT_TRUE(writeAs(member, "ttyUSB0"));
+    EXPECT_EQ(SettingsStore(path).openKeyReadOnly(Kestrin)->readString("COM"), "ttyUSB0");
+    EXPECT_TRUE(writeAs(maker, "ttyS1"));
+    EXPECT_EQ(SettingsStore(path).openKeyReadOnly(Kestrin)->readString("COM"), "ttyS1");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, *maker.uid());
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
 TEST_F(SettingsStoreTest, AValueContinuedOnTheLastLineEndsThere) {
