@@ -151,27 +151,37 @@ TEST(SaveFile, ReplacesOnlyWhereAReplaceKeepsEverything) {
     }
 }
 
+// Runs `save` in a child that dies of SIGXFSZ once it writes past 4 KiB of a
+// file, as `user` when given.
+void killWhileSaving(const std::function<void()>& save, std::optional<uid_t> user = std::nullopt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit none{0, 0};
+        const rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_CORE, &none);
+        if (user && !becomeUser(*user)) {
+            ::_exit(3);
+        }
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        save();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+}
+
 TEST(ReplaceFile, AKilledReplaceLeavesOneTemporaryFileThatTheNextOneRemoves) {
     TempFolder folder;
     const std::string path = folder.file("a.kst");
     writeBytes(path, "old");
     const std::string big(1 << 16, 'x');
     for (int kill = 0; kill < 3; ++kill) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Dies of SIGXFSZ half-way through writing the temporary file.
-            const rlimit none{0, 0};
-            const rlimit small{4096, 4096};
-            ::setrlimit(RLIMIT_CORE, &none);
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            std::signal(SIGXFSZ, SIG_DFL);
-            [[maybe_unused]] const WriteOutcome replaced = replaceFile(path, big);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        // Dies half-way through writing the temporary file.
+        killWhileSaving(
+            [&] { [[maybe_unused]] const WriteOutcome replaced = replaceFile(path, big); });
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{".a.kst.new", "a.kst"}));
     EXPECT_EQ(readBytes(path), "old");
@@ -228,28 +238,6 @@ TEST(ReplaceFile, ATemporaryNameThatCannotBeTakenGivesWayToOneOfItsOwn) {
         EXPECT_EQ(folder.names(), (std::vector<std::string>{".a.kst.new", "a.kst", "elsewhere"}));
         fs::remove(usual);
     }
-}
-
-// Runs `save` in a child that dies of SIGXFSZ once it writes past 4 KiB of a
-// file, as `user` when given.
-void killWhileSaving(const std::function<void()>& save, std::optional<uid_t> user = std::nullopt) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit none{0, 0};
-        const rlimit small{4096, 4096};
-        ::setrlimit(RLIMIT_CORE, &none);
-        if (user && !becomeUser(*user)) {
-            ::_exit(3);
-        }
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        std::signal(SIGXFSZ, SIG_DFL);
-        save();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
 }
 
 TEST(SaveFile, AKilledSaveInPlaceLeavesTheFileWholeOrItsPreviousTextInTheBackup) {
