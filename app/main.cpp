@@ -21,7 +21,7 @@ int runWindow(int argc, char* argv[], const Invocation& invocation) {
     fHlavny.show();
     if (!invocation.file.isEmpty()) {
         guarded(&fHlavny, [&] {
-            raiseNotice(openConfiguration(fHlavny.fields(), configurationPath(invocation)));
+            raiseNotice(openConfiguration(fHlavny.fields(), configurationPath(invocation)).notice);
         });
     }
     return QApplication::exec();

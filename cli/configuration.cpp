@@ -1,15 +1,35 @@
 #include "configuration.h"
 
-#include "core/describe.h"
-#include "store/configfile.h"
+#include "commandline.h"
 #include "terminal.h"
+
+#include "core/describe.h"
+#include "core/misreads.h"
+#include "store/configfile.h"
 
 #include <QCryptographicHash>
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
-    if (const std::optional<std::string> notice = openConfiguration(fields_, path)) {
-        report(*notice);
+    const OpenedFile file = openConfiguration(fields_, path);
+    if (file.notice) {
+        report(*file.notice);
     }
+    findings_ = checkConfiguration(
+        fields_, [&](const Field& field) { return storedText(file.document, field); });
+}
+
+OpenedConfiguration checkedConfiguration(const Invocation& invocation) {
+    OpenedConfiguration configuration(configurationPath(invocation));
+    const std::string file = invocation.file.toStdString();
+    bool refused = false;
+    for (const Finding& finding : configuration.findings()) {
+        writeErr(file + ": " + finding.text() + "\n");
+        refused = refused || finding.kind == Finding::Kind::Refused;
+    }
+    if (refused) {
+        throw CommandFailure(ExitCode::FileError, "");
+    }
+    return configuration;
 }
 
 void OpenedConfiguration::build(ImageTable& table, const Clock& clock) const {

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "filereplace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -119,14 +120,20 @@ std::optional<std::string> saveConfiguration(const FieldAccess& fields, const st
     return notice;
 }
 
-std::optional<std::string> openConfiguration(FieldAccess& fields, const std::string& path,
-                                             const std::string& backupFolder) {
-    const IniFile file(path);
+OpenedFile openConfiguration(FieldAccess& fields, const std::string& path,
+                             const std::string& backupFolder) {
+    IniFile file(path);
     if (file.status() != FileContent::Status::Read) {
         throw AppError("Unable to read " + path);
     }
     readConfiguration(file.document(), fields);
-    return leftBackupNotice(backupFolder, path);
+    return {std::move(file.document()), leftBackupNotice(backupFolder, path)};
+}
+
+std::string storedText(const IniDocument& ini, const Field& field) {
+    const auto& keys = configurationKeys();
+    const auto key = std::ranges::find(keys, &field, &ConfigurationKey::field);
+    return key == keys.end() ? std::string() : ini.readText(key->section, field.name, "");
 }
 
 void raiseNotice(const std::optional<std::string>& notice) {

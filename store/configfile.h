@@ -46,11 +46,19 @@ std::optional<std::string> saveConfiguration(const FieldAccess& fields, const st
 
 // Open: a file that does not exist or cannot be read gives AppError
 // "Unable to read <path>" and changes no field; any file that can be read is
-// taken, one holding none of the keys reading as empty. What comes back is
-// Save's word on a backup left in `backupFolder`.
-std::optional<std::string>
-openConfiguration(FieldAccess& fields, const std::string& path,
-                  const std::string& backupFolder = defaultBackupFolder());
+// taken, one holding none of the keys reading as empty. Gives the document
+// read, for a look at what the file holds, and Save's word on a backup left
+// in `backupFolder`.
+struct OpenedFile {
+    IniDocument document;
+    std::optional<std::string> notice;
+};
+OpenedFile openConfiguration(FieldAccess& fields, const std::string& path,
+                             const std::string& backupFolder = defaultBackupFolder());
+
+// The text the field's key holds as Open reads it, before any rule runs on
+// the field: empty for an absent key; for a choice, its position as stored.
+std::string storedText(const IniDocument& ini, const Field& field);
 
 // For the window, whose one box shows what a command has to say: raises the
 // word on a backup that Open or Save gave as AppError, their work being done.

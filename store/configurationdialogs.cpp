@@ -50,6 +50,6 @@ void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& 
 
 void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
     if (const auto path = dialogs.chooseOpenName()) {
-        raiseNotice(openConfiguration(fields, *path));
+        raiseNotice(openConfiguration(fields, *path).notice);
     }
 }

@@ -265,7 +265,7 @@ TEST(SaveFile, AKilledSaveInPlaceLeavesTheFileWholeOrItsPreviousTextInTheBackup)
 
     writeBytes(path, old);
     MemoryFields fields;
-    EXPECT_EQ(openConfiguration(fields, path, cache), std::nullopt);
+    EXPECT_EQ(openConfiguration(fields, path, cache).notice, std::nullopt);
     EXPECT_EQ(fields.text("editTCV1_1"), "+421");
     ASSERT_TRUE(saveFile(path, "new", {LockWait, cache}));
     EXPECT_EQ(readBytes(folder.file("b.kst")), "new");
