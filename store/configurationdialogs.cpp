@@ -31,6 +31,7 @@ std::optional<std::string> ConfigurationDialogs::choose(bool save, QString& last
         return std::nullopt;
     }
     last = *chosen;
+    lastChosen_ = last;
     return QFile::encodeName(last).toStdString();
 }
 
@@ -44,12 +45,12 @@ std::optional<std::string> ConfigurationDialogs::chooseOpenName() {
 
 void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields) {
     if (const auto path = dialogs.chooseSaveName()) {
-        saveConfiguration(fields, *path);
+        raiseNotice(saveConfiguration(fields, *path));
     }
 }
 
 void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
     if (const auto path = dialogs.chooseOpenName()) {
-        openConfiguration(fields, *path);
+        raiseNotice(openConfiguration(fields, *path).notice);
     }
 }

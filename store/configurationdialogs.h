@@ -30,6 +30,8 @@ public:
     // The full path chosen, in the file system's encoding; nothing on cancel.
     std::optional<std::string> chooseSaveName();
     std::optional<std::string> chooseOpenName();
+    // The name last accepted in either dialog: the configuration the window holds.
+    const QString& lastChosen() const { return lastChosen_; }
 
 private:
     std::optional<std::string> choose(bool save, QString& last);
@@ -37,12 +39,15 @@ private:
     QPointer<QWidget> parent_;
     QString lastSave_;
     QString lastOpen_;
+    QString lastChosen_;
     Runner runner_ = runModally;
 };
 
 // btnUlozitClick: the save dialog, then every field into the chosen file.
-// A cancelled dialog touches nothing; a failure raises AppError.
+// A cancelled dialog touches nothing; a failure raises AppError, and so does
+// the word on a backup left by an earlier Save that was cut short.
 void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields);
 
-// btnOtvoritClick: the open dialog, then the chosen file into the fields.
+// btnOtvoritClick: the open dialog, then the chosen file into the fields,
+// the word on a backup raised as Save's is.
 void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields);

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+class SheetShortcuts;
+
 #include <memory>
 
 class FieldAccess;
@@ -59,6 +61,8 @@ public:
     void btnUlozitClick();
     void btnOtvoritClick();
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
+    // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
+    SheetShortcuts& sheetShortcuts() { return *sheets_; }
 
     // Every field; the pages not shown at start are built first if the first
     // frame has not yet been drawn.
@@ -91,4 +95,5 @@ private:
     // Once the whole window is built.
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
+    SheetShortcuts* sheets_ = nullptr; // a child of the window
 };
