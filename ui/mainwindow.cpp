@@ -2,9 +2,9 @@
 
 #include "core/error.h"
 #include "link/odoslat.h"
-#include "store/portlist.h"
 #include "ui/chainhandlers.h"
 #include "ui/errorbox.h"
+#include "ui/portlist.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 

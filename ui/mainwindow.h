@@ -4,8 +4,8 @@
 #include "core/image.h"
 #include "link/transfer.h"
 #include "link/vacomm.h"
-#include "store/configurationdialogs.h"
 #include "store/settingsstore.h"
+#include "ui/configurationdialogs.h"
 #include "ui/layout.h"
 #include "ui/spinedit.h"
 
