@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     ImageTable table;
     ImageBuilder().fill(fields, table);
 
-    TVaComm comm(registry.toStdString());
+    TVaComm comm;
     Transfer transfer(table, comm);
     QWidget mainWindow;
     TfOdoslat dialog(transfer, &mainWindow, [](QWidget*, const std::exception& error) {

@@ -6,6 +6,7 @@
 
 #include "core/describe.h"
 #include "link/vacomm.h"
+#include "store/portmemory.h"
 
 #include <vector>
 
@@ -32,7 +33,8 @@ void frames(const Invocation& invocation) {
 
 void ports(const Invocation& invocation) {
     std::vector<std::string> names;
-    TVaComm(settingsStorePath(invocation)).ListPortNames(names);
+    SettingsStore store(settingsStorePath(invocation));
+    TVaComm().ListPortNames(names, mappedPortNames(store));
     for (const std::string& name : names) {
         writeOut(name + "\n");
     }

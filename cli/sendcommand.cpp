@@ -27,11 +27,11 @@ namespace {
 // that cannot be read is reported, and the first port taken, as the window
 // does.
 std::string restoredPortName(const TVaComm& comm, const std::string& registry) {
+    SettingsStore store(registry);
     std::vector<std::string> names;
-    comm.ListPortNames(names);
+    comm.ListPortNames(names, mappedPortNames(store));
     int position = names.empty() ? -1 : 0;
     try {
-        SettingsStore store(registry);
         position = restoredPortPosition(names, store);
     } catch (const AppError& error) {
         report(error.what());
@@ -96,7 +96,7 @@ void sendCommand(const Invocation& invocation) {
         invocation.logPath.isEmpty() ? nullptr : std::make_unique<UnitLog>(invocation.logPath);
 
     const std::string registry = settingsStorePath(invocation);
-    TVaComm comm(registry);
+    TVaComm comm;
     const std::string port = invocation.port.isEmpty()
                                  ? restoredPortName(comm, registry)
                                  : QFile::encodeName(invocation.port).toStdString();

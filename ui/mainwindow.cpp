@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "link/odoslat.h"
+#include "store/portmemory.h"
 #include "ui/chainhandlers.h"
 #include "ui/errorbox.h"
 #include "ui/portlist.h"
@@ -66,7 +67,7 @@ private:
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      VaComm(options.registryPath), options_(std::move(options)), transfer_(table_, VaComm) {
+      options_(std::move(options)), transfer_(table_, VaComm) {
     setObjectName("fHlavny");
     setWindowTitle(ApplicationTitle);
     setFont(windowFont());
@@ -135,9 +136,9 @@ FieldAccess& TfHlavny::fields() {
 
 void TfHlavny::FormCreate() {
     guarded(this, [this] {
-        std::vector<std::string> names;
-        VaComm.ListPortNames(names);
         SettingsStore store(options_.registryPath);
+        std::vector<std::string> names;
+        VaComm.ListPortNames(names, mappedPortNames(store));
         fillPortList(*controls_.port, names, store);
     });
 }

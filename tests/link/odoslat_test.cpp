@@ -56,7 +56,7 @@ protected:
 
     QWidget mainWindow;
     TestPty pty;
-    TVaComm comm{""};
+    TVaComm comm;
     ImageTable table;
     Transfer transfer{table, comm};
     std::vector<std::string> errors;

@@ -57,6 +57,19 @@ TEST_F(PortMemoryTest, RestoresOnlyAChoiceThatAgreesWithTheList) {
     EXPECT_EQ(restoredPortPosition({}, store), -1);
 }
 
+TEST_F(PortMemoryTest, MappedPortsAreTheDeviceMapsStringsInFileOrder) {
+    EXPECT_TRUE(mappedPortNames(store).empty()) << "no store";
+    writeBytes(path, storeWith("\"COM\"=\"ttyS0\"\n"));
+    EXPECT_TRUE(mappedPortNames(store).empty()) << "no device map";
+    auto map = store.openKey(DeviceMapKey, true);
+    map->writeString("\\Device\\Serial9", "/dev/pts/41");
+    map->writeInteger("\\Device\\Odd", 3);
+    map->writeString("\\Device\\Serial3", "/dev/pts/7");
+    map->writeString("\\Device\\Again", "/dev/pts/41");
+    EXPECT_EQ(mappedPortNames(store),
+              (std::vector<std::string>{"/dev/pts/41", "/dev/pts/7", "/dev/pts/41"}));
+}
+
 TEST_F(PortMemoryTest, ValuesOfTheWrongTypeAreErrors) {
     struct Case {
         std::string values;

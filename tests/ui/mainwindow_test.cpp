@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "store/portmemory.h"
 #include "ui/recordpanel.h"
 #include "windowfixture.h"
 
@@ -113,7 +114,8 @@ TEST_F(WindowTest, ButtonsPortAndHiddenControls) {
     EXPECT_EQ(port->geometry(), QRect(392, 555, 73, 21));
     EXPECT_FALSE(port->isEditable());
     std::vector<std::string> ports;
-    window->VaComm.ListPortNames(ports);
+    SettingsStore store(registryPath());
+    window->VaComm.ListPortNames(ports, mappedPortNames(store));
     ASSERT_EQ(port->count(), static_cast<int>(ports.size()));
     for (int i = 0; i < port->count(); ++i) {
         EXPECT_EQ(port->itemText(i).toStdString(), ports[static_cast<std::size_t>(i)]);
