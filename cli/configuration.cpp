@@ -1,6 +1,5 @@
 #include "configuration.h"
 
-#include "core/describe.h"
 #include "store/configfile.h"
 
 #include <QCryptographicHash>
@@ -11,16 +10,6 @@ OpenedConfiguration::OpenedConfiguration(const std::string& path) {
 
 void OpenedConfiguration::build(ImageTable& table, const Clock& clock) const {
     ImageBuilder(clock).fill(fields_, table);
-}
-
-std::vector<FrameBytes> framesOf(const ImageTable& table) {
-    std::vector<FrameBytes> frames;
-    SendFrame frame;
-    for (int n = ImageTable::First; n <= ImageTable::Last; ++n) {
-        frame.load(table.at(n));
-        frames.push_back(frame.bytes());
-    }
-    return frames;
 }
 
 std::string hexText(const FrameBytes& frame) {

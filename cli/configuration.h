@@ -27,12 +27,6 @@ private:
     MemoryFields fields_;
 };
 
-using FrameBytes = std::array<std::uint8_t, SendFrame::Size>;
-
-// The 239 frames as Send writes them: in record order, assembled in one
-// buffer, so bytes a kind does not rewrite repeat the frame before.
-std::vector<FrameBytes> framesOf(const ImageTable& table);
-
 // 36 upper-case hexadecimal digits.
 std::string hexText(const FrameBytes& frame);
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <map>
 #include <utility>
 #include <vector>
@@ -202,12 +201,6 @@ std::string describeClock(const MemoryReader& memory) {
 
 } // namespace
 
-std::string twoHexDigits(int byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
-    return text;
-}
-
 std::string describeMemory(const BlockLookup& blockAt) {
     const MemoryReader memory(blockAt);
     std::string out;
@@ -224,11 +217,11 @@ std::string describeMemory(const BlockLookup& blockAt) {
 std::string describeImage(const ImageTable& table) {
     using Block = std::array<std::uint8_t, MemoryBlock::extent>;
     std::map<BlockAddress, Block> memory;
-    SendFrame frame;
+    const std::vector<FrameBytes> frames = framesOf(table);
     for (int record = ImageTable::First; record <= ImageTable::Last; ++record) {
-        frame.load(table.at(record));
+        const FrameBytes& frame = frames[static_cast<std::size_t>(record - ImageTable::First)];
         Block& block = memory[table.at(record).address()];
-        std::copy_n(frame.bytes().begin() + SendFrame::PayloadOffset, block.size(), block.begin());
+        std::copy_n(frame.begin() + SendFrame::PayloadOffset, block.size(), block.begin());
     }
     static constexpr Block Unwritten{};
     return describeMemory([&memory](BlockAddress address) {

@@ -12,9 +12,6 @@ using MemoryBlock = std::span<const std::uint8_t, 16>;
 // The block of the dialer's memory at a block address.
 using BlockLookup = std::function<MemoryBlock(BlockAddress)>;
 
-// A byte as two uppercase hexadecimal digits ("0F").
-std::string twoHexDigits(int byte);
-
 // In plain words, what the dialer does with the configuration its memory
 // holds: per input the SMS numbers, the activation and deactivation texts, the
 // numbers called with a sound message and the polarity; the status SMS; per
