@@ -4,7 +4,7 @@
 // line's own limit, in turns so that both see the same machine.
 
 #include "dialersim.h"
-#include "fullconfiguration.h"
+#include "valuesatlimit.h"
 #include "median.h"
 #include "transferfigures.h"
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     DialerSimProcess dialer(registry, {"--pace"});
     {
         MemoryFields fields;
-        fillEveryField(fields);
+        fillEveryFieldToItsLimit(fields);
         saveConfiguration(fields, file.toStdString());
     }
 

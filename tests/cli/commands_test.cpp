@@ -4,7 +4,7 @@
 
 #include "devicenames.h"
 #include "dialersim.h"
-#include "fullconfiguration.h"
+#include "valuesatlimit.h"
 
 #include "cli/configuration.h"
 #include "cli/unitlog.h"
@@ -100,7 +100,7 @@ protected:
 
     QString writeFullConfiguration() {
         MemoryFields fields;
-        fillEveryField(fields);
+        fillEveryFieldToItsLimit(fields);
         const QString path = folder.filePath("full.kst");
         saveConfiguration(fields, path.toStdString());
         return path;
