@@ -8,11 +8,9 @@
 #include "link/vacomm.h"
 #include "store/portmemory.h"
 
-#include <vector>
+#include "buildinfo.h"
 
-#ifndef TARVIK_VERSION
-#error "TARVIK_VERSION names the programmer's version"
-#endif
+#include <vector>
 
 namespace {
 
@@ -46,7 +44,7 @@ ExitCode run(const Invocation& invocation) {
         writeOut(usageText().toStdString());
         break;
     case Command::Version:
-        writeOut("tarvik-programmer " TARVIK_VERSION "\n");
+        writeOut("tarvik-programmer " + std::string(ProgrammerVersion) + "\n");
         break;
     case Command::Send:
         sendCommand(invocation);

@@ -16,6 +16,8 @@
 #include "store/settingsstore.h"
 #include "ui/mainwindow.h"
 
+#include "buildinfo.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -367,7 +369,7 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
 
     const Finished version = runProgrammer({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tarvik-programmer " TARVIK_VERSION "\n");
+    EXPECT_EQ(version.out, "tarvik-programmer " + QString::fromUtf8(ProgrammerVersion) + "\n");
 }
 
 } // namespace
