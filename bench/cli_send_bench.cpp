@@ -4,9 +4,9 @@
 // line's own limit, in turns so that both see the same machine.
 
 #include "dialersim.h"
-#include "valuesatlimit.h"
 #include "median.h"
 #include "transferfigures.h"
+#include "valuesatlimit.h"
 
 #include "core/memoryfields.h"
 #include "link/serialport/vacomm.h"

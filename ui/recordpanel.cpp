@@ -90,9 +90,9 @@ void RecordPanel::Button2Click() {
 
 void RecordPanel::showRecord(int number) {
     const ImageRecord& record = table_.at(number);
-    const QString texts[4] = {fromBytes(twoHexDigits(record.addrHi) + "-" + twoHexDigits(record.addrLo)),
-                              fromBytes(record.data.str()), QString::number(record.kind),
-                              QString::number(record.value)};
+    const QString texts[4] = {
+        fromBytes(twoHexDigits(record.addrHi) + "-" + twoHexDigits(record.addrLo)),
+        fromBytes(record.data.str()), QString::number(record.kind), QString::number(record.value)};
     for (int i = 0; i < 4; ++i) {
         labels_[i]->setText(texts[i]);
         labels_[i]->adjustSize();

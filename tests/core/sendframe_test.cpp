@@ -111,8 +111,8 @@ TEST(SendFrame, FramesOfABuiltImage) {
 }
 
 TEST(SendFrame, TwoHexDigitsOfAByte) {
-    const std::pair<int, const char*> cases[] = {
-        {0x00, "00"}, {0x0F, "0F"}, {0xAB, "AB"}, {0xFF, "FF"}, {0x1F0, "F0"}, {-1, "FF"}};
+    const std::pair<int, const char*> cases[] = {{0x00, "00"}, {0x0F, "0F"},  {0xAB, "AB"},
+                                                 {0xFF, "FF"}, {0x1F0, "F0"}, {-1, "FF"}};
     for (const auto& [byte, digits] : cases) {
         EXPECT_EQ(twoHexDigits(byte), digits) << byte;
     }
