@@ -6,7 +6,7 @@
 
 #include "core/describe.h"
 #include "link/serialport/vacomm.h"
-#include "store/portmemory.h"
+#include "store/devicemap.h"
 
 #include "buildinfo.h"
 
@@ -40,7 +40,7 @@ void frames(const Invocation& invocation) {
 void ports(const Invocation& invocation) {
     std::vector<std::string> names;
     SettingsStore store(settingsStorePath(invocation));
-    TVaComm().ListPortNames(names, mappedPortNames(store));
+    TVaComm().ListPortNames(names, listedPorts(store));
     for (const std::string& name : names) {
         writeOut(name + "\n");
     }

@@ -8,6 +8,7 @@
 #include "unitlog.h"
 
 #include "link/serialport/vacomm.h"
+#include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 
@@ -29,7 +30,7 @@ namespace {
 std::string restoredPortName(const TVaComm& comm, const std::string& registry) {
     SettingsStore store(registry);
     std::vector<std::string> names;
-    comm.ListPortNames(names, mappedPortNames(store));
+    comm.ListPortNames(names, listedPorts(store));
     int position = names.empty() ? -1 : 0;
     try {
         position = restoredPortPosition(names, store);

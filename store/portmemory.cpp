@@ -29,16 +29,6 @@ void rememberPort(const std::string& name, int position, SettingsStore& store) {
     if (key == nullptr) {
         return;
     }
-    key->writeString(PortNameValue, name);
-    key->writeInteger(PortPositionValue, static_cast<std::uint32_t>(position));
-}
-
-std::vector<std::string> mappedPortNames(SettingsStore& store) {
-    std::vector<std::string> names;
-    if (const auto deviceMap = store.openKeyReadOnly(DeviceMapKey)) {
-        for (auto& [name, port] : deviceMap->stringValues()) {
-            names.push_back(std::move(port));
-        }
-    }
-    return names;
+    key->writeValues({{PortNameValue, encodeString(name)},
+                      {PortPositionValue, encodeDword(static_cast<std::uint32_t>(position))}});
 }

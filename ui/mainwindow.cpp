@@ -2,7 +2,7 @@
 
 #include "core/error.h"
 #include "link/senddialog/odoslat.h"
-#include "store/portmemory.h"
+#include "store/devicemap.h"
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
@@ -125,7 +125,7 @@ void TfHlavny::FormCreate() {
     guarded(this, [this] {
         SettingsStore store(options_.registryPath);
         std::vector<std::string> names;
-        VaComm.ListPortNames(names, mappedPortNames(store));
+        VaComm.ListPortNames(names, listedPorts(store));
         fillPortList(*controls_.port, names, store);
     });
 }

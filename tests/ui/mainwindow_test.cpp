@@ -1,5 +1,5 @@
 #include "core/error.h"
-#include "store/portmemory.h"
+#include "store/devicemap.h"
 #include "ui/recordpanel.h"
 #include "windowfixture.h"
 
@@ -115,7 +115,7 @@ TEST_F(WindowTest, ButtonsPortAndHiddenControls) {
     EXPECT_FALSE(port->isEditable());
     std::vector<std::string> ports;
     SettingsStore store(registryPath());
-    window->vaComm().ListPortNames(ports, mappedPortNames(store));
+    window->vaComm().ListPortNames(ports, listedPorts(store));
     ASSERT_EQ(port->count(), static_cast<int>(ports.size()));
     for (int i = 0; i < port->count(); ++i) {
         EXPECT_EQ(port->itemText(i).toStdString(), ports[static_cast<std::size_t>(i)]);
