@@ -46,3 +46,11 @@ std::string twoHexDigits(int byte) {
     std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
     return text;
 }
+
+std::string hexText(const FrameBytes& frame) {
+    std::string text;
+    for (const std::uint8_t byte : frame) {
+        text += twoHexDigits(byte);
+    }
+    return text;
+}

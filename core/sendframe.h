@@ -36,3 +36,5 @@ std::vector<FrameBytes> framesOf(const ImageTable& table);
 
 // A byte as two uppercase hexadecimal digits ("0F").
 std::string twoHexDigits(int byte);
+// 36 upper-case hexadecimal digits.
+std::string hexText(const FrameBytes& frame);

@@ -7,6 +7,7 @@
 #include "ui/colours.h"
 #include "ui/errorbox.h"
 #include "ui/portlist.h"
+#include "ui/sheetshortcuts.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 
@@ -83,6 +84,9 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
     connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
+    sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
+        ImageBuilder(options_.clock).fill(*fields_, table);
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
