@@ -7,17 +7,21 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <optional>
+
 namespace {
 
 // Start-up: the application, then the main window (which makes it the
 // application's main window, and its send dialog, hidden until Send shows
 // it), then the message loop until the main window is closed. A configuration
 // file given on the command line is opened into the window as Open would.
-int runWindow(int argc, char* argv[], const Invocation& invocation) {
+int runWindow(int argc, char* argv[], const Invocation& invocation,
+              const SystemPortNames& systemPorts) {
     QApplication application(argc, argv);
     setApplicationIcon();
     MainWindowOptions options;
     options.registryPath = settingsStorePath(invocation);
+    options.systemPorts = systemPorts;
     TfHlavny fHlavny(std::move(options));
     fHlavny.show();
     if (!invocation.file.isEmpty()) {
@@ -38,8 +42,17 @@ int main(int argc, char* argv[]) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     const Invocation invocation = parseInvocation(arguments);
+    // The system's serial ports are enumerated while Qt starts, for the
+    // window and the commands that list them.
+    std::optional<PortNamesAhead> portsAhead;
+    if (listsPorts(invocation)) {
+        portsAhead.emplace();
+    }
+    const SystemPortNames systemPorts = [&portsAhead] {
+        return portsAhead ? portsAhead->take() : systemPortNames();
+    };
     if (invocation.command == Command::Window) {
-        return runWindow(argc, argv, invocation);
+        return runWindow(argc, argv, invocation, systemPorts);
     }
     if (drawsDocuments(invocation)) {
         // Pages are laid out without a display, whatever the session has;
@@ -48,8 +61,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         QGuiApplication application(argc, argv);
-        return runCommand(invocation);
+        return runCommand(invocation, systemPorts);
     }
     QCoreApplication application(argc, argv);
-    return runCommand(invocation);
+    return runCommand(invocation, systemPorts);
 }

@@ -43,10 +43,10 @@ void frames(const Invocation& invocation) {
     }
 }
 
-void ports(const Invocation& invocation) {
+void ports(const Invocation& invocation, const SystemPortNames& systemPorts) {
     std::vector<std::string> names;
     SettingsStore store(settingsStorePath(invocation));
-    TVaComm().ListPortNames(names, listedPorts(store));
+    TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
     for (const std::string& name : names) {
         writeOut(name + "\n");
     }
@@ -54,9 +54,8 @@ void ports(const Invocation& invocation) {
 
 // The handover sheet of the image Send would write now.
 void sheet(const Invocation& invocation) {
-    HandoverSheet document(builtImage(invocation),
-                           {QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
-                            invocation.note});
+    HandoverSheet document(builtImage(invocation), {QFileInfo(invocation.file).fileName(),
+                                                    QDateTime::currentDateTime(), invocation.note});
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -67,7 +66,7 @@ void sheet(const Invocation& invocation) {
     }
 }
 
-ExitCode run(const Invocation& invocation) {
+ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
     switch (invocation.command) {
     case Command::Help:
         writeOut(usageText().toStdString());
@@ -76,7 +75,7 @@ ExitCode run(const Invocation& invocation) {
         writeOut("tarvik-programmer " + std::string(ProgrammerVersion) + "\n");
         break;
     case Command::Send:
-        sendCommand(invocation);
+        sendCommand(invocation, systemPorts);
         break;
     case Command::Check:
         check(invocation);
@@ -88,7 +87,7 @@ ExitCode run(const Invocation& invocation) {
         frames(invocation);
         break;
     case Command::Ports:
-        ports(invocation);
+        ports(invocation, systemPorts);
         break;
     case Command::Sheet:
         sheet(invocation);
@@ -113,9 +112,14 @@ bool drawsDocuments(const Invocation& invocation) {
            (invocation.command == Command::Send && !invocation.sheetFolder.isEmpty());
 }
 
-int runCommand(const Invocation& invocation) {
+bool listsPorts(const Invocation& invocation) {
+    return invocation.command == Command::Window || invocation.command == Command::Ports ||
+           (invocation.command == Command::Send && invocation.port.isEmpty());
+}
+
+int runCommand(const Invocation& invocation, const SystemPortNames& systemPorts) {
     try {
-        return static_cast<int>(run(invocation));
+        return static_cast<int>(run(invocation, systemPorts));
     } catch (const CommandFailure& failure) {
         if (*failure.what() != '\0') {
             report(failure.what());

@@ -30,10 +30,11 @@ namespace {
 // with the port list, else the first; none without ports. A remembered value
 // that cannot be read is reported, and the first port taken, as the window
 // does.
-std::string restoredPortName(const TVaComm& comm, const std::string& registry) {
+std::string restoredPortName(const TVaComm& comm, const std::string& registry,
+                             const SystemPortNames& systemPorts) {
     SettingsStore store(registry);
     std::vector<std::string> names;
-    comm.ListPortNames(names, listedPorts(store));
+    comm.ListPortNames(names, systemPorts(), listedPorts(store));
     int position = names.empty() ? -1 : 0;
     try {
         position = restoredPortPosition(names, store);
@@ -107,20 +108,21 @@ void writeUnitSheet(const QString& folder, const QString& file, const ImageTable
 
 } // namespace
 
-void sendCommand(const Invocation& invocation) {
+void sendCommand(const Invocation& invocation, const SystemPortNames& systemPorts) {
     const OpenedConfiguration configuration = checkedConfiguration(invocation);
     ImageTable table;
     configuration.build(table, systemLocalTime);
     const std::unique_ptr<UnitLog> log =
         invocation.logPath.isEmpty() ? nullptr : std::make_unique<UnitLog>(invocation.logPath);
     if (!invocation.sheetFolder.isEmpty() && !QFileInfo(invocation.sheetFolder).isDir()) {
-        throw AppError("Unable to write to " + QFile::encodeName(invocation.sheetFolder).toStdString());
+        throw AppError("Unable to write to " +
+                       QFile::encodeName(invocation.sheetFolder).toStdString());
     }
 
     const std::string registry = settingsStorePath(invocation);
     TVaComm comm;
     const std::string port = invocation.port.isEmpty()
-                                 ? restoredPortName(comm, registry)
+                                 ? restoredPortName(comm, registry, systemPorts)
                                  : QFile::encodeName(invocation.port).toStdString();
     const std::string digest = configurationDigest(table);
     const QString file = QFileInfo(invocation.file).absoluteFilePath();

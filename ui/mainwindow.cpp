@@ -152,7 +152,7 @@ void TfHlavny::FormCreate() {
     guarded(this, [this] {
         SettingsStore store(options_.registryPath);
         std::vector<std::string> names;
-        VaComm.ListPortNames(names, listedPorts(store));
+        VaComm.ListPortNames(names, options_.systemPorts(), listedPorts(store));
         fillPortList(*controls_.port, names, store);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "core/builder.h"
 #include "core/image.h"
+#include "link/serialport/portnames.h"
 #include "link/serialport/vacomm.h"
 #include "link/transfer/transferdriver.h"
 #include "store/settingsstore.h"
@@ -26,6 +27,8 @@ struct MainWindowOptions {
     // The per-machine settings store: its serial device map lists ports, and
     // it remembers the chosen port.
     std::string registryPath = SettingsStore::defaultPath();
+    // The system's port names for the port list at start, asked for once.
+    SystemPortNames systemPorts = systemPortNames;
     // The relay-time boxes' repeat intervals and beep. Kept after the store's
     // path: GCC 12 in Release warns, falsely, of an uninitialised beep when a
     // member whose initialiser can throw follows it.
@@ -51,7 +54,8 @@ public:
     // until the transfer ends. A transfer that stopped early is reported.
     void btnOdoslatClick();
 
-    // Start-up: lists the ports and restores the remembered choice.
+    // Start-up: lists the ports (the system's as the options give them) and
+    // restores the remembered choice.
     void FormCreate();
     // The user's pick of a port: reopens the port, then remembers the choice.
     void comboPortChange();

@@ -13,5 +13,5 @@ std::vector<std::string> systemPortNames() {
 PortNamesAhead::PortNamesAhead() : names_(std::async(std::launch::async, systemPortNames)) {}
 
 std::vector<std::string> PortNamesAhead::take() {
-    return names_.get();
+    return names_.valid() ? names_.get() : systemPortNames();
 }

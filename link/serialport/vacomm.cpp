@@ -1,6 +1,6 @@
 #include "vacomm.h"
 
-#include <QSerialPortInfo>
+#include "portnames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -168,10 +168,12 @@ int TVaComm::ReadBytes(std::uint8_t* area, int size) {
 
 void TVaComm::ListPortNames(std::vector<std::string>& list,
                             const std::vector<std::string>& extraNames) const {
-    list.clear();
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
-        list.push_back(port.portName().toStdString());
-    }
+    ListPortNames(list, systemPortNames(), extraNames);
+}
+
+void TVaComm::ListPortNames(std::vector<std::string>& list, std::vector<std::string> systemNames,
+                            const std::vector<std::string>& extraNames) const {
+    list = std::move(systemNames);
     for (const std::string& port : extraNames) {
         if (std::find(list.begin(), list.end(), port) == list.end()) {
             list.push_back(port);

@@ -58,6 +58,9 @@ public:
     // each of `extraNames` not yet listed, in their order.
     void ListPortNames(std::vector<std::string>& list,
                        const std::vector<std::string>& extraNames) const;
+    // The same with the system's ports as `systemNames` gives them.
+    void ListPortNames(std::vector<std::string>& list, std::vector<std::string> systemNames,
+                       const std::vector<std::string>& extraNames) const;
 
     void setClosePause(std::chrono::milliseconds pause) { closePause_ = pause; }
     void setWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }

@@ -1,5 +1,7 @@
 #include "link/serialport/vacomm.h"
 
+#include "link/serialport/portnames.h"
+
 #include "devicenames.h"
 #include "pty.h"
 
@@ -188,6 +190,20 @@ TEST_F(VaCommOnPty, ClosedPortCanBeOpenedAgain) {
     pty.send("y");
     ASSERT_TRUE(received.wait(2000));
     EXPECT_EQ(readAll(), "y");
+}
+
+// The list enumerated ahead on a thread of its own is the system's; taken
+// again, it is enumerated anew. A port list built from given system names
+// keeps their order and adds the extra names not among them.
+TEST(PortNames, EnumeratedAheadThenListedWithTheExtraNames) {
+    PortNamesAhead ahead;
+    const std::vector<std::string> enumerated = systemPortNames();
+    EXPECT_EQ(ahead.take(), enumerated);
+    EXPECT_EQ(ahead.take(), enumerated);
+
+    std::vector<std::string> list = {"left over"};
+    TVaComm().ListPortNames(list, {"ttyUSB3", "ttyS9"}, {"/dev/pts/4", "ttyS9", "/dev/pts/4"});
+    EXPECT_EQ(list, (std::vector<std::string>{"ttyUSB3", "ttyS9", "/dev/pts/4"}));
 }
 
 TEST(PortNames, EnumeratedPortsThenTheExtraNames) {

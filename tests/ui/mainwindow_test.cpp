@@ -229,6 +229,26 @@ TEST_F(WindowTest, LabelsCarryTheirCaptionsBesideTheirFields) {
     }
 }
 
+// The port list at start takes the system's ports from the window's options,
+// asking once: the programmer hands it the list enumerated while it started.
+TEST(PortListAtStart, TakesTheSystemPortsOnceFromTheOptions) {
+    const QTemporaryDir store;
+    int asked = 0;
+    MainWindowOptions options;
+    options.registryPath = store.filePath("registry.reg").toStdString();
+    options.systemPorts = [&asked] {
+        ++asked;
+        return std::vector<std::string>{"ttyUSB7", "ttyS2"};
+    };
+    TfHlavny window(options);
+    window.show();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(window.portList()->count(), 2);
+    EXPECT_EQ(window.portList()->itemText(0), "ttyUSB7");
+    EXPECT_EQ(window.portList()->itemText(1), "ttyS2");
+    EXPECT_EQ(window.portList()->currentIndex(), 0);
+}
+
 // Each caption's label is as large as its text, as its own size hint measures
 // it: the text is never cut, and nothing beside it is covered. (The record
 // panel's labels have places of their own.)
