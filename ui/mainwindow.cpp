@@ -83,9 +83,10 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connectRules(*this);
     // The pages not shown at start follow the first frame, or come at once
     // when a page control turns to one before it.
-    new AfterFirstFrame(*this, [this] { guarded(this, [this] { completeWindow(); }); });
+    const auto complete = [this] { guarded(this, [this] { completeWindow(); }); };
+    new AfterFirstFrame(*this, complete);
     for (QTabWidget* pages : findChildren<QTabWidget*>()) {
-        connect(pages, &QTabWidget::currentChanged, this, &TfHlavny::completeWindow);
+        connect(pages, &QTabWidget::currentChanged, this, complete);
     }
     connect(controls_.send, &QPushButton::clicked, this, &TfHlavny::btnOdoslatClick);
     new ClickAtOnceOnAccessKey(*controls_.send);
