@@ -128,6 +128,9 @@ Invocation parseInvocation(const QStringList& arguments) {
     Invocation invocation = only(rule->command);
     invocation.file = positional.value(0);
     invocation.port = parser.value(PortOption);
+    if (parser.isSet(PortOption) && invocation.port.isEmpty()) {
+        return usageError(QStringLiteral("--port needs a port's name."));
+    }
     invocation.logPath = parser.value(LogOption);
     invocation.registry = parser.value(RegistryOption);
     invocation.repeat = parser.isSet(RepeatOption);

@@ -75,7 +75,11 @@ int runCommand(const Invocation& invocation) {
     try {
         return static_cast<int>(run(invocation));
     } catch (const CommandFailure& failure) {
-        report(failure.what());
+        if (failure.code == ExitCode::Usage) {
+            writeErr("tarvik-programmer: " + std::string(failure.what()) + "\n");
+        } else {
+            report(failure.what());
+        }
         return static_cast<int>(failure.code);
     } catch (const std::exception& error) {
         report(error.what());

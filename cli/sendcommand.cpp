@@ -2,6 +2,7 @@
 
 #include "configuration.h"
 #include "interrupt.h"
+#include "portchoice.h"
 #include "progress.h"
 #include "terminal.h"
 #include "terminaltransfer.h"
@@ -16,27 +17,31 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The port the window selects at start: the remembered one when it agrees
-// with the port list, else the first; none without ports. A remembered value
-// that cannot be read is reported, and the first port taken, as the window
-// does.
-std::string restoredPortName(const TVaComm& comm, const std::string& registry) {
+// The port to write to: --port, else the remembered one that agrees with the
+// port list, else the only one listed. The store is read, never written: a
+// remembered value that cannot be read is reported and counts as none.
+PortChoice chosenPort(const Invocation& invocation, const TVaComm& comm,
+                      const std::string& registry) {
+    const std::string given = QFile::encodeName(invocation.port).toStdString();
     std::vector<std::string> names;
-    comm.ListPortNames(names);
-    int position = names.empty() ? -1 : 0;
-    try {
-        SettingsStore store(registry);
-        position = restoredPortPosition(names, store);
-    } catch (const AppError& error) {
-        report(error.what());
+    std::optional<int> remembered;
+    if (given.empty()) {
+        comm.ListPortNames(names);
+        try {
+            SettingsStore store(registry);
+            remembered = rememberedPortPosition(names, store);
+        } catch (const AppError& error) {
+            report(error.what());
+        }
     }
-    return position < 0 ? std::string() : names[static_cast<std::size_t>(position)];
+    return choosePort(given, names, remembered);
 }
 
 // As the window's Send reopens the port.
@@ -97,9 +102,7 @@ void sendCommand(const Invocation& invocation) {
 
     const std::string registry = settingsStorePath(invocation);
     TVaComm comm(registry);
-    const std::string port = invocation.port.isEmpty()
-                                 ? restoredPortName(comm, registry)
-                                 : QFile::encodeName(invocation.port).toStdString();
+    const PortChoice port = chosenPort(invocation, comm, registry);
     const std::string digest = configurationDigest(table);
     const QString file = QFileInfo(invocation.file).absoluteFilePath();
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
@@ -107,7 +110,8 @@ void sendCommand(const Invocation& invocation) {
 
     for (int programmed = 1;; ++programmed) {
         configuration.build(table, systemLocalTime); // a fresh clock record
-        reopen(comm, port);
+        writeErr(usingPortLine(port));
+        reopen(comm, port.name);
         ProgressReport progress(terminal, writeErr);
         TerminalTransfer transfer(comm, table, progress, interrupt, invocation.answerTimeout);
         const TransferOutcome outcome = transfer.run();

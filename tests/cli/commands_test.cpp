@@ -169,11 +169,12 @@ TEST_F(Commands, SendProgramsTheDialerAsTheWindowWould) {
     expectProgrammedWith(windowImage(file), before, after);
     // Not a terminal: the wait, then a plain line at each tenth of the records.
     const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 12) << run.err.toStdString();
-    EXPECT_EQ(lines[0], "Waiting answer...");
-    EXPECT_TRUE(lines[1].startsWith("Record 24 of 239, 10 %, ")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[10].startsWith("Record 239 of 239, 100 %, ")) << lines[10].toStdString();
-    EXPECT_TRUE(lines[11].startsWith("Dialer programmed in ")) << lines[11].toStdString();
+    ASSERT_EQ(lines.size(), 13) << run.err.toStdString();
+    EXPECT_EQ(lines[0], "Using port " + dialer->ownPort() + " (given)");
+    EXPECT_EQ(lines[1], "Waiting answer...");
+    EXPECT_TRUE(lines[2].startsWith("Record 24 of 239, 10 %, ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[11].startsWith("Record 239 of 239, 100 %, ")) << lines[11].toStdString();
+    EXPECT_TRUE(lines[12].startsWith("Dialer programmed in ")) << lines[12].toStdString();
     EXPECT_TRUE(run.out.isEmpty());
 }
 
@@ -191,7 +192,53 @@ TEST_F(Commands, SendTakesTheRememberedPortThatPortsLists) {
     const QString file = DataFolder + "/small.kst";
     const Finished run = runProgrammer({"send", file, "--registry", registry});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("Using port " + dialer->port() + " (remembered)\nWaiting"))
+        << run.err.toStdString();
     EXPECT_EQ(dialer->memory().size(), 239u);
+}
+
+TEST_F(Commands, SendWithoutAChoiceAmongSeveralPortsNamesThemAndWritesNothing) {
+    // Two ports in the device map, nothing remembered: the store has no key
+    // for the choice, and send must not add one.
+    const QString first = QString::fromStdString(ownDeviceName("/dev/tarvik-first"));
+    const QString second = QString::fromStdString(ownDeviceName("/dev/tarvik-second"));
+    const QByteArray store = "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
+                             "\"a\"=\"" + first.toUtf8() + "\"\r\n"
+                             "\"b\"=\"" + second.toUtf8() + "\"\r\n";
+    QFile storeFile(registry);
+    ASSERT_TRUE(storeFile.open(QIODevice::WriteOnly));
+    storeFile.write(store);
+    storeFile.close();
+
+    const Finished listed = runProgrammer({"ports", "--registry", registry});
+    const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--registry", registry});
+    EXPECT_EQ(run.exitCode, 2);
+    const QStringList ports = listed.out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(run.err, "tarvik-programmer: no port is remembered and " +
+                           QString::number(ports.size()) +
+                           " are listed; name the dialer's with --port:\n" + listed.out);
+    EXPECT_EQ(ports.mid(ports.size() - 2), (QStringList{first, second})) << listed.out.toStdString();
+    ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(storeFile.readAll(), store);
+
+    const Finished empty = runProgrammer({"send", DataFolder + "/small.kst", "--port", ""});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_TRUE(empty.err.contains("--port needs a port's name"))
+        << empty.err.toStdString();
+}
+
+TEST_F(Commands, NoCommandCreatesAMissingSettingsStore) {
+    const QString file = DataFolder + "/small.kst";
+    const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
+    for (const QStringList& arguments : {
+             QStringList{"ports", "--registry", registry},
+             QStringList{"check", file},
+             QStringList{"send", file, "--port", missing, "--registry", registry},
+         }) {
+        runProgrammer(arguments);
+        EXPECT_FALSE(QFile::exists(registry)) << arguments.join(' ').toStdString();
+    }
 }
 
 TEST_F(Commands, DialerThatHangsUpStopsTheTransferWithinTheBound) {
@@ -257,7 +304,8 @@ TEST_F(Commands, PortThatCannotBeOpenedEndsWithThree) {
     const Finished run = runProgrammer(
         {"send", DataFolder + "/small.kst", "--port", missing, "--registry", registry});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, "Specified device not found (" + missing + ").\n");
+    EXPECT_EQ(run.err,
+              "Using port " + missing + " (given)\nSpecified device not found (" + missing + ").\n");
 }
 
 TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
