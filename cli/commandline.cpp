@@ -3,6 +3,7 @@
 #include "store/settingsstore.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,6 +23,9 @@ const QCommandLineOption AnswerTimeoutOption("answer-timeout", "Give up waiting 
                                              "SECONDS");
 const QCommandLineOption ClockOption("clock", "The clock record's time.", "YY/MM/DD,HH:MM");
 const QCommandLineOption RegistryOption("registry", "The settings store.", "PATH");
+
+// A day: longer waits are a mistake, and timers count milliseconds in 32 bits.
+constexpr int MaxAnswerTimeout = 86400;
 
 struct CommandRule {
     const char* name;
@@ -60,7 +64,7 @@ bool isConfigurationFile(const QString& argument) {
 std::optional<std::chrono::seconds> parseSeconds(const QString& text) {
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1) {
+    if (!ok || seconds < 1 || seconds > MaxAnswerTimeout) {
         return std::nullopt;
     }
     return std::chrono::seconds(seconds);
@@ -77,8 +81,8 @@ std::optional<LocalTime> parseClockText(const QString& text) {
     }
     auto part = [&](int n) { return match.captured(n).toInt(); };
     const LocalTime time{2000 + part(1), part(2), part(3), part(4), part(5)};
-    const bool valid = time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= 31 &&
-                       time.hour <= 23 && time.minute <= 59;
+    const bool valid = QDate::isValid(time.year, time.month, time.day) && time.hour <= 23 &&
+                       time.minute <= 59;
     return valid ? std::optional(time) : std::nullopt;
 }
 
@@ -138,7 +142,8 @@ Invocation parseInvocation(const QStringList& arguments) {
         invocation.answerTimeout = parseSeconds(parser.value(AnswerTimeoutOption));
         if (!invocation.answerTimeout) {
             return usageError(QStringLiteral("--answer-timeout needs a whole number of seconds, "
-                                             "at least 1."));
+                                             "1 to %1.")
+                                  .arg(MaxAnswerTimeout));
         }
     }
     if (parser.isSet(ClockOption)) {
@@ -183,13 +188,13 @@ QString usageText() {
                "the\n"
                "                            frames without the clock record, result, record, "
                "seconds\n"
-               "  --answer-timeout SECONDS  give up when the dialer has not answered by then\n"
-               "                            (default: wait until Ctrl+C)\n"
+               "  --answer-timeout SECONDS  give up when the dialer has not answered by then,\n"
+               "                            1 to 86400 (default: wait until Ctrl+C)\n"
                "  --clock YY/MM/DD,HH:MM    the clock record's time (default: now)\n"
                "  --registry PATH           the settings store with the serial device map and the\n"
                "                            remembered port (default: %1)\n"
                "\n"
                "Exit status: 0 done, 1 file or build error, 2 usage, 3 port cannot be opened,\n"
-               "4 the dialer was not completely programmed.\n")
+               "4 the dialer was not completely programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP.\n")
         .arg(QString::fromStdString(SettingsStore::defaultPath()));
 }

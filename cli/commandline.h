@@ -18,6 +18,11 @@ enum class ExitCode {
     TransferStopped = 4, // the dialer was not completely programmed
 };
 
+// A signal ended the command: 128 + its number, as a shell reports it.
+constexpr ExitCode signalExit(int signal) {
+    return static_cast<ExitCode>(128 + signal);
+}
+
 enum class Command { Window, Send, Check, Describe, Frames, Ports, Help, Version, UsageError };
 
 // What the command line asks for. Options that a command does not take are

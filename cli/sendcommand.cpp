@@ -77,7 +77,7 @@ bool nextUnitWanted(InterruptSignal& interrupt) {
         if (::poll(waits, 2, -1) < 0) {
             continue; // a signal broke the wait; the pipe tells which
         }
-        if (interrupt.take()) {
+        if (interrupt.take() != 0) {
             return false;
         }
         char c = 0;
@@ -122,6 +122,9 @@ void sendCommand(const Invocation& invocation) {
             } catch (const AppError& error) {
                 report(error.what()); // the dialer is programmed all the same
             }
+        }
+        if (outcome.result == TransferOutcome::Result::Interrupted) {
+            throw CommandFailure(signalExit(interrupt.received()), outcome.message);
         }
         if (outcome.result != TransferOutcome::Result::Programmed) {
             throw CommandFailure(ExitCode::TransferStopped, outcome.message);

@@ -27,6 +27,7 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -133,8 +134,9 @@ protected:
     }
 
     // Runs the programmer until it has said `cue` on standard error, then
-    // presses Ctrl+C.
-    Finished interruptOnceSaid(const QStringList& arguments, const QString& cue) {
+    // presses Ctrl+C (or sends another signal).
+    Finished interruptOnceSaid(const QStringList& arguments, const QString& cue,
+                               int signal = SIGINT) {
         QProcess process;
         prepare(process, arguments);
         process.setReadChannel(QProcess::StandardError);
@@ -146,7 +148,7 @@ protected:
             },
             15000))
             << "the programmer did not say " << cue.toStdString();
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
         return finish(process, 5s);
     }
 
@@ -267,20 +269,24 @@ TEST_F(Commands, DialerThatNeverAnswersIsGivenUpOnTimeoutOrCtrlC) {
         "(the dialer did not answer). Send the configuration again.\n"))
         << timedOut.err.toStdString();
 
-    const Finished interrupted = interruptOnceSaid(sendTo(file), "Waiting answer...");
-    EXPECT_EQ(interrupted.exitCode, 4);
-    EXPECT_TRUE(interrupted.err.endsWith(
-        "The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
-        "(interrupted). Send the configuration again.\n"))
-        << interrupted.err.toStdString();
+    // Ctrl+C, SIGTERM and the terminal's hang-up end it as a shell expects.
+    for (const auto& [signal, exitCode] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+        SCOPED_TRACE(signal);
+        const Finished interrupted = interruptOnceSaid(sendTo(file), "Waiting answer...", signal);
+        EXPECT_EQ(interrupted.exitCode, exitCode);
+        EXPECT_TRUE(interrupted.err.endsWith(
+            "The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
+            "(interrupted). Send the configuration again.\n"))
+            << interrupted.err.toStdString();
+    }
 }
 
-TEST_F(Commands, CtrlCWhileRecordsGoOutStopsAndIsLogged) {
+TEST_F(Commands, HangUpWhileRecordsGoOutStopsAndIsLogged) {
     startDialer({"--pace"});
     const QString log = folder.filePath("units.csv");
-    const Finished run =
-        interruptOnceSaid(sendTo(writeFullConfiguration()) << "--log" << log, "Record 48 of 239");
-    EXPECT_EQ(run.exitCode, 4);
+    const Finished run = interruptOnceSaid(sendTo(writeFullConfiguration()) << "--log" << log,
+                                           "Record 48 of 239", SIGHUP);
+    EXPECT_EQ(run.exitCode, 129);
     const QRegularExpression stopped(
         "The dialer was not completely programmed: the transfer stopped at record (\\d+) of 239 "
         "\\(interrupted\\)\\. Send the configuration again\\.\n$");
@@ -297,6 +303,12 @@ TEST_F(Commands, CtrlCWhileRecordsGoOutStopsAndIsLogged) {
                     .match(line)
                     .hasMatch())
         << line.toStdString();
+}
+
+TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
+    const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--log", "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Unable to write to /dev/full (No space left on device)\n");
 }
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThree) {
