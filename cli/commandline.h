@@ -36,6 +36,7 @@ struct Invocation {
     bool repeat = false; // send --repeat
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock
+    QString helpTopic;                                 // Help: the command, or empty for all
     QString error;                                     // what is wrong with a UsageError
 };
 
@@ -49,8 +50,12 @@ Invocation parseInvocation(const QStringList& arguments);
 std::string configurationPath(const Invocation& invocation);
 std::string settingsStorePath(const Invocation& invocation);
 
-// The usage text of --help, also shown on standard error after a usage error.
-QString usageText();
+// The usage text of --help: of every command, or of the one named.
+QString usageText(const QString& command = {});
+
+// A usage error as the program reports it: one line naming the program and
+// the mistake, then where to find the usage.
+QString usageErrorText(const QString& error);
 
 // "24/03/03,09:05" as the clock record's time; nothing for any other text.
 std::optional<LocalTime> parseClockText(const QString& text);

@@ -41,7 +41,7 @@ void ports(const Invocation& invocation) {
 ExitCode run(const Invocation& invocation) {
     switch (invocation.command) {
     case Command::Help:
-        writeOut(usageText().toStdString());
+        writeOut(usageText(invocation.helpTopic).toStdString());
         break;
     case Command::Version:
         writeOut("tarvik-programmer " TARVIK_VERSION "\n");
@@ -63,7 +63,7 @@ ExitCode run(const Invocation& invocation) {
         break;
     case Command::Window:
     case Command::UsageError:
-        writeErr((invocation.error + "\n" + usageText()).toStdString());
+        writeErr(usageErrorText(invocation.error).toStdString());
         return ExitCode::Usage;
     }
     return ExitCode::Success;

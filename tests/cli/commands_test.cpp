@@ -226,8 +226,8 @@ TEST_F(Commands, SendWithoutAChoiceAmongSeveralPortsNamesThemAndWritesNothing) {
 
     const Finished empty = runProgrammer({"send", DataFolder + "/small.kst", "--port", ""});
     EXPECT_EQ(empty.exitCode, 2);
-    EXPECT_TRUE(empty.err.contains("--port needs a port's name"))
-        << empty.err.toStdString();
+    EXPECT_EQ(empty.err, "tarvik-programmer: --port needs a port's name\n"
+                         "Try 'tarvik-programmer --help'.\n");
 }
 
 TEST_F(Commands, NoCommandCreatesAMissingSettingsStore) {
@@ -360,7 +360,10 @@ TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
     const QString missing = folder.filePath("missing.kst");
     const Finished unreadable = runProgrammer({"check", missing});
     EXPECT_EQ(unreadable.exitCode, 1);
-    EXPECT_EQ(unreadable.err, "Unable to read " + missing + ".\n");
+    EXPECT_EQ(unreadable.err, "Unable to read " + missing + " (No such file or directory)\n");
+    const Finished folderGiven = runProgrammer({"describe", folder.path()});
+    EXPECT_EQ(folderGiven.exitCode, 1);
+    EXPECT_EQ(folderGiven.err, "Unable to read " + folder.path() + " (Is a directory)\n");
 }
 
 TEST_F(Commands, FramesAreTheWindowsFramesInOrder) {
@@ -415,8 +418,8 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     const Finished unknown = runProgrammer({"sned", "a.kst"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.out.isEmpty());
-    EXPECT_TRUE(unknown.err.startsWith("Unknown command 'sned'.\nUsage:\n"))
-        << unknown.err.toStdString();
+    EXPECT_EQ(unknown.err, "tarvik-programmer: unknown command 'sned' (did you mean 'send'?)\n"
+                           "Try 'tarvik-programmer --help'.\n");
 
     const Finished help = runProgrammer({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -424,6 +427,15 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     for (const char* command : {"send", "check", "describe", "frames", "ports"}) {
         EXPECT_TRUE(help.out.contains(QString("tarvik-programmer ") + command)) << command;
     }
+
+    // A command's own usage, asked for either way, names its options only.
+    const Finished sendHelp = runProgrammer({"help", "send"});
+    EXPECT_EQ(sendHelp.exitCode, 0);
+    EXPECT_TRUE(sendHelp.out.startsWith("Usage: tarvik-programmer send FILE.kst [--port PORT]"))
+        << sendHelp.out.toStdString();
+    EXPECT_TRUE(sendHelp.out.contains("--answer-timeout SECONDS"));
+    EXPECT_FALSE(sendHelp.out.contains("--clock"));
+    EXPECT_EQ(runProgrammer({"send", "--help"}).out, sendHelp.out);
 
     const Finished version = runProgrammer({"--version"});
     EXPECT_EQ(version.exitCode, 0);
