@@ -442,4 +442,16 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.out, "tarvik-programmer " TARVIK_VERSION "\n");
 }
 
+TEST_F(Commands, SimulatedDialerTellsItsVersionAndItsStore) {
+    QProcess sim;
+    sim.start(QStringLiteral(DIALER_SIM_PATH), {"--version"});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_EQ(sim.readAllStandardOutput(), "tarvik-dialer-sim " TARVIK_VERSION "\n");
+    sim.start(QStringLiteral(DIALER_SIM_PATH), {"--help"});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_TRUE(sim.readAllStandardOutput().contains(
+        "(default: " + QByteArray::fromStdString(SettingsStore::defaultPath()) + ")"));
+}
+
 } // namespace
