@@ -41,6 +41,10 @@ const OptionRule Options[] = {
      "give up when the dialer has not answered by then,\n"
      "1 to 86400 (default: wait until Ctrl+C)"},
     {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
+    {QCommandLineOption("long"),
+     "a table: each port's description, maker, USB\n"
+     "vendor:product, serial number, /dev/serial/by-id name,\n"
+     "and who holds it"},
     {QCommandLineOption("registry", {}, "PATH"),
      "the settings store with the serial device map and the\n"
      "remembered port (default: %1)"},
@@ -69,7 +73,11 @@ const CommandRule Commands[] = {
     {"check", Command::Check, true, {}, "build the image without a port"},
     {"describe", Command::Describe, true, {}, "what the dialer will do, from the image"},
     {"frames", Command::Frames, true, {"clock"}, "the 239 frames Send writes, in hexadecimal"},
-    {"ports", Command::Ports, false, {"registry"}, "the serial ports, as the window lists them"},
+    {"ports",
+     Command::Ports,
+     false,
+     {"long", "registry"},
+     "the serial ports, as the window lists them"},
 };
 // The window, started with or without a configuration file.
 const CommandRule Window{"", Command::Window, true, {"registry"}, "the window, with the file opened"};
@@ -295,6 +303,7 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.logPath = parser.value(optionNamed("log"));
     invocation.registry = parser.value(optionNamed("registry"));
     invocation.repeat = parser.isSet(optionNamed("repeat"));
+    invocation.longList = parser.isSet(optionNamed("long"));
     if (parser.isSet(optionNamed("answer-timeout"))) {
         invocation.answerTimeout = parseSeconds(parser.value(optionNamed("answer-timeout")));
         if (!invocation.answerTimeout) {

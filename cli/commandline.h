@@ -34,6 +34,7 @@ struct Invocation {
     QString logPath;     // send --log
     QString registry;    // --registry; empty for the build's settings store
     bool repeat = false; // send --repeat
+    bool longList = false; // ports --long
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock
     QString helpTopic;                                 // Help: the command, or empty for all

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "configuration.h"
+#include "porttable.h"
 #include "sendcommand.h"
 #include "terminal.h"
 
@@ -30,9 +31,14 @@ void frames(const Invocation& invocation) {
     }
 }
 
+// The bare names, one a line, which scripts read; with --long a table.
 void ports(const Invocation& invocation) {
     std::vector<std::string> names;
     TVaComm(settingsStorePath(invocation)).ListPortNames(names);
+    if (invocation.longList) {
+        writeOut(portTable(portDetails(names)));
+        return;
+    }
     for (const std::string& name : names) {
         writeOut(name + "\n");
     }

@@ -199,6 +199,26 @@ TEST_F(Commands, SendTakesTheRememberedPortThatPortsLists) {
     EXPECT_EQ(dialer->memory().size(), 239u);
 }
 
+TEST_F(Commands, PortsLongTellsThePortsApartAsATable) {
+    startDialer();
+    const Finished bare = runProgrammer({"ports", "--registry", registry});
+    const Finished table = runProgrammer({"ports", "--long", "--registry", registry});
+    EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
+    const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), bare.out.count('\n') + 1) << table.out.toStdString();
+    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +SERIAL +BY-ID +IN USE$")
+                    .match(lines[0])
+                    .hasMatch())
+        << lines[0].toStdString();
+    // The simulated dialer's pseudo-terminal is on no USB and held open by the
+    // simulated dialer, which keeps the line up.
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(dialer->port()) +
+                                   " +- +- +- +- +- +tarvik-dialer-sim \\(pid \\d+\\)$")
+                    .match(lines.last())
+                    .hasMatch())
+        << lines.last().toStdString();
+}
+
 TEST_F(Commands, SendWithoutAChoiceAmongSeveralPortsNamesThemAndWritesNothing) {
     // Two ports in the device map, nothing remembered: the store has no key
     // for the choice, and send must not add one.
