@@ -31,23 +31,32 @@ const OptionRule Options[] = {
     {QCommandLineOption(QStringList{"h", "help"}), "this help, or the command's"},
     {QCommandLineOption("version"), "the program's name and version"},
     {QCommandLineOption("port", {}, "PORT"),
-     "the port to the dialer (default: the remembered one,\n"
-     "or the only one listed)"},
-    {QCommandLineOption("repeat"), "program one dialer after another, Enter between them"},
+     "the port to the dialer (default: the remembered\n"
+     "one, or the only one listed)"},
+    {QCommandLineOption("repeat"),
+     "program one dialer after another: after each,\n"
+     "Enter goes on to the next, r tries the same one\n"
+     "again, q stops; a dialer that fails is reported\n"
+     "and the batch goes on, a missing port is waited\n"
+     "for; a tally at the end, and exit status 4 when\n"
+     "any dialer was not programmed"},
     {QCommandLineOption("log", {}, "LOG.csv"),
-     "append one line per dialer: time, file, SHA-256 of the\n"
-     "frames without the clock record, result, record, seconds"},
+     "append one line per dialer, each written whole:\n"
+     "time, file, SHA-256 of the frames without the\n"
+     "clock record, result (programmed, stopped,\n"
+     "interrupted, port), record, seconds"},
     {QCommandLineOption("answer-timeout", {}, "SECONDS"),
      "give up when the dialer has not answered by then,\n"
      "1 to 86400 (default: wait until Ctrl+C)"},
     {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
     {QCommandLineOption("long"),
      "a table: each port's description, maker, USB\n"
-     "vendor:product, serial number, /dev/serial/by-id name,\n"
-     "and who holds it"},
+     "vendor:product, serial number, name under\n"
+     "/dev/serial/by-id, and who holds it"},
     {QCommandLineOption("registry", {}, "PATH"),
-     "the settings store with the serial device map and the\n"
-     "remembered port (default: %1)"},
+     "the settings store with the serial device map\n"
+     "and the remembered port\n"
+     "(default: %1)"},
 };
 
 const QCommandLineOption& optionNamed(const char* name) {
@@ -229,8 +238,9 @@ QString optionLines(const QStringList& names) {
 }
 
 const char* const ExitStatus =
-    "Exit status: 0 done, 1 file or build error, 2 usage, 3 port cannot be opened,\n"
-    "4 the dialer was not completely programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP.\n";
+    "Exit status: 0 done, 1 file or build error or log not written, 2 usage, 3 port\n"
+    "cannot be opened, 4 the dialer (or one of a batch) was not completely\n"
+    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP.\n";
 
 } // namespace
 

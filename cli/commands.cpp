@@ -53,8 +53,7 @@ ExitCode run(const Invocation& invocation) {
         writeOut("tarvik-programmer " TARVIK_VERSION "\n");
         break;
     case Command::Send:
-        sendCommand(invocation);
-        break;
+        return sendCommand(invocation);
     case Command::Check:
         builtImage(invocation);
         break;

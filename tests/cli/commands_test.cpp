@@ -26,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -72,6 +74,64 @@ Finished runProgrammer(const QStringList& arguments, const QByteArray& input = {
     process.write(input);
     process.closeWriteChannel();
     return finish(process, limit);
+}
+
+// The programmer run as a technician runs a batch: what it says on standard
+// error is watched, and answers are typed when it asks.
+class Session {
+public:
+    explicit Session(const QStringList& arguments,
+                     const std::function<void()>& childSetUp = nullptr) {
+        prepare(process_, arguments);
+        if (childSetUp) {
+            process_.setChildProcessModifier(childSetUp);
+        }
+        process_.start();
+    }
+
+    // Waits until it has said `cue` `times` times in all.
+    bool said(const QString& cue, qsizetype times = 1) {
+        const bool heard = QTest::qWaitFor(
+            [&] {
+                process_.waitForReadyRead(10);
+                err_ += QString::fromLocal8Bit(process_.readAllStandardError());
+                return err_.count(cue) >= times;
+            },
+            20000);
+        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << " " << times
+                           << " times:\n"
+                           << err_.toStdString();
+        return heard;
+    }
+
+    void type(const char* line) { process_.write(line); }
+
+    Finished end() {
+        process_.closeWriteChannel();
+        Finished finished = finish(process_, 30s);
+        finished.err = err_ + finished.err;
+        return finished;
+    }
+
+private:
+    QProcess process_;
+    QString err_;
+};
+
+QStringList logLines(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+               : QStringList();
+}
+
+// The results column of each unit's row.
+QStringList loggedResults(const QString& path) {
+    QStringList results;
+    for (const QString& line : logLines(path).mid(1)) {
+        results << line.split(',').value(3);
+    }
+    return results;
 }
 
 LocalTime fixedClock() {
@@ -331,11 +391,13 @@ TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
     EXPECT_EQ(run.err, "Unable to write to /dev/full (No space left on device)\n");
 }
 
-TEST_F(Commands, PortThatCannotBeOpenedEndsWithThree) {
+TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
-    const Finished run = runProgrammer(
-        {"send", DataFolder + "/small.kst", "--port", missing, "--registry", registry});
+    const QString log = folder.filePath("units.csv");
+    const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--port", missing,
+                                        "--registry", registry, "--log", log});
     EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0")) << logLines(log).join('\n').toStdString();
     EXPECT_EQ(run.err,
               "Using port " + missing + " (given)\nSpecified device not found (" + missing + ").\n");
 }
@@ -366,6 +428,85 @@ TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
     for (const QString& line : lines.mid(1)) {
         EXPECT_TRUE(unit.match(line).hasMatch()) << line.toStdString();
     }
+}
+
+TEST_F(Commands, BatchGoesOnAfterAFailedDialerAndRetriesItOnR) {
+    startDialer();
+    const QString log = folder.filePath("units.csv");
+    const QString next = "Connect the next dialer and press Enter (or q to stop).";
+    const QString again = "Connect the next dialer and press Enter, r to try this one again, or q "
+                          "to stop.";
+    Session batch(sendTo(DataFolder + "/small.kst")
+                  << "--repeat" << "--log" << log << "--answer-timeout" << "1");
+    ASSERT_TRUE(batch.said(next));
+    dialer.reset();
+    startDialer({"--no-ready"}); // the next dialer does not answer
+    batch.type("\n");
+    ASSERT_TRUE(batch.said(again));
+    dialer.reset();
+    startDialer(); // it does now
+    batch.type("r\n");
+    ASSERT_TRUE(batch.said(next, 2));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("Using port " + dialer->ownPort() + " (given)"), 3);
+    EXPECT_EQ(run.err.count("(the dialer did not answer). Send the configuration again.\n"), 1);
+    EXPECT_TRUE(run.err.contains("Dialers programmed: 1, not programmed: 1.\n"));
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(loggedResults(log), (QStringList{"programmed", "stopped", "programmed"}));
+}
+
+TEST_F(Commands, BatchWithADialerNotProgrammedEndsWithFour) {
+    startDialer({"--no-ready"});
+    const QString log = folder.filePath("units.csv");
+    Session batch(sendTo(DataFolder + "/small.kst")
+                  << "--repeat" << "--log" << log << "--answer-timeout" << "1");
+    ASSERT_TRUE(batch.said("r to try this one again"));
+    batch.type("\n");
+    ASSERT_TRUE(batch.said("r to try this one again", 2));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 0 programmed, 2 not programmed.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(loggedResults(log), (QStringList{"stopped", "stopped"}));
+}
+
+TEST_F(Commands, BatchWaitsForAPortThatIsReplugged) {
+    startDialer();
+    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat");
+    ASSERT_TRUE(batch.said("(or q to stop)."));
+    dialer.reset(); // the adapter is unplugged
+    batch.type("\n");
+    ASSERT_TRUE(batch.said("Waiting for " + QFileInfo(registry).absolutePath() +
+                           "/dialer-port to be plugged in (Ctrl+C to stop)...\n"));
+    startDialer(); // and plugged in again
+    ASSERT_TRUE(batch.said("(or q to stop).", 2));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(dialer->memory().size(), 239u);
+}
+
+TEST_F(Commands, LogRowThatCannotBeWrittenWholeIsCutAwayAndEndsWithOne) {
+    startDialer();
+    const QString log = folder.filePath("units.csv");
+    // Room in the file for the header and part of a row.
+    Session send(sendTo(DataFolder + "/small.kst") << "--repeat" << "--log" << log, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit room{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &room);
+    });
+    const Finished run = send.end();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.endsWith("Unable to write to " + log + " (File too large)\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(logLines(log), QStringList{UnitLog::Header});
+    EXPECT_FALSE(run.err.contains("Connect the next dialer"));
 }
 
 TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
