@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/portdetails.h"
+#include "link/serialport/portdetails.h"
 
 #include <string>
 #include <vector>
