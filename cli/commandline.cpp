@@ -30,33 +30,28 @@ struct OptionRule {
 const OptionRule Options[] = {
     {QCommandLineOption(QStringList{"h", "help"}), "this help, or the command's"},
     {QCommandLineOption("version"), "the program's name and version"},
-    {QCommandLineOption("port", {}, "PORT"),
-     "the port to the dialer (default: the remembered\n"
-     "one, or the only one listed)"},
-    {QCommandLineOption("repeat"),
-     "program one dialer after another: after each,\n"
-     "Enter goes on to the next, r tries the same one\n"
-     "again, q stops; a dialer that fails is reported\n"
-     "and the batch goes on, a missing port is waited\n"
-     "for; a tally at the end, and exit status 4 when\n"
-     "any dialer was not programmed"},
-    {QCommandLineOption("log", {}, "LOG.csv"),
-     "append one line per dialer, each written whole:\n"
-     "time, file, SHA-256 of the frames without the\n"
-     "clock record, result (programmed, stopped,\n"
-     "interrupted, port), record, seconds"},
+    {QCommandLineOption("port", {}, "PORT"), "the port to the dialer (default: the remembered\n"
+                                             "one, or the only one listed)"},
+    {QCommandLineOption("repeat"), "program one dialer after another: after each,\n"
+                                   "Enter goes on to the next, r tries the same one\n"
+                                   "again, q stops; a dialer that fails is reported\n"
+                                   "and the batch goes on, a missing port is waited\n"
+                                   "for; a tally at the end, and exit status 4 when\n"
+                                   "any dialer was not programmed"},
+    {QCommandLineOption("log", {}, "LOG.csv"), "append one line per dialer, each written whole:\n"
+                                               "time, file, SHA-256 of the frames without the\n"
+                                               "clock record, result (programmed, stopped,\n"
+                                               "interrupted, port), record, seconds"},
     {QCommandLineOption("answer-timeout", {}, "SECONDS"),
      "give up when the dialer has not answered by then,\n"
      "1 to 86400 (default: wait until Ctrl+C)"},
     {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
-    {QCommandLineOption("long"),
-     "a table: each port's description, maker, USB\n"
-     "vendor:product, serial number, name under\n"
-     "/dev/serial/by-id, and who holds it"},
-    {QCommandLineOption("registry", {}, "PATH"),
-     "the settings store with the serial device map\n"
-     "and the remembered port\n"
-     "(default: %1)"},
+    {QCommandLineOption("long"), "a table: each port's description, maker, USB\n"
+                                 "vendor:product, serial number, name under\n"
+                                 "/dev/serial/by-id, and who holds it"},
+    {QCommandLineOption("registry", {}, "PATH"), "the settings store with the serial device map\n"
+                                                 "and the remembered port\n"
+                                                 "(default: %1)"},
 };
 
 const QCommandLineOption& optionNamed(const char* name) {
@@ -89,7 +84,8 @@ const CommandRule Commands[] = {
      "the serial ports, as the window lists them"},
 };
 // The window, started with or without a configuration file.
-const CommandRule Window{"", Command::Window, true, {"registry"}, "the window, with the file opened"};
+const CommandRule Window{
+    "", Command::Window, true, {"registry"}, "the window, with the file opened"};
 
 const CommandRule* commandNamed(const QString& name) {
     const auto named = std::find_if(std::begin(Commands), std::end(Commands),
@@ -130,8 +126,7 @@ QString suggestion(const QString& word, const QStringList& known) {
             nearest = &candidate;
         }
     }
-    return nearest == nullptr ? QString()
-                              : QStringLiteral(" (did you mean '%1'?)").arg(*nearest);
+    return nearest == nullptr ? QString() : QStringLiteral(" (did you mean '%1'?)").arg(*nearest);
 }
 
 Invocation only(Command command) {
@@ -194,8 +189,8 @@ std::optional<std::chrono::seconds> parseSeconds(const QString& text) {
 // "tarvik-programmer send FILE.kst [--port PORT] ..." after `prefix`, as the
 // usage shows a command, wrapped under the arguments' start.
 QString synopsis(const CommandRule& rule, const QString& prefix) {
-    QString line = prefix + Program +
-                   (rule.name[0] != '\0' ? QStringLiteral(" ") + rule.name : QString());
+    QString line =
+        prefix + Program + (rule.name[0] != '\0' ? QStringLiteral(" ") + rule.name : QString());
     const qsizetype indent = line.size() + 1;
     line += rule.takesFile ? (rule.command == Command::Window ? " [FILE.kst]" : " FILE.kst") : "";
     qsizetype lineStart = 0;
@@ -253,8 +248,8 @@ std::optional<LocalTime> parseClockText(const QString& text) {
     }
     auto part = [&](int n) { return match.captured(n).toInt(); };
     const LocalTime time{2000 + part(1), part(2), part(3), part(4), part(5)};
-    const bool valid = QDate::isValid(time.year, time.month, time.day) && time.hour <= 23 &&
-                       time.minute <= 59;
+    const bool valid =
+        QDate::isValid(time.year, time.month, time.day) && time.hour <= 23 && time.minute <= 59;
     return valid ? std::optional(time) : std::nullopt;
 }
 
@@ -363,8 +358,8 @@ QString usageText(const QString& command) {
     }
     entry(indent + Program + " help COMMAND | " + Program + " COMMAND --help",
           "that command's usage");
-    text += "  " + Program + " --help | --version\n\nOptions:\n" + optionLines(all) + "\n" +
-            ExitStatus;
+    text +=
+        "  " + Program + " --help | --version\n\nOptions:\n" + optionLines(all) + "\n" + ExitStatus;
     return text;
 }
 

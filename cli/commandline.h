@@ -29,11 +29,11 @@ enum class Command { Window, Send, Check, Describe, Frames, Ports, Help, Version
 // refused while parsing, so each field is set only for the commands that use it.
 struct Invocation {
     Command command = Command::Window;
-    QString file;        // the configuration file; empty for the window without one
-    QString port;        // send --port; empty for the remembered port
-    QString logPath;     // send --log
-    QString registry;    // --registry; empty for the build's settings store
-    bool repeat = false; // send --repeat
+    QString file;          // the configuration file; empty for the window without one
+    QString port;          // send --port; empty for the remembered port
+    QString logPath;       // send --log
+    QString registry;      // --registry; empty for the build's settings store
+    bool repeat = false;   // send --repeat
     bool longList = false; // ports --long
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock

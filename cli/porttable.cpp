@@ -11,8 +11,13 @@ using Row = std::array<std::string, Columns>;
 const Row Header = {"PORT", "DESCRIPTION", "MAKER", "USB ID", "SERIAL", "BY-ID", "IN USE"};
 
 Row rowOf(const PortDetails& port) {
-    Row row = {port.name,         port.description, port.maker, port.usbId,
-               port.serialNumber, port.byId,        port.holder.empty() ? "no" : port.holder};
+    Row row = {port.name,
+               port.description,
+               port.maker,
+               port.usbId,
+               port.serialNumber,
+               port.byId,
+               port.holder.empty() ? "no" : port.holder};
     for (std::string& text : row) {
         if (text.empty()) {
             text = "-";

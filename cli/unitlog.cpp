@@ -78,8 +78,8 @@ void UnitLog::write(const QByteArray& row) {
     // refusal of the rest.
     int code = errno;
     if (written >= 0 && written < size) {
-        const ssize_t rest = ::write(fd_, row.constData() + written,
-                                     static_cast<size_t>(size - written));
+        const ssize_t rest =
+            ::write(fd_, row.constData() + written, static_cast<size_t>(size - written));
         code = rest < 0 ? errno : ENOSPC;
         written += rest > 0 ? rest : 0;
     }

@@ -93,8 +93,7 @@ std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
             port.maker = info.manufacturer().toStdString();
             port.serialNumber = info.serialNumber().toStdString();
             if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-                port.usbId = (hex4(info.vendorIdentifier()) + ':' +
-                              hex4(info.productIdentifier()))
+                port.usbId = (hex4(info.vendorIdentifier()) + ':' + hex4(info.productIdentifier()))
                                  .toStdString();
             }
         }

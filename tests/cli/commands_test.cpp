@@ -98,8 +98,7 @@ public:
                 return err_.count(cue) >= times;
             },
             20000);
-        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << " " << times
-                           << " times:\n"
+        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << " " << times << " times:\n"
                            << err_.toStdString();
         return heard;
     }
@@ -286,8 +285,11 @@ TEST_F(Commands, SendWithoutAChoiceAmongSeveralPortsNamesThemAndWritesNothing) {
     const QString second = QString::fromStdString(ownDeviceName("/dev/tarvik-second"));
     const QByteArray store = "Windows Registry Editor Version 5.00\r\n\r\n"
                              "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
-                             "\"a\"=\"" + first.toUtf8() + "\"\r\n"
-                             "\"b\"=\"" + second.toUtf8() + "\"\r\n";
+                             "\"a\"=\"" +
+                             first.toUtf8() +
+                             "\"\r\n"
+                             "\"b\"=\"" +
+                             second.toUtf8() + "\"\r\n";
     QFile storeFile(registry);
     ASSERT_TRUE(storeFile.open(QIODevice::WriteOnly));
     storeFile.write(store);
@@ -300,7 +302,8 @@ TEST_F(Commands, SendWithoutAChoiceAmongSeveralPortsNamesThemAndWritesNothing) {
     EXPECT_EQ(run.err, "tarvik-programmer: no port is remembered and " +
                            QString::number(ports.size()) +
                            " are listed; name the dialer's with --port:\n" + listed.out);
-    EXPECT_EQ(ports.mid(ports.size() - 2), (QStringList{first, second})) << listed.out.toStdString();
+    EXPECT_EQ(ports.mid(ports.size() - 2), (QStringList{first, second}))
+        << listed.out.toStdString();
     ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(storeFile.readAll(), store);
 
@@ -397,9 +400,10 @@ TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--port", missing,
                                         "--registry", registry, "--log", log});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0")) << logLines(log).join('\n').toStdString();
-    EXPECT_EQ(run.err,
-              "Using port " + missing + " (given)\nSpecified device not found (" + missing + ").\n");
+    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0"))
+        << logLines(log).join('\n').toStdString();
+    EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
+                           missing + ").\n");
 }
 
 TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
@@ -436,8 +440,9 @@ TEST_F(Commands, BatchGoesOnAfterAFailedDialerAndRetriesItOnR) {
     const QString next = "Connect the next dialer and press Enter (or q to stop).";
     const QString again = "Connect the next dialer and press Enter, r to try this one again, or q "
                           "to stop.";
-    Session batch(sendTo(DataFolder + "/small.kst")
-                  << "--repeat" << "--log" << log << "--answer-timeout" << "1");
+    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat"
+                                                    << "--log" << log << "--answer-timeout"
+                                                    << "1");
     ASSERT_TRUE(batch.said(next));
     dialer.reset();
     startDialer({"--no-ready"}); // the next dialer does not answer
@@ -461,8 +466,9 @@ TEST_F(Commands, BatchGoesOnAfterAFailedDialerAndRetriesItOnR) {
 TEST_F(Commands, BatchWithADialerNotProgrammedEndsWithFour) {
     startDialer({"--no-ready"});
     const QString log = folder.filePath("units.csv");
-    Session batch(sendTo(DataFolder + "/small.kst")
-                  << "--repeat" << "--log" << log << "--answer-timeout" << "1");
+    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat"
+                                                    << "--log" << log << "--answer-timeout"
+                                                    << "1");
     ASSERT_TRUE(batch.said("r to try this one again"));
     batch.type("\n");
     ASSERT_TRUE(batch.said("r to try this one again", 2));
@@ -496,11 +502,13 @@ TEST_F(Commands, LogRowThatCannotBeWrittenWholeIsCutAwayAndEndsWithOne) {
     startDialer();
     const QString log = folder.filePath("units.csv");
     // Room in the file for the header and part of a row.
-    Session send(sendTo(DataFolder + "/small.kst") << "--repeat" << "--log" << log, [] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit room{100, 100};
-        ::setrlimit(RLIMIT_FSIZE, &room);
-    });
+    Session send(sendTo(DataFolder + "/small.kst") << "--repeat"
+                                                   << "--log" << log,
+                 [] {
+                     ::signal(SIGXFSZ, SIG_IGN);
+                     const rlimit room{100, 100};
+                     ::setrlimit(RLIMIT_FSIZE, &room);
+                 });
     const Finished run = send.end();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.endsWith("Unable to write to " + log + " (File too large)\n"))

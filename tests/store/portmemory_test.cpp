@@ -84,7 +84,8 @@ TEST_F(PortMemoryTest, ValuesOfTheWrongTypeAreErrors) {
 TEST_F(PortMemoryTest, TheRememberedChoiceIsReadWithoutCreatingOrWriting) {
     EXPECT_EQ(rememberedPortPosition(Ports, store), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(path));
-    const std::string other = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Other]\n";
+    const std::string other =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Other]\n";
     writeBytes(path, other);
     EXPECT_EQ(rememberedPortPosition(Ports, store), std::nullopt);
     EXPECT_EQ(readBytes(path), other);

@@ -54,7 +54,9 @@ struct Options {
 const std::string Usage =
     "usage: tarvik-dialer-sim [options]\n"
     "  --registry PATH      settings store to list the port in\n"
-    "                       (default: " + SettingsStore::defaultPath() + ")\n"
+    "                       (default: " +
+    SettingsStore::defaultPath() +
+    ")\n"
     "  --memory FILE        keep FILE holding the written blocks, updated after each frame\n"
     "  --dump               print the received configuration at exit (SIGUSR1: at once)\n"
     "  --timings FILE       write to FILE at exit, a line a reply, when what it answers\n"
