@@ -131,10 +131,10 @@ public:
         : invocation_(invocation), configuration_(configurationPath(invocation)),
           registry_(settingsStorePath(invocation)), comm_(registry_) {
         configuration_.build(table_, systemLocalTime);
+        port_ = chosenPort(invocation, comm_, registry_);
         if (!invocation.logPath.isEmpty()) {
             log_ = std::make_unique<UnitLog>(invocation.logPath);
         }
-        port_ = chosenPort(invocation, comm_, registry_);
         digest_ = configurationDigest(table_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
     }

@@ -389,7 +389,9 @@ TEST_F(Commands, HangUpWhileRecordsGoOutStopsAndIsLogged) {
 }
 
 TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
-    const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--log", "/dev/full"});
+    const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
+    const Finished run =
+        runProgrammer({"send", DataFolder + "/small.kst", "--port", missing, "--log", "/dev/full"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Unable to write to /dev/full (No space left on device)\n");
 }
