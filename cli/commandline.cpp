@@ -46,6 +46,7 @@ const OptionRule Options[] = {
      "give up when the dialer has not answered by then,\n"
      "1 to 86400 (default: wait until Ctrl+C)"},
     {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
+    {QCommandLineOption(QStringList{"q", "quiet"}), "check says nothing of a file that is fine"},
     {QCommandLineOption("long"), "a table: each port's description, maker, USB\n"
                                  "vendor:product, serial number, name under\n"
                                  "/dev/serial/by-id, and who holds it"},
@@ -74,7 +75,11 @@ const CommandRule Commands[] = {
      true,
      {"port", "repeat", "log", "answer-timeout", "registry"},
      "program the dialer with the configuration"},
-    {"check", Command::Check, true, {}, "build the image without a port"},
+    {"check",
+     Command::Check,
+     true,
+     {"q", "quiet"},
+     "every value the dialer would refuse or misread, one line each; else \"fine\""},
     {"describe", Command::Describe, true, {}, "what the dialer will do, from the image"},
     {"frames", Command::Frames, true, {"clock"}, "the 239 frames Send writes, in hexadecimal"},
     {"ports",
@@ -194,11 +199,14 @@ QString synopsis(const CommandRule& rule, const QString& prefix) {
     const qsizetype indent = line.size() + 1;
     line += rule.takesFile ? (rule.command == Command::Window ? " [FILE.kst]" : " FILE.kst") : "";
     qsizetype lineStart = 0;
-    for (const QString& name : rule.options) {
-        const QCommandLineOption& option = optionNamed(name.toLatin1().constData());
-        QString word = "[--" + name;
-        if (!option.valueName().isEmpty()) {
-            word += ' ' + option.valueName();
+    for (const OptionRule& option : Options) {
+        const QStringList names = option.option.names();
+        if (!rule.options.contains(names.constLast())) {
+            continue;
+        }
+        QString word = '[' + dashed(names.constFirst());
+        if (!option.option.valueName().isEmpty()) {
+            word += ' ' + option.option.valueName();
         }
         word += ']';
         if (line.size() - lineStart + 1 + word.size() > 79) {
@@ -218,7 +226,11 @@ QString optionLines(const QStringList& names) {
         if (!names.contains(name)) {
             continue;
         }
-        QString head = (name == "help" ? QStringLiteral("-h, ") : QString()) + "--" + name;
+        QStringList dashedNames;
+        for (const QString& each : rule.option.names()) {
+            dashedNames << dashed(each);
+        }
+        QString head = dashedNames.join(QStringLiteral(", "));
         if (!rule.option.valueName().isEmpty()) {
             head += ' ' + rule.option.valueName();
         }
@@ -309,6 +321,7 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.registry = parser.value(optionNamed("registry"));
     invocation.repeat = parser.isSet(optionNamed("repeat"));
     invocation.longList = parser.isSet(optionNamed("long"));
+    invocation.quiet = parser.isSet(optionNamed("quiet"));
     if (parser.isSet(optionNamed("answer-timeout"))) {
         invocation.answerTimeout = parseSeconds(parser.value(optionNamed("answer-timeout")));
         if (!invocation.answerTimeout) {

@@ -35,6 +35,7 @@ struct Invocation {
     QString registry;      // --registry; empty for the build's settings store
     bool repeat = false;   // send --repeat
     bool longList = false; // ports --long
+    bool quiet = false;    // check -q: nothing said of a file that is fine
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock
     QString helpTopic;                                 // Help: the command, or empty for all

@@ -16,11 +16,19 @@
 
 namespace {
 
-// The configuration file opened and built as Send would.
+// The configuration file opened, checked and built as Send would.
 ImageTable builtImage(const Invocation& invocation, const Clock& clock = systemLocalTime) {
     ImageTable table;
-    OpenedConfiguration(configurationPath(invocation)).build(table, clock);
+    checkedConfiguration(invocation).build(table, clock);
     return table;
+}
+
+void check(const Invocation& invocation) {
+    builtImage(invocation);
+    if (!invocation.quiet) {
+        writeOut(invocation.file.toStdString() + ": fine, " + std::to_string(ImageTable::Last) +
+                 " records\n");
+    }
 }
 
 void frames(const Invocation& invocation) {
@@ -55,7 +63,7 @@ ExitCode run(const Invocation& invocation) {
     case Command::Send:
         return sendCommand(invocation);
     case Command::Check:
-        builtImage(invocation);
+        check(invocation);
         break;
     case Command::Describe:
         writeOut(describeImage(builtImage(invocation)));
@@ -82,7 +90,7 @@ int runCommand(const Invocation& invocation) {
     } catch (const CommandFailure& failure) {
         if (failure.code == ExitCode::Usage) {
             writeErr("tarvik-programmer: " + std::string(failure.what()) + "\n");
-        } else {
+        } else if (*failure.what() != '\0') {
             report(failure.what());
         }
         return static_cast<int>(failure.code);

@@ -1,7 +1,11 @@
 #include "configuration.h"
 
+#include "commandline.h"
+#include "terminal.h"
+
 #include "core/describe.h"
 #include "core/error.h"
+#include "core/misreads.h"
 #include "store/configfile.h"
 
 #include <QCryptographicHash>
@@ -40,7 +44,9 @@ std::string readFailureReason(const std::string& path) {
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
     try {
-        openConfiguration(fields_, path);
+        const IniDocument file = openConfiguration(fields_, path);
+        findings_ = checkConfiguration(fields_,
+                                       [&](const Field& field) { return storedText(file, field); });
     } catch (const AppError& error) {
         // The window's message, and on the command line the system's reason.
         const std::string reason = readFailureReason(path);
@@ -49,6 +55,20 @@ OpenedConfiguration::OpenedConfiguration(const std::string& path) {
         }
         throw AppError(std::string(error.what()) + " (" + reason + ")");
     }
+}
+
+OpenedConfiguration checkedConfiguration(const Invocation& invocation) {
+    OpenedConfiguration configuration(configurationPath(invocation));
+    const std::string file = invocation.file.toStdString();
+    bool refused = false;
+    for (const Finding& finding : configuration.findings()) {
+        writeErr(file + ": " + finding.text() + "\n");
+        refused = refused || finding.kind == Finding::Kind::Refused;
+    }
+    if (refused) {
+        throw CommandFailure(ExitCode::FileError, "");
+    }
+    return configuration;
 }
 
 void OpenedConfiguration::build(ImageTable& table, const Clock& clock) const {

@@ -128,7 +128,7 @@ struct UnitResult {
 class Batch {
 public:
     explicit Batch(const Invocation& invocation)
-        : invocation_(invocation), configuration_(configurationPath(invocation)),
+        : invocation_(invocation), configuration_(checkedConfiguration(invocation)),
           registry_(settingsStorePath(invocation)), comm_(registry_) {
         configuration_.build(table_, systemLocalTime);
         port_ = chosenPort(invocation, comm_, registry_);

@@ -24,6 +24,7 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
         {"send a.kst --answer-timeout 86400", Command::Send, "a.kst"},
         {"frames a.kst --clock 24/02/29,23:59", Command::Frames, "a.kst"},
         {"check a", Command::Check, "a"},
+        {"check -q a.kst", Command::Check, "a.kst"},
         {"describe a.kst", Command::Describe, "a.kst"},
         {"frames a.kst --clock 24/03/03,09:05", Command::Frames, "a.kst"},
         {"ports --registry r.reg", Command::Ports, ""},
@@ -48,6 +49,8 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
     EXPECT_EQ(parseInvocation(words("send --help")).helpTopic, "send");
     EXPECT_EQ(parseInvocation(words("help frames")).helpTopic, "frames");
     EXPECT_EQ(parseInvocation(words("--help")).helpTopic, "");
+    EXPECT_TRUE(parseInvocation(words("check a.kst --quiet")).quiet);
+    EXPECT_FALSE(parseInvocation(words("check a.kst")).quiet);
     const Invocation frames = parseInvocation(words("frames a.kst --clock 99/12/31,23:59"));
     ASSERT_TRUE(frames.clock.has_value());
     EXPECT_EQ(clockText(*frames.clock), "99/12/31,23:59");
@@ -67,6 +70,7 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         {"send a.kst b.kst", "unexpected argument 'b.kst'"},
         {"ports extra", "unexpected argument 'extra'"},
         {"check a.kst --port x", "'check' takes no option '--port'"},
+        {"describe a.kst -q", "'describe' takes no option '-q'"},
         {"send a.kst --clock 24/03/03,09:05", "'send' takes no option '--clock'"},
         {"a.kst --repeat", "the window takes no option '--repeat'"},
         {"send a.kst --bogus", "unknown option '--bogus'"},

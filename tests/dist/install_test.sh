@@ -86,6 +86,7 @@ completes tarvik-programmer "tarvik-programmer se" "send "
 completes tarvik-programmer "tarvik-programmer send --a" "--answer-timeout "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
 completes tarvik-programmer "tarvik-programmer help d" "describe "
+completes tarvik-programmer "tarvik-programmer check -" "--help --quiet -q "
 completes tarvik-programmer "tarvik-programmer check " "alarm.kst sub "
 completes tarvik-programmer "tarvik-programmer send alarm.kst --registry registry.reg --port /dev/tarvik-c" \
     "/dev/tarvik-completion "
