@@ -105,6 +105,7 @@ public:
     }
 
     void type(const char* line) { process_.write(line); }
+    void interrupt() { ::kill(static_cast<pid_t>(process_.processId()), SIGINT); }
 
     Finished end() {
         process_.closeWriteChannel();
@@ -518,6 +519,22 @@ TEST_F(Commands, LogRowThatCannotBeWrittenWholeIsCutAwayAndEndsWithOne) {
         << run.err.toStdString();
     EXPECT_EQ(logLines(log), QStringList{UnitLog::Header});
     EXPECT_FALSE(run.err.contains("Connect the next dialer"));
+}
+
+TEST_F(Commands, PortHeldByAnotherSendSaysSoAndWhatToDo) {
+    startDialer({"--no-ready"});
+    const QString file = DataFolder + "/small.kst";
+    Session first(sendTo(file));
+    ASSERT_TRUE(first.said("Waiting answer..."));
+    const Finished second = runProgrammer(sendTo(file));
+    EXPECT_EQ(second.exitCode, 3);
+    const QStringList lines = second.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << second.err.toStdString();
+    EXPECT_EQ(lines[1], "Can't open specified device " + dialer->ownPort() +
+                            " (Error 16, Device or resource busy)");
+    EXPECT_TRUE(lines[2].startsWith("Another program holds the port: ")) << lines[2].toStdString();
+    first.interrupt();
+    EXPECT_EQ(first.end().exitCode, 130);
 }
 
 TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
