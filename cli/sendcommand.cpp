@@ -8,6 +8,7 @@
 #include "terminaltransfer.h"
 #include "unitlog.h"
 
+#include "link/hints/hints.h"
 #include "link/serialport/vacomm.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
@@ -49,12 +50,6 @@ void reopen(TVaComm& comm, const std::string& port) {
     comm.ClosePort();
     comm.setDeviceName(port);
     comm.OpenPort();
-}
-
-// The device file a port name opens: a full path as it stands, a bare name
-// under /dev.
-std::string devicePath(const std::string& port) {
-    return port.starts_with('/') ? port : "/dev/" + port;
 }
 
 // How often a batch looks for a port that is not there.
