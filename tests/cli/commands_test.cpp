@@ -484,6 +484,18 @@ TEST_F(Commands, BatchWithADialerNotProgrammedEndsWithFour) {
     EXPECT_EQ(loggedResults(log), (QStringList{"stopped", "stopped"}));
 }
 
+TEST_F(Commands, CtrlCAtTheBatchsPromptEndsItWithTheTally) {
+    startDialer();
+    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat");
+    ASSERT_TRUE(batch.said("(or q to stop)."));
+    batch.interrupt();
+    ASSERT_TRUE(batch.said("Batch ended")); // before its input ends, which would end it too
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 1 programmed, 0 not programmed.\n"))
+        << run.err.toStdString();
+}
+
 TEST_F(Commands, BatchWaitsForAPortThatIsReplugged) {
     startDialer();
     Session batch(sendTo(DataFolder + "/small.kst") << "--repeat");
