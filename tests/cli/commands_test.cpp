@@ -57,7 +57,9 @@ void prepare(QProcess& process, const QStringList& arguments) {
 }
 
 Finished finish(QProcess& process, std::chrono::milliseconds limit) {
-    if (!process.waitForFinished(static_cast<int>(limit.count()))) {
+    // A process that has ended already (seen while waiting for its words) is finished.
+    if (process.state() != QProcess::NotRunning &&
+        !process.waitForFinished(static_cast<int>(limit.count()))) {
         ADD_FAILURE() << "the programmer still ran after " << limit.count() << " ms";
         process.kill();
         process.waitForFinished();
