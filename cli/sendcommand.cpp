@@ -10,9 +10,12 @@
 
 #include "link/hints/hints.h"
 #include "link/serialport/vacomm.h"
+#include "sheet/digest.h"
+#include "sheet/handoversheet.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,7 +45,16 @@ PortChoice chosenPort(const Invocation& invocation, const TVaComm& comm,
             report(error.what());
         }
     }
-    return choosePort(given, names, remembered);
+    try {
+        return choosePort(given, names, remembered);
+    } catch (const CommandFailure& failure) {
+        if (failure.code != ExitCode::Usage) {
+            throw;
+        }
+        // A usage error's line, then the ports as `ports` lists them.
+        writeErr("tarvik-programmer: " + std::string(failure.what()) + "\n");
+        throw CommandFailure(ExitCode::Usage, "");
+    }
 }
 
 // As the window's Send reopens the port.
@@ -109,6 +121,21 @@ std::optional<Step> nextStep(InterruptSignal& interrupt, bool failed) {
     }
 }
 
+// The handover sheet of a programmed dialer, in `folder`, named after the
+// configuration file and the log's time ("alarm-20261220-143005.pdf"), with
+// "-2", "-3"... for a second unit in the same second.
+void writeUnitSheet(const QString& folder, const QString& file, const ImageTable& table,
+                    const QDateTime& time) {
+    const QString stem = QDir(folder).filePath(QFileInfo(file).completeBaseName() + '-' +
+                                               time.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString path = stem + QStringLiteral(".pdf");
+    for (int n = 2; QFileInfo::exists(path); ++n) {
+        path = stem + QStringLiteral("-%1.pdf").arg(n);
+    }
+    HandoverSheet(table, {QFileInfo(file).fileName(), time, QString()})
+        .writePdf(path, QPageSize::A4);
+}
+
 // How one unit ended, as the log and the exit status say it.
 struct UnitResult {
     QString word; // "programmed", "stopped", "interrupted", or "port" when it did not open
@@ -129,6 +156,10 @@ public:
         port_ = chosenPort(invocation, comm_, registry_);
         if (!invocation.logPath.isEmpty()) {
             log_ = std::make_unique<UnitLog>(invocation.logPath);
+        }
+        if (!invocation.sheetFolder.isEmpty() && !QFileInfo(invocation.sheetFolder).isDir()) {
+            throw AppError("Unable to write to " +
+                           QFile::encodeName(invocation.sheetFolder).toStdString());
         }
         digest_ = configurationDigest(table_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
@@ -197,9 +228,16 @@ private:
         } catch (const AppError& error) {
             unit = {QStringLiteral("port"), ExitCode::PortError, error.what()};
         }
+        const QDateTime finished = QDateTime::currentDateTime();
         if (log_) {
-            log_->append({QDateTime::currentDateTime(), file_, digest_, unit.word, unit.record,
-                          unit.seconds});
+            log_->append({finished, file_, digest_, unit.word, unit.record, unit.seconds});
+        }
+        if (unit.code == ExitCode::Success && !invocation_.sheetFolder.isEmpty()) {
+            try {
+                writeUnitSheet(invocation_.sheetFolder, file_, table_, finished);
+            } catch (const AppError& error) {
+                report(error.what()); // the dialer is programmed all the same
+            }
         }
         return unit;
     }
