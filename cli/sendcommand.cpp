@@ -12,6 +12,7 @@
 #include "link/serialport/vacomm.h"
 #include "sheet/digest.h"
 #include "sheet/handoversheet.h"
+#include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 
@@ -37,9 +38,9 @@ PortChoice chosenPort(const Invocation& invocation, const TVaComm& comm,
     std::vector<std::string> names;
     std::optional<int> remembered;
     if (given.empty()) {
-        comm.ListPortNames(names);
+        SettingsStore store(registry);
+        comm.ListPortNames(names, listedPorts(store));
         try {
-            SettingsStore store(registry);
             remembered = rememberedPortPosition(names, store);
         } catch (const AppError& error) {
             report(error.what());
@@ -151,7 +152,7 @@ class Batch {
 public:
     explicit Batch(const Invocation& invocation)
         : invocation_(invocation), configuration_(checkedConfiguration(invocation)),
-          registry_(settingsStorePath(invocation)), comm_(registry_) {
+          registry_(settingsStorePath(invocation)) {
         configuration_.build(table_, systemLocalTime);
         port_ = chosenPort(invocation, comm_, registry_);
         if (!invocation.logPath.isEmpty()) {
