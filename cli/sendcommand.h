@@ -6,7 +6,9 @@
 
 // send: opens and builds the configuration, opens the port and programs the
 // dialer, with --repeat one dialer after another, each a fresh transfer with a
-// fresh clock record. Raises CommandFailure when the port cannot be opened or
-// a transfer stops, AppError on a file or build error. Without --port, the
-// port list takes the system's ports from `systemPorts`.
-void sendCommand(const Invocation& invocation, const SystemPortNames& systemPorts);
+// fresh clock record, each logged with --log. A single dialer raises
+// CommandFailure when the port cannot be opened or the transfer stops; a
+// batch reports each failure, goes on, and gives its exit status. AppError on
+// a file or build error, and when a log row cannot be written. Without
+// --port, the port list takes the system's ports from `systemPorts`.
+ExitCode sendCommand(const Invocation& invocation, const SystemPortNames& systemPorts);
