@@ -1,7 +1,5 @@
 #include "app/appicon.h"
 #include "cli/commands.h"
-#include "store/configfile.h"
-#include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -20,8 +18,7 @@ int runWindow(int argc, char* argv[], const Invocation& invocation) {
     TfHlavny fHlavny(std::move(options));
     fHlavny.show();
     if (!invocation.file.isEmpty()) {
-        guarded(&fHlavny,
-                [&] { openConfiguration(fHlavny.fields(), configurationPath(invocation)); });
+        fHlavny.openFile(configurationPath(invocation));
     }
     return QApplication::exec();
 }

@@ -6,10 +6,15 @@
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
+#include "ui/filedrop.h"
+#include "ui/savequestion.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -82,6 +87,10 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
     connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
+    saved_ = std::make_unique<SavedConfiguration>(*fields_);
+    fields_->whenAnyChanges(*this, [this] { fieldChanged(); });
+    new ConfigurationDrop(
+        *this, [this](const QString& path) { openFile(QFile::encodeName(path).toStdString()); });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -137,9 +146,91 @@ void TfHlavny::comboPortChange() {
 }
 
 void TfHlavny::btnUlozitClick() {
-    guarded(this, [this] { saveConfigurationCommand(dialogs_, *fields_); });
+    save();
+}
+
+bool TfHlavny::save() {
+    bool saved = false;
+    guarded(this, [&] {
+        if (const auto path = saveConfigurationCommand(dialogs_, *fields_)) {
+            saved_->taken(*path);
+            saved = true;
+        }
+    });
+    showFileState();
+    return saved;
 }
 
 void TfHlavny::btnOtvoritClick() {
-    guarded(this, [this] { openConfigurationCommand(dialogs_, *fields_); });
+    guarded(this, [this] {
+        if (!mayReplaceFields()) {
+            return;
+        }
+        if (const auto path = openConfigurationCommand(dialogs_, *fields_)) {
+            opened(*path);
+        }
+    });
+}
+
+void TfHlavny::openFile(const std::string& path) {
+    guarded(this, [&] {
+        if (!mayReplaceFields()) {
+            return;
+        }
+        openConfiguration(*fields_, path);
+        dialogs_.fileInUse(path);
+        opened(path);
+    });
+}
+
+void TfHlavny::opened(const std::string& path) {
+    saved_->taken(path);
+    showFileState();
+}
+
+bool TfHlavny::mayReplaceFields() {
+    if (!saved_->differs()) {
+        return true;
+    }
+    switch (askToSaveChanges(this)) {
+    case QMessageBox::Save:
+        return save();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfHlavny::closeEvent(QCloseEvent* event) {
+    if (mayReplaceFields()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfHlavny::fieldChanged() {
+    // A file's whole load changes every field: the caption is looked at once
+    // the changes are over.
+    if (fileStatePending_) {
+        return;
+    }
+    fileStatePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fileStatePending_ = false;
+            showFileState();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfHlavny::showFileState() {
+    if (saved_->path().empty()) {
+        return; // the caption stays the application's title
+    }
+    const QString file = QFileInfo(QFile::decodeName(saved_->path().c_str())).fileName();
+    setWindowTitle(ApplicationTitle + QStringLiteral(" – ") + file + QStringLiteral("[*]"));
+    setWindowModified(saved_->differs());
 }

@@ -4,8 +4,9 @@
 #include "core/image.h"
 #include "link/serialport/vacomm.h"
 #include "link/transfer/transferdriver.h"
-#include "store/configurationdialogs.h"
+#include "store/configfile.h"
 #include "store/settingsstore.h"
+#include "ui/configurationdialogs.h"
 #include "ui/layout.h"
 #include "ui/spinedit.h"
 
@@ -54,9 +55,14 @@ public:
     void comboPortChange();
 
     // Save and Open: every field into a configuration file chosen in the save
-    // dialog, or back from one chosen in the open dialog.
+    // dialog, or back from one chosen in the open dialog. Before Open takes
+    // away fields that differ from what was last opened or saved, the user is
+    // asked whether to save them first.
     void btnUlozitClick();
     void btnOtvoritClick();
+    // Opens the configuration file at `path` (the file system's encoding) as
+    // Open does, without its dialog: a file given at start, or dropped.
+    void openFile(const std::string& path);
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
 
     FieldAccess& fields();
@@ -70,7 +76,24 @@ public:
     TVaComm& vaComm() { return VaComm; }
     TfOdoslat& sendDialog() { return *fOdoslat_; }
 
+protected:
+    // Closing asks first whether to save fields that differ from what was
+    // last opened or saved; Cancel, or a Save that did not save, keeps the
+    // window open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Save as btnUlozitClick does; whether the fields were saved.
+    bool save();
+    // Whether the fields may be taken away: they hold what was last opened or
+    // saved, or the user discards them, or saves them when asked.
+    bool mayReplaceFields();
+    void opened(const std::string& path);
+    // The caption names the file last opened or saved, marked while the
+    // fields differ from it.
+    void showFileState();
+    void fieldChanged();
+
     MainWindowOptions options_;
     ImageTable table_;
     // The serial port to the dialer.
@@ -81,4 +104,6 @@ private:
     WindowControls controls_;
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
+    std::unique_ptr<SavedConfiguration> saved_;
+    bool fileStatePending_ = false;
 };

@@ -1,9 +1,11 @@
 #include "configurationdialogs.h"
 
-#include "configfile.h"
+#include "store/configfile.h"
+#include "ui/recentfiles.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QUrl>
 
 ConfigurationDialogs::ConfigurationDialogs(QWidget* parent) : parent_(parent) {}
 
@@ -23,9 +25,21 @@ std::optional<std::string> ConfigurationDialogs::choose(bool save, QString& last
     dialog.setNameFilters(
         {QStringLiteral("Kestrin súbor (*.kst)"), QStringLiteral("Všeky súbory (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("kst"));
+    const RecentFiles recent;
     if (!last.isEmpty()) {
         dialog.selectFile(last);
+    } else if (const QString folder = recent.folder(); !folder.isEmpty()) {
+        dialog.setDirectory(folder);
     }
+    const QStringList folders = recent.folders();
+    dialog.setHistory(folders);
+    QList<QUrl> places = dialog.sidebarUrls();
+    for (const QString& folder : folders) {
+        if (const QUrl place = QUrl::fromLocalFile(folder); !places.contains(place)) {
+            places << place;
+        }
+    }
+    dialog.setSidebarUrls(places);
     const std::optional<QString> chosen = runner_(dialog);
     if (!chosen) {
         return std::nullopt;
@@ -42,14 +56,27 @@ std::optional<std::string> ConfigurationDialogs::chooseOpenName() {
     return choose(false, lastOpen_);
 }
 
-void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields) {
-    if (const auto path = dialogs.chooseSaveName()) {
-        saveConfiguration(fields, *path);
-    }
+void ConfigurationDialogs::fileInUse(const std::string& path) {
+    lastSave_ = QFile::decodeName(QByteArray::fromStdString(path));
+    RecentFiles().add(lastSave_);
 }
 
-void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
-    if (const auto path = dialogs.chooseOpenName()) {
-        openConfiguration(fields, *path);
+std::optional<std::string> saveConfigurationCommand(ConfigurationDialogs& dialogs,
+                                                    const FieldAccess& fields) {
+    const auto path = dialogs.chooseSaveName();
+    if (path) {
+        saveConfiguration(fields, *path);
+        dialogs.fileInUse(*path);
     }
+    return path;
+}
+
+std::optional<std::string> openConfigurationCommand(ConfigurationDialogs& dialogs,
+                                                    FieldAccess& fields) {
+    const auto path = dialogs.chooseOpenName();
+    if (path) {
+        openConfiguration(fields, *path);
+        dialogs.fileInUse(*path);
+    }
+    return path;
 }

@@ -13,8 +13,11 @@ class QFileDialog;
 
 // The window's SaveDialog and OpenDialog: configuration files ("*.kst", or any
 // file), a typed name without extension getting ".kst", the overwrite prompt on
-// Save. Each dialog is made for one run over the window and offers the name
-// last chosen in it.
+// Save. Each dialog is made for one run over the window. The open dialog
+// offers the name last chosen in it, the save dialog the file last opened or
+// saved; before either, both start in the folder of the user's most recent
+// file, from this run or an earlier one, and list the folders of the recent
+// files in their history and side bar.
 class ConfigurationDialogs {
 public:
     // Runs a dialog and gives the name the user accepted, nothing on cancel.
@@ -31,6 +34,10 @@ public:
     std::optional<std::string> chooseSaveName();
     std::optional<std::string> chooseOpenName();
 
+    // The fields were opened from or saved to `path` (in the file system's
+    // encoding): the save dialog offers it, and it heads the recent files.
+    void fileInUse(const std::string& path);
+
 private:
     std::optional<std::string> choose(bool save, QString& last);
 
@@ -40,9 +47,12 @@ private:
     Runner runner_ = runModally;
 };
 
-// btnUlozitClick: the save dialog, then every field into the chosen file.
-// A cancelled dialog touches nothing; a failure raises AppError.
-void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields);
+// btnUlozitClick: the save dialog, then every field into the chosen file,
+// whose path it returns. A cancelled dialog touches nothing and returns
+// nothing; a failure raises AppError.
+std::optional<std::string> saveConfigurationCommand(ConfigurationDialogs& dialogs,
+                                                    const FieldAccess& fields);
 
 // btnOtvoritClick: the open dialog, then the chosen file into the fields.
-void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields);
+std::optional<std::string> openConfigurationCommand(ConfigurationDialogs& dialogs,
+                                                    FieldAccess& fields);
