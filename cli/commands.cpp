@@ -1,17 +1,22 @@
 #include "commands.h"
 
 #include "configuration.h"
+#include "diffcommand.h"
+#include "numberscommand.h"
 #include "sendcommand.h"
 #include "terminal.h"
 
 #include "core/describe.h"
+#include "core/sendframe.h"
 #include "link/serialport/vacomm.h"
+#include "sheet/handoversheet.h"
+#include "store/devicemap.h"
+
+#include "buildinfo.h"
+
+#include <QFileInfo>
 
 #include <vector>
-
-#ifndef TARVIK_VERSION
-#error "TARVIK_VERSION names the programmer's version"
-#endif
 
 namespace {
 
@@ -40,9 +45,25 @@ void frames(const Invocation& invocation) {
 
 void ports(const Invocation& invocation) {
     std::vector<std::string> names;
-    TVaComm(settingsStorePath(invocation)).ListPortNames(names);
+    SettingsStore store(settingsStorePath(invocation));
+    TVaComm().ListPortNames(names, listedPorts(store));
     for (const std::string& name : names) {
         writeOut(name + "\n");
+    }
+}
+
+// The handover sheet of the image Send would write now.
+void sheet(const Invocation& invocation) {
+    HandoverSheet document(builtImage(invocation),
+                           {QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
+                            invocation.note});
+    if (invocation.output == QLatin1String("-")) {
+        writeOut(document.html().toStdString());
+    } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        document.writePdf(invocation.output,
+                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4);
+    } else {
+        writeDocumentFile(invocation.output, document.html().toUtf8());
     }
 }
 
@@ -52,7 +73,7 @@ ExitCode run(const Invocation& invocation) {
         writeOut(usageText().toStdString());
         break;
     case Command::Version:
-        writeOut("tarvik-programmer " TARVIK_VERSION "\n");
+        writeOut("tarvik-programmer " + std::string(ProgrammerVersion) + "\n");
         break;
     case Command::Send:
         sendCommand(invocation);
@@ -69,6 +90,14 @@ ExitCode run(const Invocation& invocation) {
     case Command::Ports:
         ports(invocation);
         break;
+    case Command::Sheet:
+        sheet(invocation);
+        break;
+    case Command::Diff:
+        return diffCommand(invocation);
+    case Command::Numbers:
+        numbersCommand(invocation);
+        break;
     case Command::Window:
     case Command::UsageError:
         writeErr((invocation.error + "\n" + usageText()).toStdString());
@@ -78,6 +107,11 @@ ExitCode run(const Invocation& invocation) {
 }
 
 } // namespace
+
+bool drawsDocuments(const Invocation& invocation) {
+    return invocation.command == Command::Sheet ||
+           (invocation.command == Command::Send && !invocation.sheetFolder.isEmpty());
+}
 
 int runCommand(const Invocation& invocation) {
     try {

@@ -1,6 +1,7 @@
 #include "sendframe.h"
 
 #include <algorithm>
+#include <cstdio>
 
 int SendFrame::load(const ImageRecord& record) {
     bytes_[0] = record.addrHi;
@@ -28,4 +29,28 @@ int SendFrame::load(const ImageRecord& record) {
         return 16;
     }
     return 16;
+}
+
+std::vector<FrameBytes> framesOf(const ImageTable& table) {
+    std::vector<FrameBytes> frames;
+    SendFrame frame;
+    for (int n = ImageTable::First; n <= ImageTable::Last; ++n) {
+        frame.load(table.at(n));
+        frames.push_back(frame.bytes());
+    }
+    return frames;
+}
+
+std::string twoHexDigits(int byte) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
+    return text;
+}
+
+std::string hexText(const FrameBytes& frame) {
+    std::string text;
+    for (const std::uint8_t byte : frame) {
+        text += twoHexDigits(byte);
+    }
+    return text;
 }

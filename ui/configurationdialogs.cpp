@@ -45,6 +45,7 @@ std::optional<std::string> ConfigurationDialogs::choose(bool save, QString& last
         return std::nullopt;
     }
     last = *chosen;
+    lastChosen_ = last;
     return QFile::encodeName(last).toStdString();
 }
 
@@ -58,25 +59,24 @@ std::optional<std::string> ConfigurationDialogs::chooseOpenName() {
 
 void ConfigurationDialogs::fileInUse(const std::string& path) {
     lastSave_ = QFile::decodeName(QByteArray::fromStdString(path));
+    lastChosen_ = lastSave_;
     RecentFiles().add(lastSave_);
 }
 
-std::optional<std::string> saveConfigurationCommand(ConfigurationDialogs& dialogs,
-                                                    const FieldAccess& fields) {
-    const auto path = dialogs.chooseSaveName();
-    if (path) {
-        saveConfiguration(fields, *path);
-        dialogs.fileInUse(*path);
+FileCommand saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields) {
+    FileCommand done{dialogs.chooseSaveName(), std::nullopt};
+    if (done.path) {
+        done.notice = saveConfiguration(fields, *done.path);
+        dialogs.fileInUse(*done.path);
     }
-    return path;
+    return done;
 }
 
-std::optional<std::string> openConfigurationCommand(ConfigurationDialogs& dialogs,
-                                                    FieldAccess& fields) {
-    const auto path = dialogs.chooseOpenName();
-    if (path) {
-        openConfiguration(fields, *path);
-        dialogs.fileInUse(*path);
+FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
+    FileCommand done{dialogs.chooseOpenName(), std::nullopt};
+    if (done.path) {
+        done.notice = openConfiguration(fields, *done.path).notice;
+        dialogs.fileInUse(*done.path);
     }
-    return path;
+    return done;
 }

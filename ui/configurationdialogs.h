@@ -33,6 +33,8 @@ public:
     // The full path chosen, in the file system's encoding; nothing on cancel.
     std::optional<std::string> chooseSaveName();
     std::optional<std::string> chooseOpenName();
+    // The name last accepted in either dialog: the configuration the window holds.
+    const QString& lastChosen() const { return lastChosen_; }
 
     // The fields were opened from or saved to `path` (in the file system's
     // encoding): the save dialog offers it, and it heads the recent files.
@@ -44,15 +46,21 @@ private:
     QPointer<QWidget> parent_;
     QString lastSave_;
     QString lastOpen_;
+    QString lastChosen_;
     Runner runner_ = runModally;
 };
 
-// btnUlozitClick: the save dialog, then every field into the chosen file,
-// whose path it returns. A cancelled dialog touches nothing and returns
-// nothing; a failure raises AppError.
-std::optional<std::string> saveConfigurationCommand(ConfigurationDialogs& dialogs,
-                                                    const FieldAccess& fields);
+// What Save or Open did: the file's path, nothing when its dialog was
+// cancelled, and Save's word on a backup left by an earlier Save of the file
+// that was cut short (for raiseNotice, once the window has taken the file).
+struct FileCommand {
+    std::optional<std::string> path;
+    std::optional<std::string> notice;
+};
+
+// btnUlozitClick: the save dialog, then every field into the chosen file.
+// A cancelled dialog touches nothing; a failure raises AppError.
+FileCommand saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields);
 
 // btnOtvoritClick: the open dialog, then the chosen file into the fields.
-std::optional<std::string> openConfigurationCommand(ConfigurationDialogs& dialogs,
-                                                    FieldAccess& fields);
+FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields);

@@ -2,12 +2,14 @@
 
 #include "core/error.h"
 #include "link/senddialog/odoslat.h"
-#include "store/portlist.h"
+#include "store/devicemap.h"
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
 #include "ui/filedrop.h"
+#include "ui/portlist.h"
 #include "ui/savequestion.h"
+#include "ui/sheetshortcuts.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 
@@ -72,7 +74,7 @@ private:
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      options_(std::move(options)), VaComm(options_.registryPath), driver_(table_, VaComm) {
+      options_(std::move(options)), driver_(table_, VaComm) {
     setObjectName("fHlavny");
     setWindowTitle(ApplicationTitle);
     setFont(windowFont());
@@ -91,6 +93,9 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     fields_->whenAnyChanges(*this, [this] { fieldChanged(); });
     new ConfigurationDrop(
         *this, [this](const QString& path) { openFile(QFile::encodeName(path).toStdString()); });
+    sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
+        ImageBuilder(options_.clock).fill(*fields_, table);
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -131,9 +136,9 @@ FieldAccess& TfHlavny::fields() {
 
 void TfHlavny::FormCreate() {
     guarded(this, [this] {
-        std::vector<std::string> names;
-        VaComm.ListPortNames(names);
         SettingsStore store(options_.registryPath);
+        std::vector<std::string> names;
+        VaComm.ListPortNames(names, listedPorts(store));
         fillPortList(*controls_.port, names, store);
     });
 }
@@ -152,9 +157,12 @@ void TfHlavny::btnUlozitClick() {
 bool TfHlavny::save() {
     bool saved = false;
     guarded(this, [&] {
-        if (const auto path = saveConfigurationCommand(dialogs_, *fields_)) {
-            saved_->taken(*path);
+        const FileCommand done = saveConfigurationCommand(dialogs_, *fields_);
+        if (done.path) {
+            saved_->taken(*done.path);
             saved = true;
+            showFileState();
+            raiseNotice(done.notice);
         }
     });
     showFileState();
@@ -166,8 +174,10 @@ void TfHlavny::btnOtvoritClick() {
         if (!mayReplaceFields()) {
             return;
         }
-        if (const auto path = openConfigurationCommand(dialogs_, *fields_)) {
-            opened(*path);
+        const FileCommand done = openConfigurationCommand(dialogs_, *fields_);
+        if (done.path) {
+            opened(*done.path);
+            raiseNotice(done.notice);
         }
     });
 }
@@ -177,9 +187,10 @@ void TfHlavny::openFile(const std::string& path) {
         if (!mayReplaceFields()) {
             return;
         }
-        openConfiguration(*fields_, path);
+        const std::optional<std::string> notice = openConfiguration(*fields_, path).notice;
         dialogs_.fileInUse(path);
         opened(path);
+        raiseNotice(notice);
     });
 }
 

@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+class SheetShortcuts;
+
 #include <memory>
 
 class FieldAccess;
@@ -64,6 +66,8 @@ public:
     // Open does, without its dialog: a file given at start, or dropped.
     void openFile(const std::string& path);
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
+    // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
+    SheetShortcuts& sheetShortcuts() { return *sheets_; }
 
     FieldAccess& fields();
     ImageTable& imageTable() { return table_; }
@@ -104,6 +108,7 @@ private:
     WindowControls controls_;
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
+    SheetShortcuts* sheets_ = nullptr; // a child of the window
     std::unique_ptr<SavedConfiguration> saved_;
     bool fileStatePending_ = false;
 };

@@ -66,7 +66,7 @@ programmer=$usr/bin/tarvik-programmer
 headless "$programmer" --version | grep -q "tarvik-programmer $version" ||
     fail "--version does not say tarvik-programmer $version"
 help=$(headless "$programmer" --help)
-for command in send check describe frames ports; do
+for command in send check describe frames ports sheet diff numbers; do
     grep -qw "$command" <<< "$help" || fail "--help does not name $command"
 done
 documents_options tarvik-programmer "$programmer"

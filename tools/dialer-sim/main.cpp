@@ -5,7 +5,10 @@
 #include "describe.h"
 #include "dialer.h"
 
-#include "store/settingsstore.h"
+#include "core/error.h"
+#include "posix/signalpipe.h"
+#include "posix/writeall.h"
+#include "store/devicemap.h"
 
 #include <cerrno>
 #include <chrono>
@@ -120,13 +123,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int signal) {
-    const unsigned char code = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &code, 1);
-}
-
 // The far end of the line, and its near end held open so that the line stays
 // up while no programmer has the port open.
 struct Line {
@@ -154,58 +150,43 @@ Line openLine() {
     return line;
 }
 
-// The entry in the device map, removed again when the program ends.
+// The entry in the device map, removed again when the program ends. A user
+// who may not write the store still gets a dialer, only not listed.
 class Registration {
 public:
     Registration(const std::string& registry, const std::string& port)
         : store_(registry), name_(std::string(ValuePrefix) + std::to_string(::getpid())) {
-        auto key = store_.openKey(DeviceMapKey, true);
-        if (!key) {
-            throw std::runtime_error("cannot open or create " + std::string(DeviceMapKey) + " in " +
-                                     registry);
+        std::string failure =
+            "cannot open or create " + std::string(DeviceMapKey) + " in " + registry;
+        try {
+            listed_ = listPort(store_, name_, port);
+        } catch (const AppError& error) {
+            failure = error.what();
         }
-        removeStale(*key);
-        key->writeString(name_, port);
+        if (!listed_) {
+            std::fprintf(stderr, "tarvik-dialer-sim: %s; the port %s will not be listed\n",
+                         failure.c_str(), port.c_str());
+        }
     }
     ~Registration() {
-        if (auto key = store_.openKey(DeviceMapKey, false)) {
-            key->deleteValue(name_);
+        if (listed_) {
+            try {
+                unlistPort(store_, name_);
+            } catch (const AppError&) {
+                // The store was taken away meanwhile: nothing left to remove.
+            }
         }
     }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
 
-private:
-    // Entries of simulators that were killed without a chance to remove theirs.
-    static void removeStale(SettingsKey& key) {
-        for (const auto& [name, data] : key.stringValues()) {
-            if (name.rfind(ValuePrefix, 0) != 0) {
-                continue;
-            }
-            const long pid = std::strtol(name.c_str() + ValuePrefix.size(), nullptr, 10);
-            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-                key.deleteValue(name);
-            }
-        }
-    }
+    bool listed() const { return listed_; }
 
+private:
     SettingsStore store_;
     std::string name_;
+    bool listed_ = false;
 };
-
-void writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return; // nobody at the other end
-        }
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-}
 
 // When a reply's last byte was due on the line and when it went out, and when
 // the first byte of what it answers came in.
@@ -256,8 +237,8 @@ public:
         }
         FILE* f = std::fopen(options_.timingsFile.c_str(), "w");
         if (f == nullptr) {
-            std::fprintf(stderr, "tarvik-dialer-sim: cannot write %s: %s\n", options_.timingsFile.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "tarvik-dialer-sim: cannot write %s: %s\n",
+                         options_.timingsFile.c_str(), std::strerror(errno));
             return;
         }
         auto ns = [](Clock::time_point t) {
@@ -284,10 +265,13 @@ public:
     }
 
 private:
-    void send(const std::vector<std::uint8_t>& reply) {
-        if (reply.empty()) {
+    void send(const std::vector<std::uint8_t>& replyBytes) {
+        if (replyBytes.empty()) {
             return;
         }
+        // A failed write means nobody is at the other end: the reply is lost.
+        const std::string_view reply(reinterpret_cast<const char*>(replyBytes.data()),
+                                     replyBytes.size());
         if (options_.pace) {
             // Each byte goes out when it is due on the line, counted from the
             // end of the byte that called for the reply: a late wake-up delays
@@ -300,17 +284,17 @@ private:
                 } else {
                     awaitExactly(due); // the byte the programmer waits for
                 }
-                writeAll(master_, &reply[i], 1);
+                writeAll(master_, reply.substr(i, 1));
             }
             noteReply(due);
             return;
         }
         if (options_.pieces && reply.size() > FirstPiece) {
-            writeAll(master_, reply.data(), FirstPiece);
+            writeAll(master_, reply.substr(0, FirstPiece));
             std::this_thread::sleep_for(PieceGap);
-            writeAll(master_, reply.data() + FirstPiece, reply.size() - FirstPiece);
+            writeAll(master_, reply.substr(FirstPiece));
         } else {
-            writeAll(master_, reply.data(), reply.size());
+            writeAll(master_, reply);
         }
         noteReply(Clock::now());
     }
@@ -339,24 +323,17 @@ int run(const Options& options) {
         // Byte times are about a millisecond: sleeps must end on time.
         ::prctl(PR_SET_TIMERSLACK, 1UL);
     }
-    if (::pipe(signalPipe) != 0) {
-        throw std::runtime_error("no pipe");
-    }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
-        ::sigaction(signal, &action, nullptr);
-    }
+    SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGUSR1};
 
     const Line line = openLine();
     const Registration registration(options.registry, line.path);
     Simulator simulator(options, line.master);
     simulator.saveMemory();
-    print("tarvik-dialer-sim: dialer on " + line.path + " (listed in " + options.registry + ")\n");
+    print("tarvik-dialer-sim: dialer on " + line.path +
+          (registration.listed() ? " (listed in " + options.registry + ")\n" : " (not listed)\n"));
 
     for (;;) {
-        pollfd fds[2] = {{line.master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{line.master, POLLIN, 0}, {signals.descriptor(), POLLIN, 0}};
         const int timeout = simulator.dialer().inFrame() ? FramePauseMs : -1;
         const int ready = ::poll(fds, 2, timeout);
         if (ready < 0 && errno == EINTR) {
@@ -367,8 +344,7 @@ int run(const Options& options) {
             continue;
         }
         if (fds[1].revents & POLLIN) {
-            unsigned char signal = 0;
-            if (::read(signalPipe[0], &signal, 1) == 1 && signal == SIGUSR1) {
+            if (signals.next() == SIGUSR1) {
                 print(describeConfiguration(simulator.dialer()));
                 continue;
             }

@@ -1,6 +1,6 @@
 #include "ui/mainwindow.h"
 
-#include "fieldvalues.h"
+#include "distinctvalues.h"
 #include "pty.h"
 #include "tempfolder.h"
 #include "ui/errorbox.h"
@@ -129,9 +129,9 @@ TEST_F(PortWindowTest, AStoreThatCannotBeOpenedIsSilent) {
 
 TEST_F(PortWindowTest, ARememberedValueOfTheWrongTypeIsShownAtStart) {
     listInDeviceMap({pty.path()});
-    auto key = SettingsStore(registry).openKey(PortKeyPath, true);
-    key->writeInteger("COM", 1);
-    key->writeInteger("COMI", 1);
+    SettingsStore(registry)
+        .openKey(PortKeyPath, true)
+        ->writeValues({{"COM", encodeDword(1)}, {"COMI", encodeDword(1)}});
     auto window = makeWindow();
     EXPECT_EQ(errors, std::vector<std::string>{"Invalid data type for 'COM'"});
     EXPECT_EQ(window->portList()->currentIndex(), 0);
@@ -140,7 +140,7 @@ TEST_F(PortWindowTest, ARememberedValueOfTheWrongTypeIsShownAtStart) {
 TEST_F(PersistenceWindowTest, SaveThenOpenRestoresEveryField) {
     const std::string path = folder.file("whole.kst");
     auto saving = makeWindow();
-    fillEveryField(saving->fields());
+    fillEveryFieldDistinctly(saving->fields());
     saving->fields().setText("MemoDTMFZAP2", "12\r\n34");
     chooseWith(*saving, path);
     QTest::mouseClick(saving->saveButton(), Qt::LeftButton);
@@ -155,7 +155,7 @@ TEST_F(PersistenceWindowTest, SaveThenOpenRestoresEveryField) {
 
 TEST_F(PersistenceWindowTest, FailuresShowTheirMessageAndChangeNothing) {
     auto window = makeWindow();
-    fillEveryField(window->fields());
+    fillEveryFieldDistinctly(window->fields());
     const std::string missing = folder.file("missing.kst");
     chooseWith(*window, missing);
     // Open first asks whether to save the filled fields: the user discards them.
@@ -172,7 +172,7 @@ TEST_F(PersistenceWindowTest, FailuresShowTheirMessageAndChangeNothing) {
     EXPECT_EQ(errors, (std::vector<std::string>{"Unable to read " + missing + ".",
                                                 "Unable to write to " + unwritable + "."}));
     auto untouched = makeWindow();
-    fillEveryField(untouched->fields());
+    fillEveryFieldDistinctly(untouched->fields());
     expectSameFields(untouched->fields(), window->fields());
 }
 
