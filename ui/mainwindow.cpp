@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "link/senddialog/odoslat.h"
+#include "link/serialport/portdetails.h"
 #include "store/devicemap.h"
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
@@ -89,6 +90,8 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
     connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
+    connect(static_cast<PortList*>(controls_.port), &PortList::refreshWanted, this,
+            &TfHlavny::refreshPorts);
     saved_ = std::make_unique<SavedConfiguration>(*fields_);
     fields_->whenAnyChanges(*this, [this] { fieldChanged(); });
     new ConfigurationDrop(
@@ -140,6 +143,19 @@ void TfHlavny::FormCreate() {
         std::vector<std::string> names;
         VaComm.ListPortNames(names, listedPorts(store));
         fillPortList(*controls_.port, names, store);
+    });
+}
+
+void TfHlavny::refreshPorts() {
+    guarded(this, [this] {
+        SettingsStore store(options_.registryPath);
+        std::vector<std::string> names;
+        VaComm.ListPortNames(names, listedPorts(store));
+        std::vector<std::string> details;
+        for (const PortDetails& port : systemPortDetails(names)) {
+            details.push_back(detailsLine(port));
+        }
+        refreshPortList(*controls_.port, names, details);
     });
 }
 

@@ -55,6 +55,9 @@ public:
     void FormCreate();
     // The user's pick of a port: reopens the port, then remembers the choice.
     void comboPortChange();
+    // The port list about to be looked at: the ports listed again, with what
+    // the system knows of each; the port is not reopened, nothing remembered.
+    void refreshPorts();
 
     // Save and Open: every field into a configuration file chosen in the save
     // dialog, or back from one chosen in the open dialog. Before Open takes

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the system tells of a serial port beyond its name, for a person
+// choosing among several: empty texts where it tells nothing.
+struct PortDetails {
+    std::string name;        // as the port list gives it
+    std::string description; // the device's own name, "USB Serial"
+    std::string maker;       // its manufacturer
+    std::string usbId;       // "1a86:7523", USB vendor and product; empty off USB
+    std::string serialNumber;
+};
+
+// What the system's port enumeration tells of each port named, in that order.
+// A bare name is a device under /dev. No port is opened to find out.
+std::vector<PortDetails> systemPortDetails(const std::vector<std::string>& names);
+
+// The details after the name, as one line: "USB Serial, QinHeng Electronics,
+// USB 1a86:7523, serial number 0001", what is known in that order; empty when
+// nothing is.
+std::string detailsLine(const PortDetails& port);
