@@ -32,7 +32,14 @@ public:
         area.setLeft(area.left() + item.fontMetrics.horizontalAdvance(item.text) + gap(item));
         painter->save();
         painter->setFont(item.font);
-        painter->setPen(item.palette.color(QPalette::Disabled, QPalette::Text));
+        // Dimmed: the disabled text colour, or on the highlight its own text
+        // colour, half covered.
+        QColor colour = item.palette.color(QPalette::Disabled, QPalette::Text);
+        if (item.state.testFlag(QStyle::State_Selected)) {
+            colour = item.palette.color(QPalette::HighlightedText);
+            colour.setAlphaF(0.7F);
+        }
+        painter->setPen(colour);
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, details);
         painter->restore();
     }
@@ -62,8 +69,6 @@ PortList::PortList(QWidget* parent) : QComboBox(parent) {
 
 void PortList::showPopup() {
     emit refreshWanted();
-    // Wide enough for the details; the closed list keeps its size.
-    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth());
     QComboBox::showPopup();
 }
 
@@ -93,6 +98,9 @@ void refreshPortList(QComboBox& list, const std::vector<std::string>& names,
     }
     const int same = noneSelected ? -1 : list.findText(selected);
     list.setCurrentIndex(noneSelected && !names.empty() ? 0 : same);
+    // The drop-down wide enough for the details; the closed list keeps its size.
+    QAbstractItemView& view = *list.view();
+    view.setMinimumWidth(view.sizeHintForColumn(0) + 2 * view.frameWidth());
 }
 
 void fillPortList(QComboBox& list, const std::vector<std::string>& names, SettingsStore& store) {
