@@ -9,12 +9,12 @@ TEST(PortDetails, TheLineSaysWhatIsKnownInItsOrder) {
         PortDetails port;
         std::string line;
     } cases[] = {
-        {{"ttyUSB0", "USB Serial", "QinHeng Electronics", "1a86:7523", "0001"},
+        {{"ttyUSB0", "USB Serial", "QinHeng Electronics", "1a86:7523", "0001", "", ""},
          "USB Serial, QinHeng Electronics, USB 1a86:7523, serial number 0001"},
-        {{"ttyACM0", "", "Arduino", "2341:0043", ""}, "Arduino, USB 2341:0043"},
-        {{"ttyUSB1", "FT232R USB UART", "", "", "A50285BI"},
+        {{"ttyACM0", "", "Arduino", "2341:0043", "", "", ""}, "Arduino, USB 2341:0043"},
+        {{"ttyUSB1", "FT232R USB UART", "", "", "A50285BI", "", ""},
          "FT232R USB UART, serial number A50285BI"},
-        {{"ttyS0", "", "", "", ""}, ""},
+        {{"ttyS0", "", "", "", "", "", ""}, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detailsLine(c.port), c.line) << c.port.name;
