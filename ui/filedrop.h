@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QDropEvent;
 class QMimeData;
 
 // Lets a configuration file be dropped anywhere on a window: a drag of one

@@ -181,7 +181,6 @@ bool TfHlavny::save() {
             raiseNotice(done.notice);
         }
     });
-    showFileState();
     return saved;
 }
 
