@@ -3,43 +3,136 @@
 #include "store/settingsstore.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
+#include <vector>
 
 namespace {
 
-// The options and their names; which command takes which is in the table below.
-const QCommandLineOption HelpOption({"h", "help"}, "Show this help.");
-const QCommandLineOption VersionOption("version", "Show the version.");
-const QCommandLineOption PortOption("port", "Port to the dialer.", "PORT");
-const QCommandLineOption RepeatOption("repeat", "Program one dialer after another.");
-const QCommandLineOption LogOption("log", "Append one line per dialer.", "LOG.csv");
-const QCommandLineOption AnswerTimeoutOption("answer-timeout", "Give up waiting for the dialer.",
-                                             "SECONDS");
-const QCommandLineOption ClockOption("clock", "The clock record's time.", "YY/MM/DD,HH:MM");
-const QCommandLineOption RegistryOption("registry", "The settings store.", "PATH");
-const QCommandLineOption QuietOption({"q", "quiet"}, "Nothing said of a file that is fine.");
+const QString Program = QStringLiteral("tarvik-programmer");
+
+// A day: longer waits are a mistake, and timers count milliseconds in 32 bits.
+constexpr int MaxAnswerTimeout = 86400;
+
+// An option, its value's name and what --help says of it (lines after the
+// first indented under it).
+struct OptionRule {
+    QCommandLineOption option;
+    const char* help;
+};
+
+const OptionRule Options[] = {
+    {QCommandLineOption(QStringList{"h", "help"}), "this help, or the command's"},
+    {QCommandLineOption("version"), "the program's name and version"},
+    {QCommandLineOption("port", {}, "PORT"), "the port to the dialer (default: the remembered\n"
+                                             "one, or the only one listed)"},
+    {QCommandLineOption("repeat"), "program one dialer after another: after each,\n"
+                                   "Enter goes on to the next, r tries the same one\n"
+                                   "again, q stops; a dialer that fails is reported\n"
+                                   "and the batch goes on, a missing port is waited\n"
+                                   "for; a tally at the end, and exit status 4 when\n"
+                                   "any dialer was not programmed"},
+    {QCommandLineOption("log", {}, "LOG.csv"), "append one line per dialer, each written whole:\n"
+                                               "time, file, SHA-256 of the frames without the\n"
+                                               "clock record, result (programmed, stopped,\n"
+                                               "interrupted, port), record, seconds"},
+    {QCommandLineOption("answer-timeout", {}, "SECONDS"),
+     "give up when the dialer has not answered by then,\n"
+     "1 to 86400 (default: wait until Ctrl+C)"},
+    {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
+    {QCommandLineOption(QStringList{"q", "quiet"}), "check says nothing of a file that is fine"},
+    {QCommandLineOption("long"), "a table: each port's description, maker, USB\n"
+                                 "vendor:product, serial number, name under\n"
+                                 "/dev/serial/by-id, and who holds it"},
+    {QCommandLineOption("registry", {}, "PATH"), "the settings store with the serial device map\n"
+                                                 "and the remembered port\n"
+                                                 "(default: %1)"},
+};
+
+const QCommandLineOption& optionNamed(const char* name) {
+    return std::find_if(std::begin(Options), std::end(Options),
+                        [&](const OptionRule& o) { return o.option.names().contains(name); })
+        ->option;
+}
 
 struct CommandRule {
     const char* name;
     Command command;
     bool takesFile;
     QStringList options; // by name, beyond --help and --version
+    const char* summary;
 };
 
 const CommandRule Commands[] = {
-    {"send", Command::Send, true, {"port", "repeat", "log", "answer-timeout", "registry"}},
-    {"check", Command::Check, true, {"q", "quiet"}},
-    {"describe", Command::Describe, true, {}},
-    {"frames", Command::Frames, true, {"clock"}},
-    {"ports", Command::Ports, false, {"registry"}},
+    {"send",
+     Command::Send,
+     true,
+     {"port", "repeat", "log", "answer-timeout", "registry"},
+     "program the dialer with the configuration"},
+    {"check",
+     Command::Check,
+     true,
+     {"q", "quiet"},
+     "every value the dialer would refuse or misread, one line each; else \"fine\""},
+    {"describe", Command::Describe, true, {}, "what the dialer will do, from the image"},
+    {"frames", Command::Frames, true, {"clock"}, "the 239 frames Send writes, in hexadecimal"},
+    {"ports",
+     Command::Ports,
+     false,
+     {"long", "registry"},
+     "the serial ports, as the window lists them"},
 };
 // The window, started with or without a configuration file.
-const CommandRule Window{"", Command::Window, true, {"registry"}};
+const CommandRule Window{
+    "", Command::Window, true, {"registry"}, "the window, with the file opened"};
+
+const CommandRule* commandNamed(const QString& name) {
+    const auto named = std::find_if(std::begin(Commands), std::end(Commands),
+                                    [&](const CommandRule& c) { return name == c.name; });
+    return named == std::end(Commands) ? nullptr : &*named;
+}
+
+QString dashed(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// How many single characters must change to turn one word into the other.
+qsizetype editDistance(const QString& a, const QString& b) {
+    std::vector<qsizetype> row(static_cast<std::size_t>(b.size()) + 1);
+    std::iota(row.begin(), row.end(), 0);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[static_cast<std::size_t>(j)];
+            row[static_cast<std::size_t>(j)] =
+                std::min({above + 1, row[static_cast<std::size_t>(j - 1)] + 1,
+                          diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// " (did you mean 'send'?)" for the nearest of `known` within two changes.
+QString suggestion(const QString& word, const QStringList& known) {
+    const QString* nearest = nullptr;
+    qsizetype best = 3;
+    for (const QString& candidate : known) {
+        const qsizetype distance = editDistance(word, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = &candidate;
+        }
+    }
+    return nearest == nullptr ? QString() : QStringLiteral(" (did you mean '%1'?)").arg(*nearest);
+}
 
 Invocation only(Command command) {
     Invocation invocation;
@@ -53,6 +146,37 @@ Invocation usageError(const QString& error) {
     return invocation;
 }
 
+Invocation helpFor(const QString& topic) {
+    Invocation invocation = only(Command::Help);
+    invocation.helpTopic = topic;
+    return invocation;
+}
+
+QString unknownCommand(const QString& name) {
+    QStringList known{QStringLiteral("help")};
+    for (const CommandRule& c : Commands) {
+        known << c.name;
+    }
+    return QStringLiteral("unknown command '%1'").arg(name) + suggestion(name, known);
+}
+
+// The parser's own complaint (an unknown option, a missing value) in the
+// command line's words.
+QString parseError(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty()) {
+        QString error = parser.errorText();
+        error[0] = error[0].toLower();
+        return error.endsWith('.') ? error.chopped(1) : error;
+    }
+    QStringList known;
+    for (const OptionRule& o : Options) {
+        known << dashed(o.option.names().constLast());
+    }
+    const QString name = dashed(unknown.first());
+    return QStringLiteral("unknown option '%1'").arg(name) + suggestion(name, known);
+}
+
 bool isConfigurationFile(const QString& argument) {
     return argument.endsWith(QStringLiteral(".kst"), Qt::CaseInsensitive) ||
            QFileInfo(argument).isFile();
@@ -61,11 +185,69 @@ bool isConfigurationFile(const QString& argument) {
 std::optional<std::chrono::seconds> parseSeconds(const QString& text) {
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1) {
+    if (!ok || seconds < 1 || seconds > MaxAnswerTimeout) {
         return std::nullopt;
     }
     return std::chrono::seconds(seconds);
 }
+
+// "tarvik-programmer send FILE.kst [--port PORT] ..." after `prefix`, as the
+// usage shows a command, wrapped under the arguments' start.
+QString synopsis(const CommandRule& rule, const QString& prefix) {
+    QString line =
+        prefix + Program + (rule.name[0] != '\0' ? QStringLiteral(" ") + rule.name : QString());
+    const qsizetype indent = line.size() + 1;
+    line += rule.takesFile ? (rule.command == Command::Window ? " [FILE.kst]" : " FILE.kst") : "";
+    qsizetype lineStart = 0;
+    for (const OptionRule& option : Options) {
+        const QStringList names = option.option.names();
+        if (!rule.options.contains(names.constLast())) {
+            continue;
+        }
+        QString word = '[' + dashed(names.constFirst());
+        if (!option.option.valueName().isEmpty()) {
+            word += ' ' + option.option.valueName();
+        }
+        word += ']';
+        if (line.size() - lineStart + 1 + word.size() > 79) {
+            lineStart = line.size() + 1;
+            line += '\n' + QString(indent - 1, ' ');
+        }
+        line += ' ' + word;
+    }
+    return line;
+}
+
+// The options' lines of the usage, for the options named.
+QString optionLines(const QStringList& names) {
+    QString text;
+    for (const OptionRule& rule : Options) {
+        const QString name = rule.option.names().constLast();
+        if (!names.contains(name)) {
+            continue;
+        }
+        QStringList dashedNames;
+        for (const QString& each : rule.option.names()) {
+            dashedNames << dashed(each);
+        }
+        QString head = dashedNames.join(QStringLiteral(", "));
+        if (!rule.option.valueName().isEmpty()) {
+            head += ' ' + rule.option.valueName();
+        }
+        QString help = QString::fromLatin1(rule.help);
+        if (name == "registry") {
+            help = help.arg(QString::fromStdString(SettingsStore::defaultPath()));
+        }
+        help.replace('\n', '\n' + QString(28, ' '));
+        text += QStringLiteral("  %1 %2\n").arg(head, -25).arg(help);
+    }
+    return text;
+}
+
+const char* const ExitStatus =
+    "Exit status: 0 done, 1 file or build error or log not written, 2 usage, 3 port\n"
+    "cannot be opened, 4 the dialer (or one of a batch) was not completely\n"
+    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP.\n";
 
 } // namespace
 
@@ -78,72 +260,81 @@ std::optional<LocalTime> parseClockText(const QString& text) {
     }
     auto part = [&](int n) { return match.captured(n).toInt(); };
     const LocalTime time{2000 + part(1), part(2), part(3), part(4), part(5)};
-    const bool valid = time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= 31 &&
-                       time.hour <= 23 && time.minute <= 59;
+    const bool valid =
+        QDate::isValid(time.year, time.month, time.day) && time.hour <= 23 && time.minute <= 59;
     return valid ? std::optional(time) : std::nullopt;
 }
 
 Invocation parseInvocation(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.addOptions({HelpOption, VersionOption, PortOption, RepeatOption, LogOption,
-                       AnswerTimeoutOption, ClockOption, RegistryOption, QuietOption});
+    for (const OptionRule& rule : Options) {
+        parser.addOption(rule.option);
+    }
     // The parser takes the program's name first.
-    if (!parser.parse(QStringList{QStringLiteral("tarvik-programmer")} + arguments)) {
-        return usageError(parser.errorText());
+    if (!parser.parse(QStringList{Program} + arguments)) {
+        return usageError(parseError(parser));
     }
-    if (parser.isSet(HelpOption)) {
-        return only(Command::Help);
-    }
-    if (parser.isSet(VersionOption)) {
-        return only(Command::Version);
-    }
-
     QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty() && positional[0] == QStringLiteral("help")) {
+        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr) {
+            return usageError(unknownCommand(positional[1]));
+        }
+        return helpFor(positional.value(1));
+    }
     const CommandRule* rule = &Window;
     if (!positional.isEmpty()) {
-        const auto named =
-            std::find_if(std::begin(Commands), std::end(Commands),
-                         [&](const CommandRule& c) { return positional[0] == c.name; });
-        if (named != std::end(Commands)) {
-            rule = &*named;
+        if (const CommandRule* named = commandNamed(positional[0])) {
+            rule = named;
             positional.removeFirst();
         } else if (!isConfigurationFile(positional[0])) {
-            return usageError(QStringLiteral("Unknown command '%1'.").arg(positional[0]));
+            return usageError(unknownCommand(positional[0]));
         }
+    }
+    if (parser.isSet(optionNamed("help"))) {
+        return helpFor(rule->name);
+    }
+    if (parser.isSet(optionNamed("version"))) {
+        return only(Command::Version);
     }
     const QString what =
         rule == &Window ? QStringLiteral("the window") : QStringLiteral("'%1'").arg(rule->name);
     for (const QString& option : parser.optionNames()) {
         if (!rule->options.contains(option)) {
-            return usageError(QStringLiteral("%1 takes no option '%2'.").arg(what, option));
+            return usageError(QStringLiteral("%1 takes no option '%2'").arg(what, dashed(option)));
         }
     }
     const qsizetype files = rule->takesFile && rule != &Window ? 1 : 0;
     if (positional.size() < files) {
-        return usageError(QStringLiteral("%1 needs a configuration file.").arg(what));
+        return usageError(QStringLiteral("%1 needs a configuration file").arg(what));
     }
     if (positional.size() > (rule->takesFile ? 1 : 0)) {
-        return usageError(QStringLiteral("Unexpected argument '%1'.").arg(positional.last()));
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(positional.last()));
     }
 
     Invocation invocation = only(rule->command);
     invocation.file = positional.value(0);
-    invocation.port = parser.value(PortOption);
-    invocation.logPath = parser.value(LogOption);
-    invocation.registry = parser.value(RegistryOption);
-    invocation.repeat = parser.isSet(RepeatOption);
-    invocation.quiet = parser.isSet(QuietOption);
-    if (parser.isSet(AnswerTimeoutOption)) {
-        invocation.answerTimeout = parseSeconds(parser.value(AnswerTimeoutOption));
+    invocation.port = parser.value(optionNamed("port"));
+    if (parser.isSet(optionNamed("port")) && invocation.port.isEmpty()) {
+        return usageError(QStringLiteral("--port needs a port's name"));
+    }
+    invocation.logPath = parser.value(optionNamed("log"));
+    invocation.registry = parser.value(optionNamed("registry"));
+    invocation.repeat = parser.isSet(optionNamed("repeat"));
+    invocation.longList = parser.isSet(optionNamed("long"));
+    invocation.quiet = parser.isSet(optionNamed("quiet"));
+    if (parser.isSet(optionNamed("answer-timeout"))) {
+        invocation.answerTimeout = parseSeconds(parser.value(optionNamed("answer-timeout")));
         if (!invocation.answerTimeout) {
             return usageError(QStringLiteral("--answer-timeout needs a whole number of seconds, "
-                                             "at least 1."));
+                                             "1 to %1")
+                                  .arg(MaxAnswerTimeout));
         }
     }
-    if (parser.isSet(ClockOption)) {
-        invocation.clock = parseClockText(parser.value(ClockOption));
+    if (parser.isSet(optionNamed("clock"))) {
+        invocation.clock = parseClockText(parser.value(optionNamed("clock")));
         if (!invocation.clock) {
-            return usageError(QStringLiteral("--clock needs a time as YY/MM/DD,HH:MM."));
+            return usageError(
+                QStringLiteral("--clock needs a date and time that exist, as YY/MM/DD,HH:MM"));
         }
     }
     return invocation;
@@ -158,39 +349,33 @@ std::string settingsStorePath(const Invocation& invocation) {
                                          : QFile::encodeName(invocation.registry).toStdString();
 }
 
-QString usageText() {
-    return QStringLiteral(
-               "Usage:\n"
-               "  tarvik-programmer [FILE.kst]          the window, with the file opened\n"
-               "  tarvik-programmer send FILE.kst [--port PORT] [--repeat] [--log LOG.csv]\n"
-               "                    [--answer-timeout SECONDS] [--registry PATH]\n"
-               "                                        program the dialer with the configuration\n"
-               "  tarvik-programmer check FILE.kst [-q] every value the dialer would refuse or\n"
-               "                                        misread, one line each; else \"fine\"\n"
-               "  tarvik-programmer describe FILE.kst   what the dialer will do, from the image\n"
-               "  tarvik-programmer frames FILE.kst [--clock YY/MM/DD,HH:MM]\n"
-               "                                        the 239 frames Send writes, in "
-               "hexadecimal\n"
-               "  tarvik-programmer ports [--registry PATH]\n"
-               "                                        the serial ports, as the window lists "
-               "them\n"
-               "  tarvik-programmer --help | --version\n"
-               "\n"
-               "Options:\n"
-               "  --port PORT               the port to the dialer (default: the remembered one)\n"
-               "  --repeat                  program one dialer after another, Enter between them\n"
-               "  --log LOG.csv             append one line per dialer: time, file, SHA-256 of "
-               "the\n"
-               "                            frames without the clock record, result, record, "
-               "seconds\n"
-               "  --answer-timeout SECONDS  give up when the dialer has not answered by then\n"
-               "                            (default: wait until Ctrl+C)\n"
-               "  --clock YY/MM/DD,HH:MM    the clock record's time (default: now)\n"
-               "  -q, --quiet               check says nothing of a file that is fine\n"
-               "  --registry PATH           the settings store with the serial device map and the\n"
-               "                            remembered port (default: %1)\n"
-               "\n"
-               "Exit status: 0 done, 1 file or build error, 2 usage, 3 port cannot be opened,\n"
-               "4 the dialer was not completely programmed.\n")
-        .arg(QString::fromStdString(SettingsStore::defaultPath()));
+QString usageText(const QString& command) {
+    if (const CommandRule* rule = commandNamed(command)) {
+        QString summary = QString::fromLatin1(rule->summary);
+        summary[0] = summary[0].toUpper();
+        return synopsis(*rule, QStringLiteral("Usage: ")) + "\n" + summary + ".\n\nOptions:\n" +
+               optionLines(rule->options + QStringList{"help"});
+    }
+    QString text = QStringLiteral("Usage:\n");
+    auto entry = [&](const QString& line, const QString& summary) {
+        text += line + "\n      " + summary + "\n";
+    };
+    const QString indent = QStringLiteral("  ");
+    entry(synopsis(Window, indent), Window.summary);
+    QStringList all;
+    for (const CommandRule& rule : Commands) {
+        entry(synopsis(rule, indent), rule.summary);
+    }
+    for (const OptionRule& rule : Options) {
+        all << rule.option.names().constLast();
+    }
+    entry(indent + Program + " help COMMAND | " + Program + " COMMAND --help",
+          "that command's usage");
+    text +=
+        "  " + Program + " --help | --version\n\nOptions:\n" + optionLines(all) + "\n" + ExitStatus;
+    return text;
+}
+
+QString usageErrorText(const QString& error) {
+    return Program + ": " + error + "\nTry '" + Program + " --help'.\n";
 }

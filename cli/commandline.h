@@ -18,20 +18,27 @@ enum class ExitCode {
     TransferStopped = 4, // the dialer was not completely programmed
 };
 
+// A signal ended the command: 128 + its number, as a shell reports it.
+constexpr ExitCode signalExit(int signal) {
+    return static_cast<ExitCode>(128 + signal);
+}
+
 enum class Command { Window, Send, Check, Describe, Frames, Ports, Help, Version, UsageError };
 
 // What the command line asks for. Options that a command does not take are
 // refused while parsing, so each field is set only for the commands that use it.
 struct Invocation {
     Command command = Command::Window;
-    QString file;        // the configuration file; empty for the window without one
-    QString port;        // send --port; empty for the remembered port
-    QString logPath;     // send --log
-    QString registry;    // --registry; empty for the build's settings store
-    bool repeat = false; // send --repeat
-    bool quiet = false;  // check -q: nothing said of a file that is fine
+    QString file;          // the configuration file; empty for the window without one
+    QString port;          // send --port; empty for the remembered port
+    QString logPath;       // send --log
+    QString registry;      // --registry; empty for the build's settings store
+    bool repeat = false;   // send --repeat
+    bool longList = false; // ports --long
+    bool quiet = false;    // check -q: nothing said of a file that is fine
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock
+    QString helpTopic;                                 // Help: the command, or empty for all
     QString error;                                     // what is wrong with a UsageError
 };
 
@@ -45,8 +52,12 @@ Invocation parseInvocation(const QStringList& arguments);
 std::string configurationPath(const Invocation& invocation);
 std::string settingsStorePath(const Invocation& invocation);
 
-// The usage text of --help, also shown on standard error after a usage error.
-QString usageText();
+// The usage text of --help: of every command, or of the one named.
+QString usageText(const QString& command = {});
+
+// A usage error as the program reports it: one line naming the program and
+// the mistake, then where to find the usage.
+QString usageErrorText(const QString& error);
 
 // "24/03/03,09:05" as the clock record's time; nothing for any other text.
 std::optional<LocalTime> parseClockText(const QString& text);

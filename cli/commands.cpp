@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "configuration.h"
+#include "porttable.h"
 #include "sendcommand.h"
 #include "terminal.h"
 
@@ -38,9 +39,14 @@ void frames(const Invocation& invocation) {
     }
 }
 
+// The bare names, one a line, which scripts read; with --long a table.
 void ports(const Invocation& invocation) {
     std::vector<std::string> names;
     TVaComm(settingsStorePath(invocation)).ListPortNames(names);
+    if (invocation.longList) {
+        writeOut(portTable(portDetails(names)));
+        return;
+    }
     for (const std::string& name : names) {
         writeOut(name + "\n");
     }
@@ -49,14 +55,13 @@ void ports(const Invocation& invocation) {
 ExitCode run(const Invocation& invocation) {
     switch (invocation.command) {
     case Command::Help:
-        writeOut(usageText().toStdString());
+        writeOut(usageText(invocation.helpTopic).toStdString());
         break;
     case Command::Version:
         writeOut("tarvik-programmer " TARVIK_VERSION "\n");
         break;
     case Command::Send:
-        sendCommand(invocation);
-        break;
+        return sendCommand(invocation);
     case Command::Check:
         check(invocation);
         break;
@@ -71,7 +76,7 @@ ExitCode run(const Invocation& invocation) {
         break;
     case Command::Window:
     case Command::UsageError:
-        writeErr((invocation.error + "\n" + usageText()).toStdString());
+        writeErr(usageErrorText(invocation.error).toStdString());
         return ExitCode::Usage;
     }
     return ExitCode::Success;
@@ -83,7 +88,9 @@ int runCommand(const Invocation& invocation) {
     try {
         return static_cast<int>(run(invocation));
     } catch (const CommandFailure& failure) {
-        if (*failure.what() != '\0') {
+        if (failure.code == ExitCode::Usage) {
+            writeErr("tarvik-programmer: " + std::string(failure.what()) + "\n");
+        } else if (*failure.what() != '\0') {
             report(failure.what());
         }
         return static_cast<int>(failure.code);

@@ -15,7 +15,8 @@
 // image built from them is the one the window's Send builds.
 class OpenedConfiguration {
 public:
-    // `path` in the file system's encoding; AppError "Unable to read <path>".
+    // `path` in the file system's encoding; AppError "Unable to read <path>
+    // (<the system's reason>)".
     explicit OpenedConfiguration(const std::string& path);
 
     // Every value the build refuses, in the order it meets them, then every

@@ -8,10 +8,10 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
-constexpr int Signals[] = {SIGINT, SIGTERM};
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void onSignal(int) {
-    const unsigned char byte = 1;
+void onSignal(int signal) {
+    const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
@@ -35,7 +35,7 @@ InterruptSignal::InterruptSignal() {
     }
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
-        if (take()) {
+        if (take() != 0) {
             emit interrupted();
         }
     });
@@ -55,11 +55,14 @@ int InterruptSignal::descriptor() const {
     return signalPipe[0];
 }
 
-bool InterruptSignal::take() {
-    bool came = false;
+int InterruptSignal::take() {
+    int last = 0;
     unsigned char bytes[16];
-    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        came = true;
+    for (ssize_t n; (n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0;) {
+        if (received_ == 0) {
+            received_ = bytes[0];
+        }
+        last = bytes[n - 1];
     }
-    return came;
+    return last;
 }
