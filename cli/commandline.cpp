@@ -31,7 +31,12 @@ const OptionRule Options[] = {
     {QCommandLineOption(QStringList{"h", "help"}), "this help, or the command's"},
     {QCommandLineOption("version"), "the program's name and version"},
     {QCommandLineOption("port", {}, "PORT"), "the port to the dialer (default: the remembered\n"
-                                             "one, or the only one listed)"},
+                                             "one, or the only one listed); given more than\n"
+                                             "once, every dialer named is programmed at the\n"
+                                             "same time, each on its port"},
+    {QCommandLineOption("all-ports"), "program a dialer on every port listed at the\n"
+                                      "same time, the built-in ttyS* ports only when\n"
+                                      "named with --port"},
     {QCommandLineOption("repeat"), "program one dialer after another: after each,\n"
                                    "Enter goes on to the next, r tries the same one\n"
                                    "again, q stops; a dialer that fails is reported\n"
@@ -73,7 +78,7 @@ const CommandRule Commands[] = {
     {"send",
      Command::Send,
      true,
-     {"port", "repeat", "log", "answer-timeout", "registry"},
+     {"port", "all-ports", "repeat", "log", "answer-timeout", "registry"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -247,7 +252,8 @@ QString optionLines(const QStringList& names) {
 const char* const ExitStatus =
     "Exit status: 0 done, 1 file or build error or log not written, 2 usage, 3 port\n"
     "cannot be opened, 4 the dialer (or one of a batch) was not completely\n"
-    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP.\n";
+    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP. With several ports: 0 when\n"
+    "every dialer was programmed, 4 when any was not.\n";
 
 } // namespace
 
@@ -313,10 +319,11 @@ Invocation parseInvocation(const QStringList& arguments) {
 
     Invocation invocation = only(rule->command);
     invocation.file = positional.value(0);
-    invocation.port = parser.value(optionNamed("port"));
-    if (parser.isSet(optionNamed("port")) && invocation.port.isEmpty()) {
+    invocation.ports = parser.values(optionNamed("port"));
+    if (invocation.ports.contains(QString())) {
         return usageError(QStringLiteral("--port needs a port's name"));
     }
+    invocation.allPorts = parser.isSet(optionNamed("all-ports"));
     invocation.logPath = parser.value(optionNamed("log"));
     invocation.registry = parser.value(optionNamed("registry"));
     invocation.repeat = parser.isSet(optionNamed("repeat"));

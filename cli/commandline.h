@@ -30,7 +30,8 @@ enum class Command { Window, Send, Check, Describe, Frames, Ports, Help, Version
 struct Invocation {
     Command command = Command::Window;
     QString file;          // the configuration file; empty for the window without one
-    QString port;          // send --port; empty for the remembered port
+    QStringList ports;     // send --port, each given; none for the remembered port
+    bool allPorts = false; // send --all-ports
     QString logPath;       // send --log
     QString registry;      // --registry; empty for the build's settings store
     bool repeat = false;   // send --repeat

@@ -12,37 +12,22 @@
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The port to write to: --port, else the remembered one that agrees with the
-// port list, else the only one listed. The store is read, never written: a
-// remembered value that cannot be read is reported and counts as none.
-PortChoice chosenPort(const Invocation& invocation, const TVaComm& comm,
-                      const std::string& registry) {
-    const std::string given = QFile::encodeName(invocation.port).toStdString();
-    std::vector<std::string> names;
-    std::optional<int> remembered;
-    if (given.empty()) {
-        comm.ListPortNames(names);
-        try {
-            SettingsStore store(registry);
-            remembered = rememberedPortPosition(names, store);
-        } catch (const AppError& error) {
-            report(error.what());
-        }
-    }
-    return choosePort(given, names, remembered);
-}
 
 // As the window's Send reopens the port.
 void reopen(TVaComm& comm, const std::string& port) {
@@ -55,6 +40,41 @@ void reopen(TVaComm& comm, const std::string& port) {
 // under /dev.
 std::string devicePath(const std::string& port) {
     return port.starts_with('/') ? port : "/dev/" + port;
+}
+
+// The device itself, links followed; the path as it stands for a device
+// that is not there.
+std::string deviceFile(const std::string& port) {
+    const std::string path = devicePath(port);
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// The ports to write to: each --port, with --all-ports every port listed
+// beside them, else the remembered port that agrees with the port list, else
+// the only one listed. The store is read, never written: a remembered value
+// that cannot be read is reported and counts as none.
+std::vector<PortChoice> chosenPorts(const Invocation& invocation, const std::string& registry) {
+    std::vector<std::string> given;
+    for (const QString& port : invocation.ports) {
+        given.push_back(QFile::encodeName(port).toStdString());
+    }
+    std::vector<std::string> names;
+    std::optional<int> remembered;
+    if (given.empty() || invocation.allPorts) {
+        TVaComm(registry).ListPortNames(names);
+    }
+    if (given.empty() && !invocation.allPorts) {
+        try {
+            SettingsStore store(registry);
+            remembered = rememberedPortPosition(names, store);
+        } catch (const AppError& error) {
+            report(error.what());
+        }
+    }
+    std::vector<PortChoice> ports = choosePorts(given, invocation.allPorts, names, remembered);
+    refuseSameDevice(ports, deviceFile);
+    return ports;
 }
 
 // How often a batch looks for a port that is not there.
@@ -82,13 +102,19 @@ bool awaitPort(const std::string& port, InterruptSignal& interrupt) {
 
 enum class Step { Next, Retry, End };
 
-// Between two units of a batch: Enter goes on to the next dialer, r tries the
-// same one again, q or the end of the input ends the batch; nothing when a
-// signal came.
-std::optional<Step> nextStep(InterruptSignal& interrupt, bool failed) {
-    writeErr(failed ? "Connect the next dialer and press Enter, r to try this one again, or q to "
-                      "stop.\n"
-                    : "Connect the next dialer and press Enter (or q to stop).\n");
+// Between two rounds of a batch: Enter goes on to the next dialers, r tries
+// the same ones again (of several, those that failed), q or the end of the
+// input ends the batch; nothing when a signal came.
+std::optional<Step> nextStep(InterruptSignal& interrupt, bool failed, bool several) {
+    if (several) {
+        writeErr(failed ? "Connect the next dialers and press Enter, r to try the ones that "
+                          "failed again, or q to stop.\n"
+                        : "Connect the next dialers and press Enter (or q to stop).\n");
+    } else {
+        writeErr(failed ? "Connect the next dialer and press Enter, r to try this one again, or q "
+                          "to stop.\n"
+                        : "Connect the next dialer and press Enter (or q to stop).\n");
+    }
     std::string line;
     for (;;) {
         pollfd waits[] = {{STDIN_FILENO, POLLIN, 0}, {interrupt.descriptor(), POLLIN, 0}};
@@ -121,64 +147,161 @@ struct UnitResult {
     std::string message; // why it failed
     int record = 0;
     double seconds = 0;
+    std::string reason; // why, in a few words
 };
 
-// One run of send: the configuration built once, then one unit after another
-// on the chosen port, each logged.
+UnitResult resultOf(const TransferOutcome& outcome, InterruptSignal& interrupt) {
+    UnitResult unit{QStringLiteral("stopped"), ExitCode::TransferStopped, outcome.message,
+                    outcome.recordReached, outcome.took.count(), outcome.reason};
+    switch (outcome.result) {
+    case TransferOutcome::Result::Programmed:
+        unit.word = QStringLiteral("programmed");
+        unit.code = ExitCode::Success;
+        break;
+    case TransferOutcome::Result::Interrupted:
+        unit.word = QStringLiteral("interrupted");
+        unit.code = signalExit(interrupt.received());
+        break;
+    case TransferOutcome::Result::Stopped:
+        break;
+    }
+    return unit;
+}
+
+std::string seconds(const char* format, double value) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A port's last line on the board of several.
+std::string endLine(const UnitResult& unit) {
+    const std::string at = " at record " + std::to_string(unit.record) + " of " +
+                           std::to_string(ImageTable::Last);
+    if (unit.code == ExitCode::Success) {
+        return seconds("programmed in %.1f s", unit.seconds);
+    }
+    if (unit.word == QStringLiteral("port")) {
+        return "not opened: " + shownMessage(unit.message);
+    }
+    if (unit.word == QStringLiteral("interrupted")) {
+        return "interrupted" + at;
+    }
+    return "failed" + at + ": " + unit.reason;
+}
+
+// One port of the bench: its serial port, its copy of the image with a
+// clock record of its own, and how its last unit went.
+struct Station {
+    PortChoice port;
+    std::unique_ptr<TVaComm> comm;
+    ImageTable table;
+    UnitResult unit;
+};
+
+// One run of send: the configuration built once, then rounds of units, one
+// unit on each port at the same time, each logged.
 class Batch {
 public:
     explicit Batch(const Invocation& invocation)
         : invocation_(invocation), configuration_(checkedConfiguration(invocation)),
-          registry_(settingsStorePath(invocation)), comm_(registry_) {
-        configuration_.build(table_, systemLocalTime);
-        port_ = chosenPort(invocation, comm_, registry_);
+          registry_(settingsStorePath(invocation)) {
+        configuration_.build(image_, systemLocalTime);
+        for (PortChoice& port : chosenPorts(invocation, registry_)) {
+            auto comm = std::make_unique<TVaComm>(registry_);
+            // Each port closes without the pause, so that one port's end does
+            // not hold up the others; the round ends with one pause for all.
+            comm->setClosePause(std::chrono::milliseconds(0));
+            stations_.push_back({std::move(port), std::move(comm), image_, {}});
+        }
         if (!invocation.logPath.isEmpty()) {
             log_ = std::make_unique<UnitLog>(invocation.logPath);
         }
-        digest_ = configurationDigest(table_);
+        digest_ = configurationDigest(image_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
     }
 
     ExitCode run() {
         InterruptSignal interrupt;
-        if (!invocation_.repeat) {
-            const UnitResult unit = programUnit(interrupt);
-            if (unit.code != ExitCode::Success) {
-                throw CommandFailure(unit.code, unit.message);
-            }
-            return ExitCode::Success;
+        if (invocation_.repeat) {
+            return runBatch(interrupt);
         }
-        return runBatch(interrupt);
+        runRound(allStations(), interrupt);
+        if (several()) {
+            return roundExit(interrupt);
+        }
+        const UnitResult& unit = stations_.front().unit;
+        if (unit.code != ExitCode::Success) {
+            throw CommandFailure(unit.code, unit.message);
+        }
+        return ExitCode::Success;
     }
 
 private:
-    // Units until q: each failure is reported and the batch goes on. The
+    bool several() const { return stations_.size() > 1; }
+
+    std::vector<std::size_t> allStations() const {
+        std::vector<std::size_t> all(stations_.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            all[i] = i;
+        }
+        return all;
+    }
+
+    ExitCode roundExit(const InterruptSignal& interrupt) const {
+        if (interrupt.received() != 0) {
+            return signalExit(interrupt.received());
+        }
+        for (const Station& station : stations_) {
+            if (station.unit.code != ExitCode::Success) {
+                return ExitCode::TransferStopped;
+            }
+        }
+        return ExitCode::Success;
+    }
+
+    // Rounds until q: each failure is reported and the batch goes on. The
     // exit status is 0 when every dialer was programmed, 4 when any was not,
     // 128 + the signal's number when a signal ended it.
     ExitCode runBatch(InterruptSignal& interrupt) {
         int programmed = 0;
         int failed = 0;
+        std::vector<std::size_t> round = allStations();
         for (bool first = true;; first = false) {
-            if (!first && !awaitPort(port_.name, interrupt)) {
+            if (!first && !awaitPorts(round, interrupt)) {
                 break;
             }
-            const UnitResult unit = programUnit(interrupt);
-            if (unit.code == ExitCode::Success) {
-                ++programmed;
-            } else {
-                report(unit.message);
-                ++failed;
+            runRound(round, interrupt);
+            std::vector<std::size_t> failures;
+            for (const std::size_t slot : round) {
+                const UnitResult& unit = stations_[slot].unit;
+                if (unit.code == ExitCode::Success) {
+                    ++programmed;
+                } else {
+                    if (!several()) {
+                        report(unit.message);
+                    }
+                    failures.push_back(slot);
+                    ++failed;
+                }
             }
             if (interrupt.received() != 0) {
                 break;
             }
             writeErr("Dialers programmed: " + std::to_string(programmed) +
                      (failed > 0 ? ", not programmed: " + std::to_string(failed) : "") + ".\n");
-            const std::optional<Step> step = nextStep(interrupt, unit.code != ExitCode::Success);
+            const std::optional<Step> step = nextStep(interrupt, !failures.empty(), several());
             if (step == Step::Retry) {
-                // The same dialer again: it counts once, as its last try went.
-                --(unit.code == ExitCode::Success ? programmed : failed);
-            } else if (step != Step::Next) {
+                // The same dialers again: each counts once, as its last try went.
+                if (!failures.empty()) {
+                    round = failures;
+                }
+                for (const std::size_t slot : round) {
+                    --(stations_[slot].unit.code == ExitCode::Success ? programmed : failed);
+                }
+            } else if (step == Step::Next) {
+                round = allStations();
+            } else {
                 break;
             }
         }
@@ -190,57 +313,125 @@ private:
         return failed > 0 ? ExitCode::TransferStopped : ExitCode::Success;
     }
 
-    // One dialer: a fresh clock record, the port reopened, the transfer, the
-    // log's row.
-    UnitResult programUnit(InterruptSignal& interrupt) {
-        configuration_.build(table_, systemLocalTime);
-        writeErr(usingPortLine(port_));
-        UnitResult unit;
-        try {
-            reopen(comm_, port_.name);
-            unit = transfer(interrupt);
-        } catch (const AppError& error) {
-            unit = {QStringLiteral("port"), ExitCode::PortError, error.what()};
+    bool awaitPorts(const std::vector<std::size_t>& round, InterruptSignal& interrupt) const {
+        for (const std::size_t slot : round) {
+            if (!awaitPort(stations_[slot].port.name, interrupt)) {
+                return false;
+            }
         }
-        if (log_) {
-            log_->append({QDateTime::currentDateTime(), file_, digest_, unit.word, unit.record,
-                          unit.seconds});
-        }
-        return unit;
+        return true;
     }
 
-    UnitResult transfer(InterruptSignal& interrupt) {
-        ProgressReport progress(::isatty(STDERR_FILENO) == 1, writeErr);
-        TerminalTransfer transfer(comm_, table_, progress, interrupt, invocation_.answerTimeout);
-        const TransferOutcome outcome = transfer.run();
-        UnitResult unit{QStringLiteral("stopped"), ExitCode::TransferStopped, outcome.message,
-                        outcome.recordReached, outcome.took.count()};
-        switch (outcome.result) {
-        case TransferOutcome::Result::Programmed: {
-            unit.word = QStringLiteral("programmed");
-            unit.code = ExitCode::Success;
-            char took[64];
-            std::snprintf(took, sizeof took, "Dialer programmed in %.1f s.\n", unit.seconds);
-            writeErr(took);
-            break;
+    // One unit on each port of the round, all at the same time on the event
+    // loop: each a fresh clock record, its port reopened, its transfer, its
+    // log row as it ends.
+    void runRound(const std::vector<std::size_t>& round, InterruptSignal& interrupt) {
+        std::vector<std::string> names;
+        std::vector<std::size_t> opened;
+        for (const std::size_t slot : round) {
+            Station& station = stations_[slot];
+            names.push_back(station.port.name);
+            stampClock(station.table, systemLocalTime);
+            writeErr(usingPortLine(station.port));
+            try {
+                reopen(*station.comm, station.port.name);
+                opened.push_back(names.size() - 1);
+            } catch (const AppError& error) {
+                station.unit = {QStringLiteral("port"), ExitCode::PortError, error.what(), 0, 0, {}};
+                logUnit(station);
+            }
         }
-        case TransferOutcome::Result::Interrupted:
-            unit.word = QStringLiteral("interrupted");
-            unit.code = signalExit(interrupt.received());
-            break;
-        case TransferOutcome::Result::Stopped:
-            break;
+        const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        ProgressBoard board(terminal, writeErr, names, terminalColumns());
+        if (several()) {
+            for (std::size_t line = 0; line < round.size(); ++line) {
+                if (std::ranges::find(opened, line) == opened.end()) {
+                    board.show(line, endLine(stations_[round[line]].unit));
+                }
+            }
         }
-        return unit;
+        std::vector<std::unique_ptr<ProgressReport>> reports;
+        std::vector<std::unique_ptr<TerminalTransfer>> transfers;
+        QEventLoop loop;
+        std::size_t running = opened.size();
+        for (const std::size_t line : opened) {
+            Station& station = stations_[round[line]];
+            reports.push_back(std::make_unique<ProgressReport>(terminal, board.lineOf(line)));
+            transfers.push_back(std::make_unique<TerminalTransfer>(
+                *station.comm, station.table, *reports.back(), interrupt,
+                invocation_.answerTimeout));
+            transfers.back()->start([&, line](const TransferOutcome& outcome) {
+                Station& ended = stations_[round[line]];
+                ended.unit = resultOf(outcome, interrupt);
+                if (several()) {
+                    board.show(line, endLine(ended.unit));
+                }
+                logUnit(ended);
+                if (--running == 0) {
+                    loop.quit();
+                }
+            });
+        }
+        if (running > 0) {
+            loop.exec();
+        }
+        board.close();
+        if (!opened.empty()) {
+            std::this_thread::sleep_for(TVaComm::ClosePause); // the ports' pause after closing
+        }
+        const UnitResult& single = stations_[round.front()].unit;
+        if (!several() && single.code == ExitCode::Success) {
+            writeErr(seconds("Dialer programmed in %.1f s.\n", single.seconds));
+        }
+        if (several()) {
+            tally(round);
+        }
+        if (logFailure_) {
+            throw AppError(*logFailure_);
+        }
+    }
+
+    // Which ports were programmed, which were not and why.
+    void tally(const std::vector<std::size_t>& round) const {
+        std::string programmed;
+        int count = 0;
+        for (const std::size_t slot : round) {
+            if (stations_[slot].unit.code == ExitCode::Success) {
+                programmed += (count++ == 0 ? "" : ", ") + stations_[slot].port.name;
+            }
+        }
+        writeErr("Programmed " + std::to_string(count) + " of " + std::to_string(round.size()) +
+                 " dialers" + (count > 0 ? ": " + programmed : std::string()) + ".\n");
+        for (const std::size_t slot : round) {
+            const Station& station = stations_[slot];
+            if (station.unit.code != ExitCode::Success) {
+                writeErr("Not programmed on " + station.port.name + ": " +
+                         shownMessage(station.unit.message) + "\n");
+            }
+        }
+    }
+
+    // A row that cannot be written ends send once the round is over; the
+    // other ports' transfers go on meanwhile.
+    void logUnit(const Station& station) {
+        if (!log_ || logFailure_) {
+            return;
+        }
+        try {
+            log_->append({QDateTime::currentDateTime(), file_, digest_, station.unit.word,
+                          station.unit.record, station.unit.seconds, station.port.name});
+        } catch (const AppError& error) {
+            logFailure_ = error.what();
+        }
     }
 
     const Invocation& invocation_;
     const OpenedConfiguration configuration_;
     const std::string registry_;
-    TVaComm comm_;
-    ImageTable table_;
+    ImageTable image_;
+    std::vector<Station> stations_;
     std::unique_ptr<UnitLog> log_;
-    PortChoice port_;
+    std::optional<std::string> logFailure_;
     std::string digest_;
     QString file_;
 };

@@ -383,7 +383,8 @@ TEST_F(Commands, HangUpWhileRecordsGoOutStopsAndIsLogged) {
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QString line =
         QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts).last();
-    EXPECT_TRUE(QRegularExpression(",interrupted," + QString::number(record) + ",\\d+\\.\\d$")
+    EXPECT_TRUE(QRegularExpression(",interrupted," + QString::number(record) + ",\\d+\\.\\d," +
+                                   QRegularExpression::escape(dialer->ownPort()) + "$")
                     .match(line)
                     .hasMatch())
         << line.toStdString();
@@ -403,7 +404,7 @@ TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--port", missing,
                                         "--registry", registry, "--log", log});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0"))
+    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing))
         << logLines(log).join('\n').toStdString();
     EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
                            missing + ").\n");
@@ -431,7 +432,8 @@ TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
     const QString digest = QString::fromStdString(configurationDigest(windowImage(file)));
     const QRegularExpression unit("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d," +
                                   QRegularExpression::escape(file + "," + digest) +
-                                  ",programmed,239,\\d+\\.\\d$");
+                                  ",programmed,239,\\d+\\.\\d," +
+                                  QRegularExpression::escape(dialer->ownPort()) + "$");
     for (const QString& line : lines.mid(1)) {
         EXPECT_TRUE(unit.match(line).hasMatch()) << line.toStdString();
     }
