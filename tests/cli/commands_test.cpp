@@ -920,3 +920,35 @@ TEST_F(Commands, CtrlCStopsEveryDialerAndReleasesEveryPort) {
         EXPECT_NO_THROW(released.OpenPort());
     }
 }
+
+// With --repeat each round goes to the same ports: Enter programs a dialer on
+// each again, r only those that failed, each counted once as its last try
+// went.
+TEST_F(Commands, RepeatOnSeveralPortsRunsEachRoundOnTheSamePorts) {
+    startDialers({{}, {"--no-ready"}, {}}, registry);
+    const QString log = folder.filePath("units.csv");
+    const Finished run = runProgrammer(sendToEach(DataFolder + "/small.kst")
+                                           << "--repeat"
+                                           << "--answer-timeout"
+                                           << "1"
+                                           << "--log" << log,
+                                       QByteArray("\nr\nq\n"));
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("Connect the next dialers and press Enter, r to try the ones that "
+                            "failed again, or q to stop.\n"),
+              3);
+    EXPECT_TRUE(run.err.contains("Dialers programmed: 2, not programmed: 1.\n"));
+    // After the retry as before it: the silent dialer's second try replaced.
+    EXPECT_EQ(run.err.count("Dialers programmed: 4, not programmed: 2.\n"), 2);
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 4 programmed, 2 not programmed.\n"))
+        << run.err.toStdString();
+    const QStringList rows = logLines(log).mid(1);
+    const int expected[] = {2, 3, 2};
+    for (std::size_t i = 0; i < dialers.size(); ++i) {
+        const QString port = dialers[i]->ownPort();
+        EXPECT_EQ(run.err.count("Using port " + port + " (given)\n"), expected[i]);
+        EXPECT_EQ(rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + "$"))
+                      .size(),
+                  expected[i]);
+    }
+}
