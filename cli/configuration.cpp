@@ -44,9 +44,12 @@ std::string readFailureReason(const std::string& path) {
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
     try {
-        const IniDocument file = openConfiguration(fields_, path);
-        findings_ = checkConfiguration(fields_,
-                                       [&](const Field& field) { return storedText(file, field); });
+        const OpenedFile file = openConfiguration(fields_, path);
+        if (file.notice) {
+            report(*file.notice);
+        }
+        findings_ = checkConfiguration(
+            fields_, [&](const Field& field) { return storedText(file.document, field); });
     } catch (const AppError& error) {
         // The window's message, and on the command line the system's reason.
         const std::string reason = readFailureReason(path);

@@ -8,6 +8,7 @@
 #include "terminaltransfer.h"
 #include "unitlog.h"
 
+#include "link/hints/hints.h"
 #include "link/serialport/vacomm.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
@@ -34,12 +35,6 @@ void reopen(TVaComm& comm, const std::string& port) {
     comm.ClosePort();
     comm.setDeviceName(port);
     comm.OpenPort();
-}
-
-// The device file a port name opens: a full path as it stands, a bare name
-// under /dev.
-std::string devicePath(const std::string& port) {
-    return port.starts_with('/') ? port : "/dev/" + port;
 }
 
 // The device itself, links followed; the path as it stands for a device
@@ -405,8 +400,9 @@ private:
         for (const std::size_t slot : round) {
             const Station& station = stations_[slot];
             if (station.unit.code != ExitCode::Success) {
-                writeErr("Not programmed on " + station.port.name + ": " +
-                         shownMessage(station.unit.message) + "\n");
+                writeErr("Not programmed on " + station.port.name + ": ");
+                report(station.unit.message); // and what to do about it, when a hint says
+
             }
         }
     }

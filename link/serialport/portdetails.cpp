@@ -1,5 +1,7 @@
 #include "portdetails.h"
 
+#include "link/hints/hints.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString devicePath(const std::string& name) {
-    const QString text = QString::fromLocal8Bit(name.c_str());
-    return text.startsWith('/') ? text : QStringLiteral("/dev/") + text;
-}
 
 QString hex4(quint16 number) {
     return QStringLiteral("%1").arg(number, 4, 16, QLatin1Char('0'));
@@ -82,7 +79,7 @@ std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
     const QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
     std::vector<PortDetails> details;
     for (const std::string& name : names) {
-        const QString path = devicePath(name);
+        const QString path = QString::fromLocal8Bit(devicePath(name).c_str());
         const QString device = QFileInfo(path).canonicalFilePath();
         PortDetails port{name, {}, {}, {}, {}, {}, {}};
         for (const QSerialPortInfo& info : system) {

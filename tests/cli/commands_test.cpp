@@ -60,7 +60,10 @@ void prepare(QProcess& process, const QStringList& arguments) {
 }
 
 Finished finish(QProcess& process, std::chrono::milliseconds limit) {
-    if (!process.waitForFinished(static_cast<int>(limit.count()))) {
+    // A program that ended while its output was being watched has finished
+    // already, and waiting for it says false.
+    if (process.state() != QProcess::NotRunning &&
+        !process.waitForFinished(static_cast<int>(limit.count()))) {
         ADD_FAILURE() << "the programmer still ran after " << limit.count() << " ms";
         process.kill();
         process.waitForFinished();
@@ -108,6 +111,7 @@ public:
     }
 
     void type(const char* line) { process_.write(line); }
+    void interrupt() { ::kill(static_cast<pid_t>(process_.processId()), SIGINT); }
 
     Finished end() {
         process_.closeWriteChannel();
@@ -527,6 +531,18 @@ TEST_F(Commands, BatchWithADialerNotProgrammedEndsWithFour) {
     EXPECT_EQ(loggedResults(log), (QStringList{"stopped", "stopped"}));
 }
 
+TEST_F(Commands, CtrlCAtTheBatchsPromptEndsItWithTheTally) {
+    startDialer();
+    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat");
+    ASSERT_TRUE(batch.said("(or q to stop)."));
+    batch.interrupt();
+    ASSERT_TRUE(batch.said("Batch ended")); // before its input ends, which would end it too
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 1 programmed, 0 not programmed.\n"))
+        << run.err.toStdString();
+}
+
 TEST_F(Commands, BatchWaitsForAPortThatIsReplugged) {
     startDialer();
     Session batch(sendTo(DataFolder + "/small.kst") << "--repeat");
@@ -562,6 +578,22 @@ TEST_F(Commands, LogRowThatCannotBeWrittenWholeIsCutAwayAndEndsWithOne) {
         << run.err.toStdString();
     EXPECT_EQ(logLines(log), QStringList{UnitLog::Header});
     EXPECT_FALSE(run.err.contains("Connect the next dialer"));
+}
+
+TEST_F(Commands, PortHeldByAnotherSendSaysSoAndWhatToDo) {
+    startDialer({"--no-ready"});
+    const QString file = DataFolder + "/small.kst";
+    Session first(sendTo(file));
+    ASSERT_TRUE(first.said("Waiting answer..."));
+    const Finished second = runProgrammer(sendTo(file));
+    EXPECT_EQ(second.exitCode, 3);
+    const QStringList lines = second.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << second.err.toStdString();
+    EXPECT_EQ(lines[1], "Can't open specified device " + dialer->ownPort() +
+                            " (Error 16, Device or resource busy)");
+    EXPECT_TRUE(lines[2].startsWith("Another program holds the port: ")) << lines[2].toStdString();
+    first.interrupt();
+    EXPECT_EQ(first.end().exitCode, 130);
 }
 
 TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
