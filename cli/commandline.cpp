@@ -42,11 +42,12 @@ const OptionRule Options[] = {
                                    "again, q stops; a dialer that fails is reported\n"
                                    "and the batch goes on, a missing port is waited\n"
                                    "for; a tally at the end, and exit status 4 when\n"
-                                   "any dialer was not programmed"},
+                                   "any dialer was not programmed; with several\n"
+                                   "ports, a round on all of them each time"},
     {QCommandLineOption("log", {}, "LOG.csv"), "append one line per dialer, each written whole:\n"
                                                "time, file, SHA-256 of the frames without the\n"
                                                "clock record, result (programmed, stopped,\n"
-                                               "interrupted, port), record, seconds"},
+                                               "interrupted, port), record, seconds, port"},
     {QCommandLineOption("answer-timeout", {}, "SECONDS"),
      "give up when the dialer has not answered by then,\n"
      "1 to 86400 (default: wait until Ctrl+C)"},

@@ -83,12 +83,14 @@ touch "$stage/work/alarm.kst" "$stage/work/notes.txt"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"a"="/dev/tarvik-completion"\r\n' \
     > "$stage/work/registry.reg"
 completes tarvik-programmer "tarvik-programmer se" "send "
-completes tarvik-programmer "tarvik-programmer send --a" "--answer-timeout "
+completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
 completes tarvik-programmer "tarvik-programmer help d" "describe "
 completes tarvik-programmer "tarvik-programmer check -" "--help --quiet -q "
 completes tarvik-programmer "tarvik-programmer check " "alarm.kst sub "
 completes tarvik-programmer "tarvik-programmer send alarm.kst --registry registry.reg --port /dev/tarvik-c" \
+    "/dev/tarvik-completion "
+completes tarvik-programmer "tarvik-programmer send alarm.kst --registry registry.reg --port ttyUSB0 --port /dev/tarvik-c" \
     "/dev/tarvik-completion "
 completes tarvik-dialer-sim "tarvik-dialer-sim --ver" "--version "
 completes tarvik-dialer-sim "tarvik-dialer-sim --memory n" "notes.txt "
