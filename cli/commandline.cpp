@@ -53,6 +53,24 @@ const OptionRule Options[] = {
      "1 to 86400 (default: wait until Ctrl+C)"},
     {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
     {QCommandLineOption(QStringList{"q", "quiet"}), "check says nothing of a file that is fine"},
+    {QCommandLineOption("sheet", {}, "DIR"), "write a handover sheet (PDF) into DIR for each\n"
+                                             "dialer completely programmed, named after the\n"
+                                             "file and time"},
+    {QCommandLineOption(QStringList{"o", "output"}, {}, "OUT"),
+     "the sheet's file: .pdf or .html by its name, - for\n"
+     "HTML on standard output; numbers: the configuration\n"
+     "saved"},
+    {QCommandLineOption("note", {}, "TEXT"), "a line under the sheet's title (site, customer)"},
+    {QCommandLineOption("page", {}, "a4|letter"), "the PDF's paper size (default: a4)"},
+    {QCommandLineOption("files"), "diff: compare the values as the files store them"},
+    {QCommandLineOption("import", {}, "LIST.csv"),
+     "numbers: put the CSV's numbers into a list and save\n"
+     "the configuration (into FILE.kst, or -o OUT.kst)"},
+    {QCommandLineOption("list", {}, "NAME"), "numbers: the list to fill (default: output1-ring):\n"
+                                             "input1-sms, input1-call, input2-sms, input2-call,\n"
+                                             "status, output1-ring, output2-ring"},
+    {QCommandLineOption("skip-bad"), "numbers: leave out rows that fail instead of\n"
+                                     "refusing"},
     {QCommandLineOption("long"), "a table: each port's description, maker, USB\n"
                                  "vendor:product, serial number, name under\n"
                                  "/dev/serial/by-id, and who holds it"},
@@ -70,33 +88,55 @@ const QCommandLineOption& optionNamed(const char* name) {
 struct CommandRule {
     const char* name;
     Command command;
-    bool takesFile;
-    QStringList options; // by name, beyond --help and --version
+    int files;             // the configuration files it takes
+    const char* arguments; // those files as the usage names them
+    QStringList options;   // by name, beyond --help and --version
     const char* summary;
 };
 
 const CommandRule Commands[] = {
     {"send",
      Command::Send,
-     true,
-     {"port", "all-ports", "repeat", "log", "answer-timeout", "registry"},
+     1,
+     "FILE.kst",
+     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
-     true,
+     1,
+     "FILE.kst",
      {"q", "quiet"},
      "every value the dialer would refuse or misread, one line each; else \"fine\""},
-    {"describe", Command::Describe, true, {}, "what the dialer will do, from the image"},
-    {"frames", Command::Frames, true, {"clock"}, "the 239 frames Send writes, in hexadecimal"},
+    {"describe", Command::Describe, 1, "FILE.kst", {}, "what the dialer will do, from the image"},
+    {"frames",
+     Command::Frames,
+     1,
+     "FILE.kst",
+     {"clock"},
+     "the 239 frames Send writes, in hexadecimal"},
     {"ports",
      Command::Ports,
-     false,
+     0,
+     "",
      {"long", "registry"},
      "the serial ports, as the window lists them"},
+    {"sheet",
+     Command::Sheet,
+     1,
+     "FILE.kst",
+     {"o", "output", "note", "page"},
+     "the handover sheet: what the dialer holds, with the SHA-256 of the unit log"},
+    {"diff", Command::Diff, 2, "A.kst B.kst", {"files"}, "what the dialers would get differently"},
+    {"numbers",
+     Command::Numbers,
+     1,
+     "FILE.kst",
+     {"import", "list", "o", "output", "skip-bad"},
+     "the number lists as CSV, or put into one"},
 };
 // The window, started with or without a configuration file.
-const CommandRule Window{
-    "", Command::Window, true, {"registry"}, "the window, with the file opened"};
+const CommandRule Window{"",           Command::Window, 1,
+                         "[FILE.kst]", {"registry"},    "the window, with the file opened"};
 
 const CommandRule* commandNamed(const QString& name) {
     const auto named = std::find_if(std::begin(Commands), std::end(Commands),
@@ -203,7 +243,9 @@ QString synopsis(const CommandRule& rule, const QString& prefix) {
     QString line =
         prefix + Program + (rule.name[0] != '\0' ? QStringLiteral(" ") + rule.name : QString());
     const qsizetype indent = line.size() + 1;
-    line += rule.takesFile ? (rule.command == Command::Window ? " [FILE.kst]" : " FILE.kst") : "";
+    if (rule.arguments[0] != '\0') {
+        line += QStringLiteral(" ") + rule.arguments;
+    }
     qsizetype lineStart = 0;
     for (const OptionRule& option : Options) {
         const QStringList names = option.option.names();
@@ -253,8 +295,9 @@ QString optionLines(const QStringList& names) {
 const char* const ExitStatus =
     "Exit status: 0 done, 1 file or build error or log not written, 2 usage, 3 port\n"
     "cannot be opened, 4 the dialer (or one of a batch) was not completely\n"
-    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP. With several ports: 0 when\n"
-    "every dialer was programmed, 4 when any was not.\n";
+    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP; with several ports: 0 when\n"
+    "every dialer was programmed, 4 when any was not; diff: 0 the same, 1 different,\n"
+    "2 usage or file error.\n";
 
 } // namespace
 
@@ -310,22 +353,26 @@ Invocation parseInvocation(const QStringList& arguments) {
             return usageError(QStringLiteral("%1 takes no option '%2'").arg(what, dashed(option)));
         }
     }
-    const qsizetype files = rule->takesFile && rule != &Window ? 1 : 0;
+    // The window's file is optional; a command needs all of its own.
+    const qsizetype files = rule == &Window ? 0 : rule->files;
     if (positional.size() < files) {
-        return usageError(QStringLiteral("%1 needs a configuration file").arg(what));
+        return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files").arg(what)
+                                     : QStringLiteral("%1 needs a configuration file").arg(what));
     }
-    if (positional.size() > (rule->takesFile ? 1 : 0)) {
+    if (positional.size() > rule->files) {
         return usageError(QStringLiteral("unexpected argument '%1'").arg(positional.last()));
     }
 
     Invocation invocation = only(rule->command);
     invocation.file = positional.value(0);
+    invocation.otherFile = positional.value(1);
     invocation.ports = parser.values(optionNamed("port"));
     if (invocation.ports.contains(QString())) {
         return usageError(QStringLiteral("--port needs a port's name"));
     }
     invocation.allPorts = parser.isSet(optionNamed("all-ports"));
     invocation.logPath = parser.value(optionNamed("log"));
+    invocation.sheetFolder = parser.value(optionNamed("sheet"));
     invocation.registry = parser.value(optionNamed("registry"));
     invocation.repeat = parser.isSet(optionNamed("repeat"));
     invocation.longList = parser.isSet(optionNamed("long"));
@@ -343,6 +390,32 @@ Invocation parseInvocation(const QStringList& arguments) {
         if (!invocation.clock) {
             return usageError(
                 QStringLiteral("--clock needs a date and time that exist, as YY/MM/DD,HH:MM"));
+        }
+    }
+    invocation.output = parser.value(optionNamed("output"));
+    invocation.note = parser.value(optionNamed("note"));
+    invocation.storedValues = parser.isSet(optionNamed("files"));
+    invocation.importPath = parser.value(optionNamed("import"));
+    invocation.list = parser.isSet(optionNamed("list")) ? parser.value(optionNamed("list"))
+                                                        : QStringLiteral("output1-ring");
+    invocation.skipBad = parser.isSet(optionNamed("skip-bad"));
+    if (rule->command == Command::Numbers && invocation.importPath.isEmpty() &&
+        (parser.isSet(optionNamed("list")) || parser.isSet(optionNamed("output")) ||
+         invocation.skipBad)) {
+        return usageError(QStringLiteral("--list, -o and --skip-bad go with --import"));
+    }
+    if (rule->command == Command::Sheet) {
+        const QString page = parser.value(optionNamed("page"));
+        if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
+            return usageError(QStringLiteral("--page takes a4 or letter"));
+        }
+        invocation.letterPages = page == QLatin1String("letter");
+        const bool known = invocation.output == QLatin1String("-") ||
+                           invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ||
+                           invocation.output.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+        if (!known) {
+            return usageError(
+                QStringLiteral("'sheet' needs -o OUT.pdf, -o OUT.html or -o - (HTML)"));
         }
     }
     return invocation;

@@ -10,9 +10,12 @@
 
 #include "link/hints/hints.h"
 #include "link/serialport/vacomm.h"
+#include "sheet/digest.h"
+#include "sheet/handoversheet.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -67,9 +70,18 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation, const std::str
             report(error.what());
         }
     }
-    std::vector<PortChoice> ports = choosePorts(given, invocation.allPorts, names, remembered);
-    refuseSameDevice(ports, deviceFile);
-    return ports;
+    try {
+        std::vector<PortChoice> ports = choosePorts(given, invocation.allPorts, names, remembered);
+        refuseSameDevice(ports, deviceFile);
+        return ports;
+    } catch (const CommandFailure& failure) {
+        if (failure.code != ExitCode::Usage) {
+            throw;
+        }
+        // A usage error's line, then the ports as `ports` lists them.
+        writeErr("tarvik-programmer: " + std::string(failure.what()) + "\n");
+        throw CommandFailure(ExitCode::Usage, "");
+    }
 }
 
 // How often a batch looks for a port that is not there.
@@ -135,6 +147,21 @@ std::optional<Step> nextStep(InterruptSignal& interrupt, bool failed, bool sever
     }
 }
 
+// The handover sheet of a programmed dialer, in `folder`, named after the
+// configuration file and the log's time ("alarm-20261220-143005.pdf"), with
+// "-2", "-3"... for a second unit in the same second.
+void writeUnitSheet(const QString& folder, const QString& file, const ImageTable& table,
+                    const QDateTime& time) {
+    const QString stem = QDir(folder).filePath(QFileInfo(file).completeBaseName() + '-' +
+                                               time.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString path = stem + QStringLiteral(".pdf");
+    for (int n = 2; QFileInfo::exists(path); ++n) {
+        path = stem + QStringLiteral("-%1.pdf").arg(n);
+    }
+    HandoverSheet(table, {QFileInfo(file).fileName(), time, QString()})
+        .writePdf(path, QPageSize::A4);
+}
+
 // How one unit ended, as the log and the exit status say it.
 struct UnitResult {
     QString word; // "programmed", "stopped", "interrupted", or "port" when it did not open
@@ -143,11 +170,12 @@ struct UnitResult {
     int record = 0;
     double seconds = 0;
     std::string reason; // why, in a few words
+    QDateTime finished; // the log row's time, and the sheet's
 };
 
 UnitResult resultOf(const TransferOutcome& outcome, InterruptSignal& interrupt) {
     UnitResult unit{QStringLiteral("stopped"), ExitCode::TransferStopped, outcome.message,
-                    outcome.recordReached, outcome.took.count(), outcome.reason};
+                    outcome.recordReached, outcome.took.count(), outcome.reason, {}};
     switch (outcome.result) {
     case TransferOutcome::Result::Programmed:
         unit.word = QStringLiteral("programmed");
@@ -211,6 +239,10 @@ public:
         }
         if (!invocation.logPath.isEmpty()) {
             log_ = std::make_unique<UnitLog>(invocation.logPath);
+        }
+        if (!invocation.sheetFolder.isEmpty() && !QFileInfo(invocation.sheetFolder).isDir()) {
+            throw AppError("Unable to write to " +
+                           QFile::encodeName(invocation.sheetFolder).toStdString());
         }
         digest_ = configurationDigest(image_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
@@ -332,7 +364,8 @@ private:
                 reopen(*station.comm, station.port.name);
                 opened.push_back(names.size() - 1);
             } catch (const AppError& error) {
-                station.unit = {QStringLiteral("port"), ExitCode::PortError, error.what(), 0, 0, {}};
+                station.unit = {QStringLiteral("port"), ExitCode::PortError, error.what(), 0, 0, {},
+                                QDateTime::currentDateTime()};
                 logUnit(station);
             }
         }
@@ -358,6 +391,7 @@ private:
             transfers.back()->start([&, line](const TransferOutcome& outcome) {
                 Station& ended = stations_[round[line]];
                 ended.unit = resultOf(outcome, interrupt);
+                ended.unit.finished = QDateTime::currentDateTime();
                 if (several()) {
                     board.show(line, endLine(ended.unit));
                 }
@@ -378,6 +412,7 @@ private:
         if (!several() && single.code == ExitCode::Success) {
             writeErr(seconds("Dialer programmed in %.1f s.\n", single.seconds));
         }
+        writeSheets(round);
         if (several()) {
             tally(round);
         }
@@ -402,7 +437,26 @@ private:
             if (station.unit.code != ExitCode::Success) {
                 writeErr("Not programmed on " + station.port.name + ": ");
                 report(station.unit.message); // and what to do about it, when a hint says
+            }
+        }
+    }
 
+    // A sheet for each dialer of the round that was programmed, once all
+    // transfers are over, so that making one holds up none of them.
+    void writeSheets(const std::vector<std::size_t>& round) const {
+        if (invocation_.sheetFolder.isEmpty()) {
+            return;
+        }
+        for (const std::size_t slot : round) {
+            const Station& station = stations_[slot];
+            if (station.unit.code != ExitCode::Success) {
+                continue;
+            }
+            try {
+                writeUnitSheet(invocation_.sheetFolder, file_, station.table,
+                               station.unit.finished);
+            } catch (const AppError& error) {
+                report(error.what()); // the dialer is programmed all the same
             }
         }
     }
@@ -414,7 +468,7 @@ private:
             return;
         }
         try {
-            log_->append({QDateTime::currentDateTime(), file_, digest_, station.unit.word,
+            log_->append({station.unit.finished, file_, digest_, station.unit.word,
                           station.unit.record, station.unit.seconds, station.port.name});
         } catch (const AppError& error) {
             logFailure_ = error.what();

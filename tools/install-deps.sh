@@ -13,7 +13,7 @@ case "${1:-}" in
     # file type; what the Debian package is built (dependencies through
     # dpkg-shlibdeps, which takes the programs that file(1) finds) and
     # checked with.
-    packages+=(libgtest-dev desktop-file-utils appstream shared-mime-info dpkg-dev file lintian)
+    packages+=(libgtest-dev desktop-file-utils appstream shared-mime-info dpkg-dev file lintian poppler-utils)
     ;;
 *)
     echo "usage: $0 [--test]" >&2

@@ -85,8 +85,10 @@ printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWAR
 completes tarvik-programmer "tarvik-programmer se" "send "
 completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
-completes tarvik-programmer "tarvik-programmer help d" "describe "
+completes tarvik-programmer "tarvik-programmer help d" "describe diff "
 completes tarvik-programmer "tarvik-programmer check -" "--help --quiet -q "
+completes tarvik-programmer "tarvik-programmer sheet alarm.kst --page l" "letter "
+completes tarvik-programmer "tarvik-programmer d" "describe diff "
 completes tarvik-programmer "tarvik-programmer check " "alarm.kst sub "
 completes tarvik-programmer "tarvik-programmer send alarm.kst --registry registry.reg --port /dev/tarvik-c" \
     "/dev/tarvik-completion "
@@ -100,7 +102,7 @@ programmer=$usr/bin/tarvik-programmer
 headless "$programmer" --version | grep -q "tarvik-programmer $version" ||
     fail "--version does not say tarvik-programmer $version"
 help=$(headless "$programmer" --help)
-for command in send check describe frames ports; do
+for command in send check describe frames ports sheet diff numbers; do
     grep -qw "$command" <<< "$help" || fail "--help does not name $command"
 done
 documents_options tarvik-programmer "$programmer"

@@ -54,6 +54,17 @@ dpkg -i "$deb" > /dev/null
 [ -x /usr/bin/tarvik-dialer-sim ] || fail "tarvik-dialer-sim is not installed"
 headless tarvik-programmer --version | grep -q "tarvik-programmer $version" ||
     fail "the installed tarvik-programmer --version does not say $version"
+# The records and lists work from the package alone, without a display.
+work=$(mktemp -d)
+printf '[POV]\r\neditPOV1_1=0905000311\r\n[CASRELE1]\r\nSpinCASRELE1=5\r\n[CASRELE2]\r\nSpinCASRELE2=0\r\n' > "$work/a.kst"
+headless tarvik-programmer sheet "$work/a.kst" -o "$work/a.pdf" 2> "$work/said" ||
+    fail "the installed sheet failed: $(cat "$work/said")"
+[ "$(head -c 5 "$work/a.pdf")" = "%PDF-" ] || fail "the installed sheet wrote no PDF"
+[ ! -s "$work/said" ] || fail "the installed sheet said: $(cat "$work/said")"
+headless tarvik-programmer numbers "$work/a.kst" | grep -qx $'output1-ring,1,0905000311\r' ||
+    fail "the installed numbers does not list the ringing number"
+headless tarvik-programmer diff "$work/a.kst" "$work/a.kst" || fail "the installed diff finds a file unlike itself"
+rm -rf "$work"
 [ "$(stat -c '%G %a' "$folder")" = "dialout 2775" ] ||
     fail "$folder is $(stat -c '%G %a' "$folder"), not dialout 2775"
 # Ordinary users in dialout can write the store there, one after another: the
