@@ -3,7 +3,8 @@
 // for each count against the single dialer's, measured in turns in the same
 // run, with the programmer's CPU time per dialer and its turnaround per frame
 // (from the last byte of a reply on the line to the first byte of the next
-// frame at the dialer). Other counts may be given as arguments.
+// frame at the dialer), and the frames written again in all its runs (an
+// echo late beyond the wait). Other counts may be given as arguments.
 
 #include "dialersim.h"
 #include "fullconfiguration.h"
@@ -40,9 +41,10 @@ constexpr int Rounds = 3;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 struct Run {
-    double wall = 0;         // seconds, program start to exit
-    double cpu = 0;          // seconds of user and system time
+    double wall = 0;                 // seconds, program start to exit
+    double cpu = 0;                  // seconds of user and system time
     std::vector<double> turnarounds; // ms, every frame of every dialer
+    int extraReplies = 0; // beyond a ready answer and an echo a record: frames written again
 };
 
 // The programmer's environment without a display.
@@ -113,11 +115,12 @@ Run sendToDialers(int count, const QString& file, const QTemporaryDir& folder) {
         dialers[static_cast<std::size_t>(i)]->stop(); // it writes its timings as it ends
         const std::vector<ReplyTiming> replies =
             readReplyTimings(folder.filePath(QStringLiteral("dialer%1.timings").arg(i + 1)));
-        if (replies.size() != 1 + ImageTable::Last) {
-            std::fprintf(stderr, "dialer %d sent %zu replies, not %d\n", i + 1, replies.size(),
-                         1 + ImageTable::Last);
+        if (replies.size() < 1 + ImageTable::Last) {
+            std::fprintf(stderr, "dialer %d sent %zu replies, fewer than %d\n", i + 1,
+                         replies.size(), 1 + ImageTable::Last);
             std::exit(1);
         }
+        run.extraReplies += static_cast<int>(replies.size()) - (1 + ImageTable::Last);
         for (std::size_t r = 1; r < replies.size(); ++r) {
             run.turnarounds.push_back(Milliseconds(replies[r].heard - replies[r - 1].sent).count());
         }
@@ -173,19 +176,21 @@ int main(int argc, char** argv) {
                 "runs in turns\n",
                 TVaComm::BaudRate, Rounds);
     std::printf("  line-rate limit of one dialer %.3f s (first tick, then every byte)\n", limit);
-    std::printf("  %3s  %9s  %11s  %14s  %26s\n", "N", "wall", "N / one", "CPU per dialer",
-                "turnaround per frame");
+    std::printf("  %3s  %9s  %9s  %14s  %32s  %s\n", "N", "wall", "N / one", "CPU per dialer",
+                "turnaround per frame", "frames again");
     for (const int count : counts) {
         std::vector<double> cpu;
         std::vector<double> turnarounds;
+        int extra = 0;
         for (const Run& run : runs[count]) {
+            extra += run.extraReplies;
             cpu.push_back(run.cpu / count);
             turnarounds.insert(turnarounds.end(), run.turnarounds.begin(), run.turnarounds.end());
         }
         const double wall = wallOf(count);
-        std::printf("  %3d  %7.3f s  %11.3f  %11.1f ms  median %.3f ms, p99 %.3f ms\n", count,
+        std::printf("  %3d  %7.3f s  %9.3f  %11.1f ms  median %7.3f ms, p99 %8.3f ms  %d\n", count,
                     wall, wall / single, median(cpu) * 1000, quantile(turnarounds, 0.5),
-                    quantile(turnarounds, 0.99));
+                    quantile(turnarounds, 0.99), extra);
     }
     return 0;
 }

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <poll.h>
 #include <thread>
@@ -174,8 +175,13 @@ struct UnitResult {
 };
 
 UnitResult resultOf(const TransferOutcome& outcome, InterruptSignal& interrupt) {
-    UnitResult unit{QStringLiteral("stopped"), ExitCode::TransferStopped, outcome.message,
-                    outcome.recordReached, outcome.took.count(), outcome.reason, {}};
+    UnitResult unit{QStringLiteral("stopped"),
+                    ExitCode::TransferStopped,
+                    outcome.message,
+                    outcome.recordReached,
+                    outcome.took.count(),
+                    outcome.reason,
+                    {}};
     switch (outcome.result) {
     case TransferOutcome::Result::Programmed:
         unit.word = QStringLiteral("programmed");
@@ -199,8 +205,8 @@ std::string seconds(const char* format, double value) {
 
 // A port's last line on the board of several.
 std::string endLine(const UnitResult& unit) {
-    const std::string at = " at record " + std::to_string(unit.record) + " of " +
-                           std::to_string(ImageTable::Last);
+    const std::string at =
+        " at record " + std::to_string(unit.record) + " of " + std::to_string(ImageTable::Last);
     if (unit.code == ExitCode::Success) {
         return seconds("programmed in %.1f s", unit.seconds);
     }
@@ -269,9 +275,7 @@ private:
 
     std::vector<std::size_t> allStations() const {
         std::vector<std::size_t> all(stations_.size());
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            all[i] = i;
-        }
+        std::iota(all.begin(), all.end(), std::size_t{0});
         return all;
     }
 
@@ -364,8 +368,9 @@ private:
                 reopen(*station.comm, station.port.name);
                 opened.push_back(names.size() - 1);
             } catch (const AppError& error) {
-                station.unit = {QStringLiteral("port"), ExitCode::PortError, error.what(), 0, 0, {},
-                                QDateTime::currentDateTime()};
+                station.unit = {
+                    QStringLiteral("port"),      ExitCode::PortError, error.what(), 0, 0, {},
+                    QDateTime::currentDateTime()};
                 logUnit(station);
             }
         }
@@ -385,9 +390,9 @@ private:
         for (const std::size_t line : opened) {
             Station& station = stations_[round[line]];
             reports.push_back(std::make_unique<ProgressReport>(terminal, board.lineOf(line)));
-            transfers.push_back(std::make_unique<TerminalTransfer>(
-                *station.comm, station.table, *reports.back(), interrupt,
-                invocation_.answerTimeout));
+            transfers.push_back(std::make_unique<TerminalTransfer>(*station.comm, station.table,
+                                                                   *reports.back(), interrupt,
+                                                                   invocation_.answerTimeout));
             transfers.back()->start([&, line](const TransferOutcome& outcome) {
                 Station& ended = stations_[round[line]];
                 ended.unit = resultOf(outcome, interrupt);

@@ -1285,19 +1285,18 @@ TEST_F(Commands, FourDialersAtOnceEachHoldTheImageAndTheirOwnRow) {
         EXPECT_TRUE(run.err.contains(named + "Waiting answer...\n"));
         EXPECT_TRUE(run.err.contains(named + "Record 24 of 239, 10 %, "));
         EXPECT_TRUE(run.err.contains(named + "Record 239 of 239, 100 %, "));
-        EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(named) +
-                                       "programmed in \\d+\\.\\d s\n")
-                        .match(run.err)
-                        .hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QRegularExpression::escape(named) + "programmed in \\d+\\.\\d s\n")
+                .match(run.err)
+                .hasMatch());
         ports << each->ownPort();
     }
     EXPECT_TRUE(run.err.endsWith("Programmed 4 of 4 dialers: " + ports.join(", ") + ".\n"))
         << run.err.toStdString();
     for (const QString& line : run.err.split('\n', Qt::SkipEmptyParts)) {
         EXPECT_TRUE(line.startsWith("Using port ") || line.startsWith("Programmed ") ||
-                    std::ranges::any_of(ports, [&](const QString& port) {
-                        return line.startsWith(port + ": ");
-                    }))
+                    std::ranges::any_of(
+                        ports, [&](const QString& port) { return line.startsWith(port + ": "); }))
             << "a line of no port: " << line.toStdString();
     }
     const QString digest = QString::fromStdString(configurationDigest(expected));
@@ -1335,8 +1334,8 @@ TEST_F(Commands, OneDialerOfFourDyingMidwayStopsOnlyItself) {
             .arg(dead)
             .arg(record)))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(dead + ": failed at record " + QString::number(record) +
-                                 " of 239: "));
+    EXPECT_TRUE(
+        run.err.contains(dead + ": failed at record " + QString::number(record) + " of 239: "));
     EXPECT_TRUE(run.err.contains("Programmed 3 of 4 dialers: " + dialers[0]->ownPort() + ", " +
                                  dialers[1]->ownPort() + ", " + dialers[3]->ownPort() + ".\n"));
     EXPECT_EQ(dialers[2]->memory(), memoryAfter(expected, 100));
@@ -1369,7 +1368,8 @@ TEST_F(Commands, AllPortsLeavesTheBuiltInOnesAndGivesUpOnOneThatNeverAnswers) {
         EXPECT_TRUE(run.err.contains("Using port " + each->ownPort() + " (listed)\n"));
     }
     const QString silent = dialers[1]->ownPort();
-    EXPECT_TRUE(run.err.contains(silent + ": failed at record 0 of 239: the dialer did not answer\n"))
+    EXPECT_TRUE(
+        run.err.contains(silent + ": failed at record 0 of 239: the dialer did not answer\n"))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith(
         "Not programmed on " + silent +
@@ -1384,9 +1384,8 @@ TEST_F(Commands, AllPortsLeavesTheBuiltInOnesAndGivesUpOnOneThatNeverAnswers) {
     EXPECT_EQ(rows[2].value(3), "programmed");
 
     // A port and a name that stands for it are one port.
-    const Finished twice =
-        runProgrammer({"send", DataFolder + "/small.kst", "--port", dialers[0]->ownPort(),
-                       "--port", dialers[0]->port()});
+    const Finished twice = runProgrammer({"send", DataFolder + "/small.kst", "--port",
+                                          dialers[0]->ownPort(), "--port", dialers[0]->port()});
     EXPECT_EQ(twice.exitCode, 2);
     EXPECT_EQ(twice.err, "tarvik-programmer: " + dialers[0]->ownPort() + " and " +
                              dialers[0]->port() + " are the same port; name it once\n");
@@ -1410,9 +1409,8 @@ TEST_F(Commands, CtrlCStopsEveryDialerAndReleasesEveryPort) {
         const int record = rows[i].value(4).toInt();
         EXPECT_GT(record, 0);
         EXPECT_LT(record, 239);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("%1: interrupted at record %2 of 239\n")
-                                         .arg(port)
-                                         .arg(record)));
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("%1: interrupted at record %2 of 239\n").arg(port).arg(record)));
         EXPECT_TRUE(run.err.contains(
             QStringLiteral("Not programmed on %1: The dialer was not completely programmed: the "
                            "transfer stopped at record %2 of 239 (interrupted).")
@@ -1430,11 +1428,10 @@ TEST_F(Commands, CtrlCStopsEveryDialerAndReleasesEveryPort) {
 TEST_F(Commands, RepeatOnSeveralPortsRunsEachRoundOnTheSamePorts) {
     startDialers({{}, {"--no-ready"}, {}}, registry);
     const QString log = folder.filePath("units.csv");
-    const Finished run = runProgrammer(sendToEach(DataFolder + "/small.kst")
-                                           << "--repeat"
-                                           << "--answer-timeout"
-                                           << "1"
-                                           << "--log" << log,
+    const Finished run = runProgrammer(sendToEach(DataFolder + "/small.kst") << "--repeat"
+                                                                             << "--answer-timeout"
+                                                                             << "1"
+                                                                             << "--log" << log,
                                        QByteArray("\nr\nq\n"));
     EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
     EXPECT_EQ(run.err.count("Connect the next dialers and press Enter, r to try the ones that "
@@ -1450,9 +1447,9 @@ TEST_F(Commands, RepeatOnSeveralPortsRunsEachRoundOnTheSamePorts) {
     for (std::size_t i = 0; i < dialers.size(); ++i) {
         const QString port = dialers[i]->ownPort();
         EXPECT_EQ(run.err.count("Using port " + port + " (given)\n"), expected[i]);
-        EXPECT_EQ(rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + "$"))
-                      .size(),
-                  expected[i]);
+        EXPECT_EQ(
+            rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + "$")).size(),
+            expected[i]);
     }
 }
 

@@ -17,8 +17,8 @@ QString contentsOf(const QString& path) {
 
 UnitEntry unit(const QString& file, const char* result, int record, double seconds,
                const char* port = "/dev/ttyUSB0") {
-    return {QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)), file, "ab12", result, record, seconds,
-            port};
+    return {
+        QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)), file, "ab12", result, record, seconds, port};
 }
 
 TEST(UnitLog, HeaderOnceThenOneLinePerUnit) {
