@@ -30,8 +30,10 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" > /dev/null
 cmake --build "$dir" -j "$jobs"
-if grep -q '^GTest_DIR' "$dir/CMakeCache.txt"; then
-    echo "FAIL: the build without tests looked for GoogleTest" >&2
-    exit 1
-fi
+for test_package in GTest Qt6Test; do
+    if grep -q "^${test_package}_DIR" "$dir/CMakeCache.txt"; then
+        echo "FAIL: the build without tests looked for $test_package" >&2
+        exit 1
+    fi
+done
 tests/dist/package_test.sh "$dir" tests/dist/installed-files.txt

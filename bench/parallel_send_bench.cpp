@@ -7,9 +7,9 @@
 // echo late beyond the wait). Other counts may be given as arguments.
 
 #include "dialersim.h"
-#include "fullconfiguration.h"
 #include "median.h"
 #include "transferfigures.h"
+#include "valuesatlimit.h"
 
 #include "core/image.h"
 #include "core/memoryfields.h"
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     const QString file = folder.filePath("full.kst");
     {
         MemoryFields fields;
-        fillEveryField(fields);
+        fillEveryFieldToItsLimit(fields);
         saveConfiguration(fields, file.toStdString());
     }
 

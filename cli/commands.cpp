@@ -11,14 +11,13 @@
 #include "core/sendframe.h"
 #include "link/serialport/vacomm.h"
 #include "sheet/handoversheet.h"
+#include "store/devicemap.h"
+
+#include "buildinfo.h"
 
 #include <QFileInfo>
 
 #include <vector>
-
-#ifndef TARVIK_VERSION
-#error "TARVIK_VERSION names the programmer's version"
-#endif
 
 namespace {
 
@@ -48,7 +47,8 @@ void frames(const Invocation& invocation) {
 // The bare names, one a line, which scripts read; with --long a table.
 void ports(const Invocation& invocation) {
     std::vector<std::string> names;
-    TVaComm(settingsStorePath(invocation)).ListPortNames(names);
+    SettingsStore store(settingsStorePath(invocation));
+    TVaComm().ListPortNames(names, listedPorts(store));
     if (invocation.longList) {
         writeOut(portTable(portDetails(names)));
         return;
@@ -78,7 +78,7 @@ ExitCode run(const Invocation& invocation) {
         writeOut(usageText(invocation.helpTopic).toStdString());
         break;
     case Command::Version:
-        writeOut("tarvik-programmer " TARVIK_VERSION "\n");
+        writeOut("tarvik-programmer " + std::string(ProgrammerVersion) + "\n");
         break;
     case Command::Send:
         return sendCommand(invocation);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "posix/signalpipe.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -12,12 +14,9 @@ class InterruptSignal : public QObject {
 
 public:
     InterruptSignal();
-    ~InterruptSignal() override;
-    InterruptSignal(const InterruptSignal&) = delete;
-    InterruptSignal& operator=(const InterruptSignal&) = delete;
 
     // Readable once a signal has come, for waits outside the event loop.
-    int descriptor() const;
+    int descriptor() const { return pipe_.descriptor(); }
     // The signal that came last since the last call; 0 for none.
     int take();
     // The first signal taken, 0 before any: the program's exit status is
@@ -29,6 +28,7 @@ signals:
     void interrupted();
 
 private:
-    QSocketNotifier* notifier_ = nullptr;
+    SignalPipe pipe_;
+    QSocketNotifier notifier_;
     int received_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "link/serialport/vacomm.h"
 #include "sheet/digest.h"
 #include "sheet/handoversheet.h"
+#include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 
@@ -61,14 +62,14 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation, const std::str
     std::vector<std::string> names;
     std::optional<int> remembered;
     if (given.empty() || invocation.allPorts) {
-        TVaComm(registry).ListPortNames(names);
-    }
-    if (given.empty() && !invocation.allPorts) {
-        try {
-            SettingsStore store(registry);
-            remembered = rememberedPortPosition(names, store);
-        } catch (const AppError& error) {
-            report(error.what());
+        SettingsStore store(registry);
+        TVaComm().ListPortNames(names, listedPorts(store));
+        if (!invocation.allPorts) {
+            try {
+                remembered = rememberedPortPosition(names, store);
+            } catch (const AppError& error) {
+                report(error.what());
+            }
         }
     }
     try {
@@ -237,7 +238,7 @@ public:
           registry_(settingsStorePath(invocation)) {
         configuration_.build(image_, systemLocalTime);
         for (PortChoice& port : chosenPorts(invocation, registry_)) {
-            auto comm = std::make_unique<TVaComm>(registry_);
+            auto comm = std::make_unique<TVaComm>();
             // Each port closes without the pause, so that one port's end does
             // not hold up the others; the round ends with one pause for all.
             comm->setClosePause(std::chrono::milliseconds(0));

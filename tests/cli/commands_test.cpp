@@ -4,7 +4,7 @@
 
 #include "devicenames.h"
 #include "dialersim.h"
-#include "fullconfiguration.h"
+#include "valuesatlimit.h"
 
 #include "cli/configuration.h"
 #include "cli/unitlog.h"
@@ -20,6 +20,8 @@
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 #include "ui/mainwindow.h"
+
+#include "buildinfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -172,7 +174,7 @@ protected:
 
     QString writeFullConfiguration() {
         MemoryFields fields;
-        fillEveryField(fields);
+        fillEveryFieldToItsLimit(fields);
         const QString path = folder.filePath("full.kst");
         saveConfiguration(fields, path.toStdString());
         return path;
@@ -788,7 +790,7 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
 
     const Finished version = runProgrammer({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tarvik-programmer " TARVIK_VERSION "\n");
+    EXPECT_EQ(version.out, "tarvik-programmer " + QString::fromUtf8(ProgrammerVersion) + "\n");
 }
 
 TEST_F(Commands, SimulatedDialerTellsItsVersionAndItsStore) {
@@ -796,7 +798,9 @@ TEST_F(Commands, SimulatedDialerTellsItsVersionAndItsStore) {
     sim.start(QStringLiteral(DIALER_SIM_PATH), {"--version"});
     ASSERT_TRUE(sim.waitForFinished(10000));
     EXPECT_EQ(sim.exitCode(), 0);
-    EXPECT_EQ(sim.readAllStandardOutput(), "tarvik-dialer-sim " TARVIK_VERSION "\n");
+    EXPECT_EQ(sim.readAllStandardOutput(),
+              "tarvik-dialer-sim " + QByteArray::fromStdString(std::string(ProgrammerVersion)) +
+                  "\n");
     sim.start(QStringLiteral(DIALER_SIM_PATH), {"--help"});
     ASSERT_TRUE(sim.waitForFinished(10000));
     EXPECT_TRUE(sim.readAllStandardOutput().contains(
@@ -939,7 +943,7 @@ TEST_F(Commands, SheetHoldsEveryValueInItsPlaceAndTheLogsDigest) {
         SCOPED_TRACE(c.name);
         MemoryFields written;
         if (!c.empty) {
-            fillEveryField(written);
+            fillEveryFieldToItsLimit(written);
         }
         for (const std::string& name : c.cleared) {
             written.setText(name, "");
@@ -1416,7 +1420,7 @@ TEST_F(Commands, CtrlCStopsEveryDialerAndReleasesEveryPort) {
                            "transfer stopped at record %2 of 239 (interrupted).")
                 .arg(port)
                 .arg(record)));
-        TVaComm released(registry.toStdString());
+        TVaComm released;
         released.setDeviceName(port.toStdString());
         EXPECT_NO_THROW(released.OpenPort());
     }
