@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -154,6 +155,18 @@ Line openLine() {
     return line;
 }
 
+// The cause and the cure when the store cannot be made because its folder is
+// not there at all; nothing otherwise.
+std::string missingFolderAdvice(const std::string& registry) {
+    const std::filesystem::path folder = std::filesystem::path(registry).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::exists(folder, error) || error) {
+        return {};
+    }
+    return ": the folder " + folder.string() +
+           " is missing: reinstall the package, or run with --registry PATH";
+}
+
 // The entry in the device map, removed again when the program ends.
 class Registration {
 public:
@@ -162,7 +175,7 @@ public:
         auto key = store_.openKey(DeviceMapKey, true);
         if (!key) {
             throw std::runtime_error("cannot open or create " + std::string(DeviceMapKey) + " in " +
-                                     registry);
+                                     registry + missingFolderAdvice(registry));
         }
         removeStale(*key);
         key->writeString(name_, port);
