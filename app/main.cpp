@@ -1,6 +1,5 @@
 #include "app/appicon.h"
 #include "cli/commands.h"
-#include "link/odoslat.h"
 #include "store/configfile.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
@@ -23,8 +22,8 @@ bool hasDisplay() {
 }
 
 // Start-up: the application, then the main window (which makes it the
-// application's main window), then the send dialog, hidden until Send shows
-// it, then the message loop until the main window is closed. A configuration
+// application's main window, and its send dialog, hidden until Send shows
+// it), then the message loop until the main window is closed. A configuration
 // file given on the command line is opened into the window as Open would.
 int runWindow(int argc, char* argv[], const Invocation& invocation) {
     QApplication application(argc, argv);
@@ -32,8 +31,6 @@ int runWindow(int argc, char* argv[], const Invocation& invocation) {
     MainWindowOptions options;
     options.registryPath = settingsStorePath(invocation);
     TfHlavny fHlavny(std::move(options));
-    TfOdoslat sendDialog(fHlavny.transfer(), &fHlavny, showError);
-    fOdoslat = &sendDialog;
     fHlavny.show();
     if (!invocation.file.isEmpty()) {
         guarded(&fHlavny,

@@ -9,8 +9,7 @@
 #include "transferfigures.h"
 
 #include "core/memoryfields.h"
-#include "link/odoslat.h"
-#include "link/vacomm.h"
+#include "link/serialport/vacomm.h"
 #include "store/configfile.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
@@ -81,8 +80,6 @@ int main(int argc, char** argv) {
     MainWindowOptions options;
     options.registryPath = registry.toStdString();
     TfHlavny window(options);
-    TfOdoslat dialog(window.transfer(), &window, showError);
-    fOdoslat = &dialog;
     openConfiguration(window.fields(), file.toStdString());
     window.portList()->setCurrentIndex(window.portList()->findText(dialer.port()));
 
@@ -92,7 +89,6 @@ int main(int argc, char** argv) {
         commandLine.push_back(commandLineSeconds(file, dialer.port(), registry));
         inWindow.push_back(windowSeconds(window));
     }
-    fOdoslat = nullptr;
 
     const double limit = lineLimit().count(); // the first wake-up tick included
     const double cli = median(commandLine);

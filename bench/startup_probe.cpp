@@ -1,9 +1,7 @@
-// Starts as the programmer starts (the main window, then the send dialog) and
+// Starts as the programmer starts (the main window with its send dialog) and
 // ends once the window is shown and painted; see firstpaint.h.
 //   startup_probe <settings store>
 #include "firstpaint.h"
-#include "link/odoslat.h"
-#include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
 int main(int argc, char* argv[]) {
@@ -16,8 +14,6 @@ int main(int argc, char* argv[]) {
     MainWindowOptions options;
     options.registryPath = argv[1];
     TfHlavny fHlavny(options);
-    TfOdoslat sendDialog(fHlavny.transfer(), &fHlavny, showError);
-    fOdoslat = &sendDialog;
     fHlavny.installEventFilter(&firstPaint);
     fHlavny.show();
     return QApplication::exec();

@@ -7,8 +7,8 @@
 
 #include "core/builder.h"
 #include "core/memoryfields.h"
-#include "link/odoslat.h"
-#include "link/vacomm.h"
+#include "link/senddialog/odoslat.h"
+#include "link/serialport/vacomm.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -43,13 +43,13 @@ int main(int argc, char** argv) {
     ImageBuilder().fill(fields, table);
 
     TVaComm comm(registry.toStdString());
-    Transfer transfer(table, comm);
+    TransferDriver driver(table, comm);
+    const Transfer& transfer = driver.transfer();
     QWidget mainWindow;
-    TfOdoslat dialog(transfer, &mainWindow, [](QWidget*, const std::exception& error) {
+    TfOdoslat dialog(driver, &mainWindow, [](QWidget*, const std::exception& error) {
         std::fprintf(stderr, "error: %s\n", error.what());
     });
     const TransferWatch watch(dialog);
-    QObject::connect(&comm, &TVaComm::OnRxChar, [&] { transfer.bytesReceived(); });
     comm.setDeviceName(dialer.port().toStdString());
     comm.OpenPort();
 

@@ -6,7 +6,7 @@
 #include "dialersim.h"
 #include "transferfigures.h"
 
-#include "link/odoslat.h"
+#include "link/senddialog/odoslat.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
@@ -33,8 +33,7 @@ int main(int argc, char** argv) {
     MainWindowOptions options;
     options.registryPath = registry.toStdString();
     TfHlavny window(options);
-    TfOdoslat dialog(window.transfer(), &window, showError);
-    fOdoslat = &dialog;
+    TfOdoslat& dialog = window.sendDialog();
     const TransferWatch watch(dialog);
     fillBenchFields(window.fields());
     QComboBox* ports = window.portList();

@@ -3,8 +3,8 @@
 #include "core/fieldaccess.h"
 #include "core/image.h"
 #include "core/sendframe.h"
-#include "link/odoslat.h"
-#include "link/vacomm.h"
+#include "link/senddialog/odoslat.h"
+#include "link/serialport/vacomm.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include "terminal.h"
 
 #include "core/describe.h"
-#include "link/vacomm.h"
+#include "link/serialport/vacomm.h"
 
 #include <vector>
 

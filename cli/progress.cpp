@@ -1,7 +1,7 @@
 #include "progress.h"
 
 #include "core/image.h"
-#include "link/transfer.h"
+#include "link/transfer/transfer.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include "terminaltransfer.h"
 #include "unitlog.h"
 
-#include "link/vacomm.h"
+#include "link/serialport/vacomm.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 

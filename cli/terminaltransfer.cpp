@@ -3,11 +3,6 @@
 #include "interrupt.h"
 #include "progress.h"
 
-#include "core/error.h"
-#include "link/vacomm.h"
-
-#include <utility>
-
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -19,58 +14,38 @@ const std::string InterruptedReason = "interrupted";
 TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, ProgressReport& progress,
                                    InterruptSignal& interrupt,
                                    std::optional<std::chrono::seconds> answerTimeout)
-    : transfer_(table, port), progress_(progress), answerTimeout_(answerTimeout) {
-    transfer_.setView(*this);
-    for (QTimer* timer : {&wakeUpTimer_, &replyTimer_, &answerTimer_}) {
-        timer->setTimerType(Qt::PreciseTimer);
-    }
-    wakeUpTimer_.setInterval(WakeUpInterval);
-    replyTimer_.setSingleShot(true);
+    : driver_(table, port), progress_(progress), answerTimeout_(answerTimeout) {
+    driver_.setView(*this);
+    answerTimer_.setTimerType(Qt::PreciseTimer);
     answerTimer_.setSingleShot(true);
-
-    connect(&wakeUpTimer_, &QTimer::timeout, this,
-            [this] { guarded([this] { transfer_.wakeUpTick(); }); });
-    connect(&replyTimer_, &QTimer::timeout, this,
-            [this] { guarded([this] { transfer_.replyTimerExpired(); }); });
     connect(&answerTimer_, &QTimer::timeout, this, [this] {
-        if (transfer_.transferPosition() == 0) {
+        if (driver_.transfer().transferPosition() == 0) {
             stop(TransferOutcome::Result::Stopped, std::string(NoAnswerReason));
         }
-    });
-    connect(&port, &TVaComm::OnRxChar, this,
-            [this] { guarded([this] { transfer_.bytesReceived(); }); });
-    connect(&port, &TVaComm::OnPortError, this, [this](TVaComm*, const QString& message) {
-        guarded([&] { transfer_.portFailed(message.toStdString()); });
     });
     connect(&interrupt, &InterruptSignal::interrupted, this,
             [this] { stop(TransferOutcome::Result::Interrupted, InterruptedReason); });
 }
 
-template <class Handler> void TerminalTransfer::guarded(Handler&& handler) {
-    runGuarded(std::forward<Handler>(handler), [this](const std::exception& error) {
-        stop(TransferOutcome::Result::Stopped, error.what());
-    });
-}
-
 TransferOutcome TerminalTransfer::run() {
     stopped_.reset();
     started_ = SteadyClock::now();
-    transfer_.start();
+    driver_.start();
     if (answerTimeout_) {
         answerTimer_.start(*answerTimeout_);
     }
     loop_.exec();
     const std::chrono::duration<double> took = SteadyClock::now() - started_;
-    transfer_.end(); // as hiding the send dialog does, whatever ended the transfer
+    driver_.end(); // as hiding the send dialog does, whatever ended the transfer
     answerTimer_.stop();
     progress_.finish();
 
     TransferOutcome outcome;
     if (stopped_) {
         outcome = *stopped_;
-    } else if (const auto& failure = transfer_.failure()) {
+    } else if (const auto& failure = driver_.transfer().failure()) {
         outcome.message = *failure;
-        outcome.recordReached = transfer_.transferPosition();
+        outcome.recordReached = driver_.transfer().transferPosition();
     } else {
         outcome.result = TransferOutcome::Result::Programmed;
         outcome.recordReached = ImageTable::Last;
@@ -83,47 +58,36 @@ void TerminalTransfer::stop(TransferOutcome::Result result, const std::string& r
     if (stopped_) {
         return;
     }
-    const int record = transfer_.transferPosition();
+    const int record = driver_.transfer().transferPosition();
     stopped_ = TransferOutcome{result, record, Transfer::failureMessage(record, reason), {}};
     loop_.quit();
 }
 
-void TerminalTransfer::setStatusText(std::string_view utf8) {
-    if (utf8 == WaitingAnswerText) {
-        progress_.waiting(SteadyClock::now() - started_);
-    }
+void TerminalTransfer::waitingForAnswer() {
+    progress_.waiting(SteadyClock::now() - started_);
 }
 
-void TerminalTransfer::setProgress(int position) {
-    if (position < ImageTable::First) {
-        return;
-    }
-    if (position == ImageTable::First) {
+void TerminalTransfer::recordWritten(int record) {
+    if (record == ImageTable::First) {
         firstRecord_ = SteadyClock::now();
     }
-    progress_.record(position, SteadyClock::now() - firstRecord_);
+    progress_.record(record, SteadyClock::now() - firstRecord_);
 }
 
-void TerminalTransfer::startWakeUpTimer() {
-    wakeUpTimer_.start();
-}
-
-void TerminalTransfer::stopWakeUpTimer() {
-    wakeUpTimer_.stop();
-}
-
-void TerminalTransfer::startReplyTimer(std::chrono::milliseconds wait) {
-    replyTimer_.start(wait);
-}
-
-void TerminalTransfer::stopReplyTimer() {
-    replyTimer_.stop();
-}
-
-void TerminalTransfer::closeDialog() {
+void TerminalTransfer::finished() {
     loop_.quit();
 }
 
-void TerminalTransfer::showWritingError() {
+// run() reads why from the transfer.
+void TerminalTransfer::stopped(const std::string&) {
+    loop_.quit();
+}
+
+void TerminalTransfer::wakeUpNotWritten() {
     stop(TransferOutcome::Result::Stopped, std::string(WritingErrorText));
+}
+
+// Any error of the port stops the transfer: there is no Cancel to wait for.
+void TerminalTransfer::failed(const std::exception& error) {
+    stop(TransferOutcome::Result::Stopped, error.what());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/transfer.h"
+#include "link/transfer/transferdriver.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -23,12 +23,11 @@ struct TransferOutcome {
     std::chrono::duration<double> took{};
 };
 
-// One transfer of the image to the dialer without a window: the transfer
-// driven as the send dialog drives it (the repeating wake-up tick, the reply
-// timer, the port's received-characters and failure events), the progress on
-// the terminal instead of the dialog. Ctrl+C stops it at any stage, and so
-// does an answer timeout before the dialer has answered. Any error of the port
-// stops it too: there is no Cancel button to wait for.
+// One transfer of the image to the dialer without a window: the driver the
+// send dialog uses runs it, and the progress goes to the terminal instead of
+// the dialog. Ctrl+C stops it at any stage, and so does an answer timeout
+// before the dialer has answered. Any error of the port stops it too: there is
+// no Cancel button to wait for.
 class TerminalTransfer : public QObject, private TransferView {
 public:
     // Without an answer timeout the wake-up goes on until Ctrl+C, as the
@@ -40,24 +39,18 @@ public:
     TransferOutcome run();
 
 private:
-    void setStatusText(std::string_view utf8) override;
-    void setCancelVisible(bool) override {}
-    void setProgress(int position) override;
-    void startWakeUpTimer() override;
-    void stopWakeUpTimer() override;
-    void startReplyTimer(std::chrono::milliseconds wait) override;
-    void stopReplyTimer() override;
-    void closeDialog() override;
-    void showWritingError() override;
+    void waitingForAnswer() override;
+    void recordWritten(int record) override;
+    void finished() override;
+    void stopped(const std::string& message) override;
+    void wakeUpNotWritten() override;
+    void failed(const std::exception& error) override;
 
-    template <class Handler> void guarded(Handler&& handler);
     void stop(TransferOutcome::Result result, const std::string& reason);
 
-    Transfer transfer_;
+    TransferDriver driver_;
     ProgressReport& progress_;
     std::optional<std::chrono::seconds> answerTimeout_;
-    QTimer wakeUpTimer_;
-    QTimer replyTimer_;
     QTimer answerTimer_;
     QEventLoop loop_;
     std::chrono::steady_clock::time_point started_;

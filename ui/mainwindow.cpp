@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
 #include "core/error.h"
-#include "link/odoslat.h"
+#include "link/senddialog/odoslat.h"
 #include "store/portlist.h"
 #include "ui/chainhandlers.h"
 #include "ui/errorbox.h"
@@ -66,7 +66,7 @@ private:
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      VaComm(options.registryPath), options_(std::move(options)), transfer_(table_, VaComm) {
+      options_(std::move(options)), VaComm(options_.registryPath), driver_(table_, VaComm) {
     setObjectName("fHlavny");
     setWindowTitle(ApplicationTitle);
     setFont(windowFont());
@@ -81,10 +81,6 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connectChainHandlers(*fields_, *this);
     connect(controls_.send, &QPushButton::clicked, this, &TfHlavny::btnOdoslatClick);
     new ClickAtOnceOnAccessKey(*controls_.send);
-    connect(&VaComm, &TVaComm::OnRxChar, this, &TfHlavny::VaCommRxChar);
-    connect(&VaComm, &TVaComm::OnPortError, this, [this](TVaComm*, const QString& message) {
-        guarded(this, [&] { transfer_.portFailed(toBytes(message)); });
-    });
     connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
     connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
@@ -94,6 +90,7 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     }
     controls_.send->setFocus();
     FormCreate();
+    fOdoslat_ = std::make_unique<TfOdoslat>(driver_, this, showError);
 }
 
 TfHlavny::~TfHlavny() = default;
@@ -114,19 +111,11 @@ void TfHlavny::btnOdoslatClick() {
     guarded(this, [this] {
         Initialize();
         fill();
-        fOdoslat->exec();
-        if (const auto& failure = transfer_.failure()) {
+        fOdoslat_->exec();
+        if (const auto& failure = driver_.transfer().failure()) {
             throw AppError(*failure);
         }
     });
-}
-
-void TfHlavny::SendB(int n) {
-    transfer_.SendB(n);
-}
-
-void TfHlavny::VaCommRxChar(TVaComm*, int) {
-    guarded(this, [this] { transfer_.bytesReceived(); });
 }
 
 FieldAccess& TfHlavny::fields() {

@@ -2,8 +2,8 @@
 
 #include "core/builder.h"
 #include "core/image.h"
-#include "link/transfer.h"
-#include "link/vacomm.h"
+#include "link/serialport/vacomm.h"
+#include "link/transfer/transferdriver.h"
 #include "store/configurationdialogs.h"
 #include "store/settingsstore.h"
 #include "ui/layout.h"
@@ -14,6 +14,7 @@
 #include <memory>
 
 class FieldAccess;
+class TfOdoslat;
 class WindowFields;
 
 struct MainWindowOptions {
@@ -31,7 +32,8 @@ struct MainWindowOptions {
 // The programmer's main window, fHlavny: every configuration field in four
 // coloured groups, the Save, Open and Send buttons, the port list and the
 // hidden record panel. It owns the image of the run, the serial port to the
-// dialer and the transfer's state.
+// dialer, the driver of the transfer over it and the send dialog that shows
+// it.
 class TfHlavny : public QWidget {
     Q_OBJECT
 public:
@@ -45,11 +47,6 @@ public:
     // Send: reopens the port, builds the image and shows the send dialog
     // until the transfer ends. A transfer that stopped early is reported.
     void btnOdoslatClick();
-    // Writes record n's frame; 240 ends the transfer.
-    void SendB(int n);
-
-    // The serial port to the dialer.
-    TVaComm VaComm;
 
     // Start-up: lists the ports and restores the remembered choice.
     void FormCreate();
@@ -69,14 +66,18 @@ public:
     QPushButton* saveButton() const { return controls_.save; }
     QComboBox* portList() const { return controls_.port; }
     RecordPanel* panel() const { return controls_.panel; }
-    Transfer& transfer() { return transfer_; }
+    Transfer& transfer() { return driver_.transfer(); }
+    TVaComm& vaComm() { return VaComm; }
+    TfOdoslat& sendDialog() { return *fOdoslat_; }
 
 private:
-    void VaCommRxChar(TVaComm* sender, int count);
-
     MainWindowOptions options_;
     ImageTable table_;
-    Transfer transfer_;
+    // The serial port to the dialer.
+    TVaComm VaComm;
+    TransferDriver driver_;
+    // Hidden until Send shows it; gone before the driver it shows.
+    std::unique_ptr<TfOdoslat> fOdoslat_;
     WindowControls controls_;
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};

@@ -8,7 +8,7 @@
 #include "core/describe.h"
 #include "core/fieldaccess.h"
 #include "core/sendframe.h"
-#include "link/odoslat.h"
+#include "link/senddialog/odoslat.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
@@ -36,24 +36,19 @@ protected:
     SendToDialer() {
         setErrorBoxHook([this](QWidget*, const QString&, const QString& text) { errors << text; });
     }
-    ~SendToDialer() override {
-        setErrorBoxHook({});
-        fOdoslat = nullptr;
-    }
+    ~SendToDialer() override { setErrorBoxHook({}); }
 
     void startDialer(const QStringList& options = {}) {
         dialer = std::make_unique<DialerSimProcess>(registry, options);
     }
 
     void openWindow() {
-        dialog.reset(); // before the window that is its parent
         window.reset();
         MainWindowOptions options;
         options.clock = [] { return LocalTime{2024, 3, 3, 9, 5}; };
         options.registryPath = registry.toStdString();
         window = std::make_unique<TfHlavny>(options);
-        dialog = std::make_unique<TfOdoslat>(window->transfer(), window.get(), showError);
-        fOdoslat = dialog.get();
+        dialog = &window->sendDialog();
         window->show();
         // The port list offers the dialer's port from the device map; the
         // programmer opens it under the dialer's own name for it.
@@ -140,7 +135,7 @@ protected:
     QString registry = folder.filePath("registry.reg");
     std::unique_ptr<DialerSimProcess> dialer;
     std::unique_ptr<TfHlavny> window;
-    std::unique_ptr<TfOdoslat> dialog;
+    TfOdoslat* dialog = nullptr;
     QStringList errors;
 };
 
@@ -153,7 +148,7 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
     pressSend();
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_FALSE(window->vaComm().IsPortOpen());
     EXPECT_EQ(dialog->ProgressBar1->value(), 239);
     EXPECT_EQ(window->transfer().transferPosition(), 240);
     EXPECT_EQ(dialerMemory(239), expectedMemory());
@@ -198,7 +193,7 @@ TEST_F(SendToDialer, AccessKeyRunsTheWholeTransferWithinTheKeyPress) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_EQ(shown, 239);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_FALSE(window->vaComm().IsPortOpen());
     EXPECT_EQ(dialerMemory(239), expectedMemory());
 }
 
@@ -222,7 +217,7 @@ TEST_F(SendToDialer, DisturbedEchoesStillProgramTheDialer) {
         EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
         EXPECT_EQ(window->transfer().transferPosition(), 240);
         EXPECT_EQ(dialerMemory(239), expectedMemory());
-        EXPECT_FALSE(window->VaComm.IsPortOpen());
+        EXPECT_FALSE(window->vaComm().IsPortOpen());
     }
 }
 
@@ -233,7 +228,7 @@ TEST_F(SendToDialer, DialerThatHangsUpIsReportedWithinTheBound) {
     const std::chrono::milliseconds took = pressSend(15s);
     EXPECT_LT(took, 15s);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_FALSE(window->vaComm().IsPortOpen());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].toStdString(),
               "The dialer was not completely programmed: the transfer stopped at record 51 of 239 "
@@ -246,7 +241,7 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
     openWindow();
     pressSend(15s);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_FALSE(window->vaComm().IsPortOpen());
     ASSERT_EQ(errors.size(), 1);
     // Whichever the port noticed first: the next frame's writing or the hang-up.
     // The dialer ends as soon as it has echoed frame 30; a hang-up that comes
@@ -256,6 +251,26 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
         "^The dialer was not completely programmed: the transfer stopped at record 3[01] of 239 "
         "\\((Write|Read) error \\(5\\), Input/output error\\)\\. Send the configuration again\\.$");
     EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
+}
+
+// A system's failure text in another language reaches the error box as the
+// bytes the system gave, as it reaches the command line: no machine here has
+// such a language, so the port reports a made-up text.
+TEST_F(SendToDialer, PortFailureInTheSystemsLanguageKeepsItsBytes) {
+    startDialer();
+    openWindow();
+    const QString failure = QString::fromUtf8("Chyba čítania (5), Chyba vstupu/výstupu");
+    QObject::connect(dialog->ProgressBar1, &QProgressBar::valueChanged, [&](int record) {
+        if (record == 3) { // as the port reports it: once the event loop runs again
+            QTimer::singleShot(
+                0, [&] { emit window->vaComm().OnPortError(&window->vaComm(), failure); });
+        }
+    });
+    pressSend(15s);
+    ASSERT_EQ(errors.size(), 1);
+    const std::string shown = errors[0].toLatin1().toStdString(); // the box's bytes
+    EXPECT_NE(shown.find(" (" + failure.toUtf8().toStdString() + "). "), std::string::npos)
+        << shown;
 }
 
 TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
@@ -273,7 +288,7 @@ TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(dialog->timerStart->isActive());
-    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_FALSE(window->vaComm().IsPortOpen());
     EXPECT_EQ(window->transfer().transferPosition(), 0);
     EXPECT_TRUE(dialer->memory().empty());
 }

@@ -1,5 +1,5 @@
-#include "link/odoslat.h"
-#include "link/vacomm.h"
+#include "link/senddialog/odoslat.h"
+#include "link/serialport/vacomm.h"
 
 #include "core/error.h"
 
@@ -29,7 +29,6 @@ protected:
     SendDialog() {
         comm.setClosePause(0ms);
         comm.setDeviceName(pty.path());
-        QObject::connect(&comm, &TVaComm::OnRxChar, [this] { transfer.bytesReceived(); });
         mainWindow.setGeometry(200, 150, 800, 600);
         mainWindow.setFont(QFont("Liberation Sans", 8));
         mainWindow.show();
@@ -58,9 +57,10 @@ protected:
     TestPty pty;
     TVaComm comm{""};
     ImageTable table;
-    Transfer transfer{table, comm};
+    TransferDriver driver{table, comm};
+    const Transfer& transfer = driver.transfer();
     std::vector<std::string> errors;
-    TfOdoslat dialog{transfer, &mainWindow, [this](QWidget*, const std::exception& error) {
+    TfOdoslat dialog{driver, &mainWindow, [this](QWidget*, const std::exception& error) {
                          errors.push_back(error.what());
                      }};
     QTimer boxWatch;
@@ -173,17 +173,17 @@ TEST_F(SendDialog, WakeUpThatIsNotWrittenShowsWritingError) {
 
 TEST(SendDialogErrors, WakeUpWriteErrorGoesToTheErrorBox) {
     struct RefusingPort : TransferPort {
-        int WriteBytes(const std::uint8_t*, int) override {
+        int write(const std::uint8_t*, int) override {
             throw AppError("Write error (5), Input/output error");
         }
-        int ReadBytes(std::uint8_t*, int) override { return 0; }
-        void ClosePort() override {}
+        int read(std::uint8_t*, int) override { return 0; }
+        void close() override {}
     } port;
     ImageTable table;
-    Transfer transfer(table, port);
+    TransferDriver driver(table, port);
     std::vector<std::string> errors;
     QWidget mainWindow;
-    TfOdoslat dialog(transfer, &mainWindow, [&](QWidget* parent, const std::exception& error) {
+    TfOdoslat dialog(driver, &mainWindow, [&](QWidget* parent, const std::exception& error) {
         EXPECT_EQ(parent, &dialog);
         errors.push_back(error.what());
     });

@@ -1,4 +1,4 @@
-#include "link/transfer.h"
+#include "link/transfer/transfer.h"
 
 #include "core/builder.h"
 #include "core/error.h"
@@ -27,7 +27,7 @@ void note(std::vector<std::string>* events, const std::string& event) {
 
 class FakePort : public TransferPort {
 public:
-    int WriteBytes(const std::uint8_t* bytes, int count) override {
+    int write(const std::uint8_t* bytes, int count) override {
         if (!writeError.empty()) {
             throw AppError(writeError);
         }
@@ -35,7 +35,7 @@ public:
         note(events, "write " + std::to_string(count));
         return writeResult < 0 ? count : writeResult;
     }
-    int ReadBytes(std::uint8_t* area, int size) override {
+    int read(std::uint8_t* area, int size) override {
         if (!readError.empty()) {
             throw AppError(readError);
         }
@@ -47,7 +47,7 @@ public:
         }
         return n;
     }
-    void ClosePort() override { ++closes; }
+    void close() override { ++closes; }
 
     std::vector<std::string>* events = nullptr;
     std::vector<Bytes> writes;
@@ -59,41 +59,48 @@ public:
     int closes = 0;
 };
 
-// The dialog as the transfer sees it; closing it hides it, which ends the
-// transfer, as the send dialog does.
-class FakeView : public TransferView {
+// The timers and the dialog as the transfer sees them; closing the dialog
+// hides it, which ends the transfer, as the send dialog does.
+class FakeView : public TransferView, public TransferTimers {
 public:
-    void setStatusText(std::string_view utf8) override {
-        status = utf8;
-        note(events, "status " + status);
+    void waitingForAnswer() override {
+        waiting = true;
+        progress = 0;
+        note(events, "waiting");
     }
-    void setCancelVisible(bool visible) override {
-        cancelVisible = visible;
-        note(events, visible ? "cancel shown" : "cancel hidden");
+    void recordWritten(int record) override {
+        waiting = false;
+        progress = record;
+        note(events, "record " + std::to_string(record));
     }
-    void setProgress(int position) override {
-        progress = position;
-        note(events, "progress " + std::to_string(position));
+    void finished() override { close(); }
+    void stopped(const std::string& message) override {
+        stoppedWith = message;
+        close();
     }
+    void wakeUpNotWritten() override { ++writingErrors; }
+    void failed(const std::exception&) override { ADD_FAILURE() << "no driver here"; }
+
     void startWakeUpTimer() override { wakeUp = true; }
     void stopWakeUpTimer() override { wakeUp = false; }
     void startReplyTimer(std::chrono::milliseconds wait) override { replyTimer = wait; }
     void stopReplyTimer() override { replyTimer.reset(); }
-    void closeDialog() override {
-        ++closes;
-        transfer->end();
-    }
-    void showWritingError() override { ++writingErrors; }
 
     std::vector<std::string>* events = nullptr;
     Transfer* transfer = nullptr;
-    std::string status;
-    bool cancelVisible = false;
+    bool waiting = false;
     int progress = -1;
     bool wakeUp = false;
     std::optional<std::chrono::milliseconds> replyTimer;
     int closes = 0;
     int writingErrors = 0;
+    std::optional<std::string> stoppedWith;
+
+private:
+    void close() {
+        ++closes;
+        transfer->end();
+    }
 };
 
 Bytes operator+(Bytes a, const Bytes& b) {
@@ -113,6 +120,7 @@ public:
     TransferTest() {
         view.transfer = &transfer;
         transfer.setView(view);
+        transfer.setTimers(view);
     }
 
     void build() {
@@ -170,8 +178,7 @@ TEST_F(TransferTest, ShowingTheDialogWaitsForTheDialer) {
     transfer.start();
     EXPECT_EQ(transfer.transferPosition(), 0);
     EXPECT_EQ(transfer.replyBuffer().length(), 0);
-    EXPECT_EQ(view.status, "Waiting answer...");
-    EXPECT_TRUE(view.cancelVisible);
+    EXPECT_TRUE(view.waiting);
     EXPECT_EQ(view.progress, 0);
     EXPECT_TRUE(view.wakeUp);
     EXPECT_TRUE(port.writes.empty()); // the first wake-up byte waits for the first tick
@@ -222,12 +229,11 @@ TEST_F(TransferTest, ReadyAnswerCases) {
         }
         EXPECT_EQ(transfer.transferPosition(), c.starts ? 1 : 0);
         EXPECT_EQ(view.wakeUp, !c.starts);
-        EXPECT_EQ(view.cancelVisible, !c.starts);
+        EXPECT_EQ(view.waiting, !c.starts);
         if (c.starts) {
             EXPECT_EQ(transfer.replyBuffer().length(), 0); // bytes after the 16th go too
             EXPECT_EQ(lastWrite().size(), 18u);
             EXPECT_EQ(view.progress, 1);
-            EXPECT_EQ(view.status, "Posielam konfiguračné dáta...");
         } else {
             EXPECT_EQ(lastWrite(), Bytes{0xAA});
             transfer.wakeUpTick(); // the next tick throws away what came
@@ -243,14 +249,14 @@ TEST_F(TransferTest, WakeUpWriteNotReportedStopsTheWakeUp) {
     transfer.wakeUpTick();
     EXPECT_FALSE(view.wakeUp);
     EXPECT_EQ(view.writingErrors, 1);
-    EXPECT_TRUE(view.cancelVisible);
+    EXPECT_TRUE(view.waiting);
     EXPECT_EQ(view.closes, 0);
 
     // A ready answer that still arrives starts the records.
     port.writeResult = -1;
     receive(readyAnswer());
     EXPECT_EQ(transfer.transferPosition(), 1);
-    EXPECT_FALSE(view.cancelVisible);
+    EXPECT_FALSE(view.waiting);
 }
 
 TEST_F(TransferTest, WakeUpWriteErrorStopsTheWakeUpAndIsRaised) {
@@ -258,7 +264,7 @@ TEST_F(TransferTest, WakeUpWriteErrorStopsTheWakeUpAndIsRaised) {
     port.writeError = "Write error (5), Input/output error";
     EXPECT_THROW(transfer.wakeUpTick(), AppError);
     EXPECT_FALSE(view.wakeUp);
-    EXPECT_TRUE(view.cancelVisible);
+    EXPECT_TRUE(view.waiting);
     EXPECT_EQ(view.closes, 0);
 }
 
@@ -285,14 +291,8 @@ TEST_F(TransferTest, EachFrameIsWrittenBeforeTheDialogShowsIt) {
     wrong[0] ^= 0xFF;
     receive(wrong);
     expireUntilWrite(); // the same record again, once the line is quiet
-    const std::vector<std::string> frameShown = {"write 18", "status " + std::string(SendingText),
-                                                 "cancel hidden"};
-    std::vector<std::string> expected;
-    for (int record : {1, 2, 2}) {
-        expected.insert(expected.end(), frameShown.begin(), frameShown.end());
-        expected.push_back("progress " + std::to_string(record));
-    }
-    EXPECT_EQ(events, expected);
+    EXPECT_EQ(events, (std::vector<std::string>{"write 18", "record 1", "write 18", "record 2",
+                                                "write 18", "record 2"}));
 }
 
 TEST_F(TransferTest, EchoInPiecesIsComparedWhenWhole) {
@@ -417,6 +417,7 @@ TEST_F(TransferTest, WholeTransferEndsAt240) {
     EXPECT_FALSE(view.replyTimer);
     EXPECT_EQ(port.writes.size(), 1u + 239u); // nothing more written
     EXPECT_FALSE(transfer.failure());
+    EXPECT_FALSE(view.stoppedWith);
     for (int n = 1; n <= 239; ++n) {
         EXPECT_EQ(port.writes[n][0] << 8 | port.writes[n][1], BlockAddressTable::at(n));
     }
@@ -432,9 +433,8 @@ TEST_F(TransferTest, SecondTransferStartsAfresh) {
     transfer.start();
     EXPECT_EQ(transfer.transferPosition(), 0);
     EXPECT_EQ(transfer.replyBuffer().length(), 0);
-    EXPECT_TRUE(view.cancelVisible);
+    EXPECT_TRUE(view.waiting);
     EXPECT_EQ(view.progress, 0);
-    EXPECT_EQ(view.status, "Waiting answer...");
     transfer.wakeUpTick();
     EXPECT_EQ(port.writes, std::vector<Bytes>{{0xAA}});
     receive(readyAnswer());
@@ -555,6 +555,7 @@ TEST_F(TransferTest, TransferThatCannotGoOnIsReportedAndEnded) {
         EXPECT_FALSE(view.replyTimer);
         EXPECT_FALSE(view.wakeUp);
         ASSERT_TRUE(transfer.failure());
+        EXPECT_EQ(view.stoppedWith, transfer.failure()); // the view is told why
         EXPECT_EQ(*transfer.failure(), stopped +
                                            (c.name == std::string("write refused") ? "58" : "57") +
                                            " of 239 (" + c.reason + again);

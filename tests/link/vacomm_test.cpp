@@ -1,4 +1,4 @@
-#include "link/vacomm.h"
+#include "link/serialport/vacomm.h"
 
 #include "devicenames.h"
 #include "pty.h"

@@ -33,7 +33,7 @@ protected:
         MainWindowOptions options;
         options.registryPath = registry;
         auto window = std::make_unique<TfHlavny>(options);
-        window->VaComm.setClosePause(std::chrono::milliseconds(0));
+        window->vaComm().setClosePause(std::chrono::milliseconds(0));
         return window;
     }
 
@@ -83,19 +83,19 @@ TEST_F(PortWindowTest, APickThatOpensIsRememberedAndRestored) {
     EXPECT_EQ(list->currentIndex(), 0);
     // A selection made from code is no pick.
     list->setCurrentIndex(position);
-    EXPECT_FALSE(window->VaComm.IsPortOpen());
+    EXPECT_FALSE(window->vaComm().IsPortOpen());
     EXPECT_FALSE(remembered()->valueExists("COM"));
 
     pick(*window, pty.path());
     EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_TRUE(window->VaComm.IsPortOpen());
+    EXPECT_TRUE(window->vaComm().IsPortOpen());
     EXPECT_EQ(remembered()->readString("COM"), pty.path());
     EXPECT_EQ(remembered()->readInteger("COMI"), static_cast<std::uint32_t>(position));
 
     window.reset();
     auto restarted = makeWindow();
     EXPECT_EQ(restarted->portList()->currentIndex(), position);
-    EXPECT_FALSE(restarted->VaComm.IsPortOpen());
+    EXPECT_FALSE(restarted->vaComm().IsPortOpen());
 }
 
 TEST_F(PortWindowTest, APickThatFailsKeepsThePreviousChoice) {
@@ -119,7 +119,7 @@ TEST_F(PortWindowTest, AStoreThatCannotBeOpenedIsSilent) {
     auto window = makeWindow();
     window->portList()->addItem(QString::fromStdString(pty.path()));
     pick(*window, pty.path());
-    EXPECT_TRUE(window->VaComm.IsPortOpen());
+    EXPECT_TRUE(window->vaComm().IsPortOpen());
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(std::filesystem::exists(folder.file("none")));
 }

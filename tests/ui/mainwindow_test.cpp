@@ -113,7 +113,7 @@ TEST_F(WindowTest, ButtonsPortAndHiddenControls) {
     EXPECT_EQ(port->geometry(), QRect(392, 555, 73, 21));
     EXPECT_FALSE(port->isEditable());
     std::vector<std::string> ports;
-    window->VaComm.ListPortNames(ports);
+    window->vaComm().ListPortNames(ports);
     ASSERT_EQ(port->count(), static_cast<int>(ports.size()));
     for (int i = 0; i < port->count(); ++i) {
         EXPECT_EQ(port->itemText(i).toStdString(), ports[static_cast<std::size_t>(i)]);

@@ -23,7 +23,7 @@ std::string systemText(int code) {
 // for the code as its message; the code is the one whose text that is. 0 when
 // the message is the port's own words.
 int systemCode(const QString& message) {
-    const QByteArray text = message.toLocal8Bit();
+    const std::string text = systemTextBytes(message);
     for (int code = 1; code < 256; ++code) {
         if (text == std::strerror(code)) {
             return code;
@@ -38,6 +38,10 @@ std::string portFailure(const char* what, int code) {
 }
 
 } // namespace
+
+std::string systemTextBytes(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
 
 TVaComm::TVaComm(std::string registryPath, QObject* parent)
     : QObject(parent), registryPath_(std::move(registryPath)) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/error.h"
-#include "link/transfer.h"
+#include "link/transfer/transfer.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -17,6 +17,12 @@ class EVaCommError : public AppError {
 public:
     using AppError::AppError;
 };
+
+// A system message (the text of a port's error) as the bytes of the
+// programmer's messages: the system's encoding, in which the system's own
+// error texts come. The window and the command line both take a port's error
+// through this one conversion.
+std::string systemTextBytes(const QString& text);
 
 // The serial port to the dialer: 9600 baud, 8 data bits, no parity, 1 stop
 // bit, no flow control, DTR and RTS inactive. Received characters are
@@ -43,12 +49,12 @@ public:
     void OpenPort();
     // Nothing when closed; otherwise releases the device and returns after the
     // close pause, so that it can be opened again.
-    void ClosePort() override;
+    void ClosePort();
     // The count handed to the port: 0 when closed or when nothing could be
     // handed over within the wait limit.
-    int WriteBytes(const std::uint8_t* bytes, int count) override;
+    int WriteBytes(const std::uint8_t* bytes, int count);
     // Up to `size` waiting bytes; 0 when closed.
-    int ReadBytes(std::uint8_t* area, int size) override;
+    int ReadBytes(std::uint8_t* area, int size);
 
     // Clears `list`, then adds the ports the system enumerates and after them
     // every port of the settings store's serial device map not yet listed.
@@ -56,6 +62,11 @@ public:
 
     void setClosePause(std::chrono::milliseconds pause) { closePause_ = pause; }
     void setWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
+
+    // The transfer's names for the three calls above.
+    int write(const std::uint8_t* bytes, int count) override { return WriteBytes(bytes, count); }
+    int read(std::uint8_t* area, int size) override { return ReadBytes(area, size); }
+    void close() override { ClosePort(); }
 
 signals:
     // Bytes have arrived; `count` waiting, at least 1.

@@ -10,15 +10,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-TfOdoslat* fOdoslat = nullptr;
-
-TfOdoslat::TfOdoslat(Transfer& transfer, QWidget* mainWindow, ErrorBox errorBox)
+TfOdoslat::TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox errorBox)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Label1(new QLabel(QStringLiteral("Sending ..."), this)), ProgressBar1(new QProgressBar(this)),
-      btnStorno(new QPushButton(QStringLiteral("Cancel"), this)), timerStart(new QTimer(this)),
-      transfer_(transfer), showError_([this, errorBox = std::move(errorBox)](
-                                          const std::exception& error) { errorBox(this, error); }),
-      timerReply_(new QTimer(this)) {
+      btnStorno(new QPushButton(QStringLiteral("Cancel"), this)), timerStart(&driver.wakeUpTimer()),
+      driver_(driver), errorBox_(std::move(errorBox)) {
     setObjectName(QStringLiteral("fOdoslat"));
     setWindowTitle(QStringLiteral("Send data to dialer"));
     setFixedSize(241, 72);
@@ -41,19 +37,9 @@ TfOdoslat::TfOdoslat(Transfer& transfer, QWidget* mainWindow, ErrorBox errorBox)
     btnStorno->setDefault(false);
     setTabOrder(ProgressBar1, btnStorno);
 
-    timerStart->setObjectName(QStringLiteral("timerStart"));
-    timerStart->setInterval(WakeUpInterval);
-    // On time to the millisecond: a coarse timer may tick 5 % early or late.
-    timerStart->setTimerType(Qt::PreciseTimer);
-    timerReply_->setObjectName(QStringLiteral("timerReply"));
-    timerReply_->setSingleShot(true);
-
-    connect(timerStart, &QTimer::timeout, this, &TfOdoslat::timerStartTimer);
-    connect(timerReply_, &QTimer::timeout, this,
-            [this] { runGuarded([this] { transfer_.replyTimerExpired(); }, showError_); });
     connect(btnStorno, &QPushButton::clicked, this, &TfOdoslat::btnStornoClick);
 
-    transfer_.setView(*this);
+    driver_.setView(*this);
     FormCreate();
 }
 
@@ -67,11 +53,7 @@ void TfOdoslat::FormCreate() {
 }
 
 void TfOdoslat::FormShow() {
-    transfer_.start();
-}
-
-void TfOdoslat::timerStartTimer() {
-    runGuarded([this] { transfer_.wakeUpTick(); }, showError_);
+    driver_.start();
 }
 
 void TfOdoslat::btnStornoClick() {
@@ -79,7 +61,7 @@ void TfOdoslat::btnStornoClick() {
 }
 
 void TfOdoslat::FormHide() {
-    transfer_.end();
+    driver_.end();
 }
 
 void TfOdoslat::showEvent(QShowEvent* event) {
@@ -113,36 +95,35 @@ void TfOdoslat::setStatusText(std::string_view utf8) {
     Label1->adjustSize();
 }
 
-void TfOdoslat::setCancelVisible(bool visible) {
-    btnStorno->setVisible(visible);
+void TfOdoslat::waitingForAnswer() {
+    setStatusText(WaitingAnswerText);
+    btnStorno->setVisible(true);
+    ProgressBar1->setValue(0);
 }
 
-void TfOdoslat::setProgress(int position) {
-    ProgressBar1->setValue(position);
+void TfOdoslat::recordWritten(int record) {
+    setStatusText(SendingText);
+    btnStorno->setVisible(false);
+    ProgressBar1->setValue(record);
 }
 
-void TfOdoslat::startWakeUpTimer() {
-    timerStart->start();
-}
-
-void TfOdoslat::stopWakeUpTimer() {
-    timerStart->stop();
-}
-
-void TfOdoslat::startReplyTimer(std::chrono::milliseconds wait) {
-    timerReply_->start(wait);
-}
-
-void TfOdoslat::stopReplyTimer() {
-    timerReply_->stop();
-}
-
-void TfOdoslat::closeDialog() {
+void TfOdoslat::finished() {
     done(QDialog::Rejected);
 }
 
-void TfOdoslat::showWritingError() {
+// Whoever showed the dialog reads why from the transfer.
+void TfOdoslat::stopped(const std::string&) {
+    done(QDialog::Rejected);
+}
+
+void TfOdoslat::wakeUpNotWritten() {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(WritingErrorTitle.data()),
                     QString::fromUtf8(WritingErrorText.data()), QMessageBox::Ok, this);
     box.exec();
+}
+
+// Over the dialog while it is shown; a hidden dialog is no parent for a box,
+// and an error between transfers goes over the main window.
+void TfOdoslat::failed(const std::exception& error) {
+    errorBox_(isVisible() ? this : parentWidget(), error);
 }

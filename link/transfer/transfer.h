@@ -6,14 +6,16 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
 // The transfer of the image to the dialer: the wake-up exchange, one frame per
-// record, each confirmed by the dialer's echo. Plain logic: the send dialog's
-// timers and the serial port's received-characters event drive it through the
-// two small interfaces below.
+// record, each confirmed by the dialer's echo. Plain logic: a driver's timers
+// and the serial port's received-characters event drive it, and it speaks to
+// the port, the timers and whoever shows it through the small interfaces
+// below.
 
 // What the transfer needs of the serial port. Errors are the port's own
 // (AppErrors with the port's messages).
@@ -27,32 +29,47 @@ public:
     // wait, as any lost frame is; failing on a short count, or writing the
     // rest of the frame later, would end or garble a transfer that this
     // recovers.
-    virtual int WriteBytes(const std::uint8_t* bytes, int count) = 0;
-    virtual int ReadBytes(std::uint8_t* area, int size) = 0; // count read
-    virtual void ClosePort() = 0;
+    virtual int write(const std::uint8_t* bytes, int count) = 0;
+    virtual int read(std::uint8_t* area, int size) = 0; // count read
+    virtual void close() = 0;
 };
 
-// What the transfer needs of the send dialog.
-class TransferView {
+// The transfer's two timers.
+class TransferTimers {
 public:
-    virtual ~TransferView() = default;
+    virtual ~TransferTimers() = default;
 
-    virtual void setStatusText(std::string_view utf8) = 0;
-    virtual void setCancelVisible(bool visible) = 0;
-    virtual void setProgress(int position) = 0;
     virtual void startWakeUpTimer() = 0; // the repeating wake-up tick
     virtual void stopWakeUpTimer() = 0;
     // A one-shot wait for the dialer's reply; starting it again restarts it.
     virtual void startReplyTimer(std::chrono::milliseconds wait) = 0;
     virtual void stopReplyTimer() = 0;
-    virtual void closeDialog() = 0;
-    virtual void showWritingError() = 0; // "Writing error!", titled "ERROR_202"
+};
+
+// What a transfer tells whoever shows it.
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+
+    // The transfer began, or a wake-up byte went out: the dialer has not
+    // answered yet.
+    virtual void waitingForAnswer() = 0;
+    // Record n's frame (1 to 239) went out, the first time or again.
+    virtual void recordWritten(int record) = 0;
+    // The dialer confirmed every record.
+    virtual void finished() = 0;
+    // The transfer stopped before the dialer was completely programmed;
+    // `message` says at which record and why.
+    virtual void stopped(const std::string& message) = 0;
+    // A wake-up byte could not be written; the wake-up has stopped.
+    virtual void wakeUpNotWritten() = 0;
+    // An error the transfer raised on (an error of the port before the
+    // records): the transfer goes on unless the view ends it.
+    virtual void failed(const std::exception& error) = 0;
 };
 
 inline constexpr std::string_view WaitingAnswerText = "Waiting answer...";
-inline constexpr std::string_view SendingText = "Posielam konfiguračné dáta...";
 inline constexpr std::string_view WritingErrorText = "Writing error!";
-inline constexpr std::string_view WritingErrorTitle = "ERROR_202";
 // Why a transfer stopped when the dialer fell silent.
 inline constexpr std::string_view NoAnswerReason = "the dialer did not answer";
 
@@ -100,9 +117,10 @@ public:
     Transfer(const ImageTable& table, TransferPort& port, TransferTimings timings = {});
 
     void setView(TransferView& view) { view_ = &view; }
+    void setTimers(TransferTimers& timers) { timers_ = &timers; }
     void setTimings(const TransferTimings& timings) { timings_ = timings; }
 
-    // The send dialog is being shown.
+    // The transfer begins (the send dialog is being shown).
     void start();
     // The wake-up timer ticked. An error of the port stops the wake-up and is
     // raised on.
@@ -115,10 +133,10 @@ public:
     void replyTimerExpired();
     // The port failed on its own (the device went away).
     void portFailed(const std::string& message);
-    // The send dialog is being hidden, whatever closed it.
+    // The transfer ends, whatever ended it (the send dialog is being hidden).
     void end();
 
-    // Writes record n's frame (1 to 239); 240 closes the dialog.
+    // Writes record n's frame (1 to 239); 240 finishes the transfer.
     void SendB(int n);
 
     int transferPosition() const { return transferPosition_; }
@@ -145,6 +163,7 @@ private:
     const ImageTable& table_;
     TransferPort& port_;
     TransferView* view_ = nullptr;
+    TransferTimers* timers_ = nullptr;
     TransferTimings timings_;
 
     int transferPosition_ = 0;

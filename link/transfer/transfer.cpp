@@ -31,26 +31,24 @@ void Transfer::start() {
     failure_.reset();
     transferPosition_ = 0;
     replyBuffer_.clear();
-    view_->setStatusText(WaitingAnswerText);
-    view_->setCancelVisible(true);
-    view_->setProgress(0);
-    view_->startWakeUpTimer();
+    view_->waitingForAnswer();
+    timers_->startWakeUpTimer();
 }
 
 void Transfer::wakeUpTick() {
     transferPosition_ = 0;
     replyBuffer_.clear();
-    view_->setStatusText(WaitingAnswerText);
+    view_->waitingForAnswer();
     int written = 0;
     try {
-        written = port_.WriteBytes(&WakeUpByte, 1);
+        written = port_.write(&WakeUpByte, 1);
     } catch (const AppError&) {
-        view_->stopWakeUpTimer();
+        timers_->stopWakeUpTimer();
         throw;
     }
     if (written != 1) {
-        view_->stopWakeUpTimer();
-        view_->showWritingError();
+        timers_->stopWakeUpTimer();
+        view_->wakeUpNotWritten();
     }
 }
 
@@ -61,7 +59,7 @@ bool Transfer::inRecordPhase() const {
 void Transfer::readWaiting() {
     int got = 0;
     do {
-        got = port_.ReadBytes(readArea_.data(), ReadAreaSize);
+        got = port_.read(readArea_.data(), ReadAreaSize);
         if (waitingForQuiet_) {
             heardWhileWaiting_ = heardWhileWaiting_ || got > 0;
             continue;
@@ -75,7 +73,7 @@ void Transfer::readWaiting() {
 void Transfer::bytesReceived() {
     if (!running_) {
         // No transfer: whatever the port received is no answer to it.
-        while (port_.ReadBytes(readArea_.data(), ReadAreaSize) == ReadAreaSize) {
+        while (port_.read(readArea_.data(), ReadAreaSize) == ReadAreaSize) {
         }
         return;
     }
@@ -100,7 +98,7 @@ void Transfer::bytesReceived() {
 void Transfer::checkReady() {
     if (replyBuffer_.length() >= ReplySize && replyBuffer_[ReplySize - 2] == Ack &&
         replyBuffer_[ReplySize - 1] == Ack) {
-        view_->stopWakeUpTimer();
+        timers_->stopWakeUpTimer();
         transferPosition_ = ImageTable::First;
         replyBuffer_.clear();
         SendB(transferPosition_);
@@ -112,7 +110,7 @@ void Transfer::checkEcho() {
     if (length < ReplySize) {
         return; // the rest may still come while the reply timer runs
     }
-    view_->stopReplyTimer();
+    timers_->stopReplyTimer();
     unanswered_ = 0;
     if (length > ReplySize) {
         waitForQuietLine(); // out of step with the dialer
@@ -146,7 +144,7 @@ void Transfer::waitForQuietLine() {
     waitingForQuiet_ = true;
     heardWhileWaiting_ = false;
     noisyPeriods_ = 0;
-    view_->startReplyTimer(timings_.quietTime);
+    timers_->startReplyTimer(timings_.quietTime);
 }
 
 void Transfer::resume() {
@@ -168,7 +166,7 @@ void Transfer::replyTimerExpired() {
                 fail("the line to the dialer did not fall quiet");
                 return;
             }
-            view_->startReplyTimer(timings_.quietTime);
+            timers_->startReplyTimer(timings_.quietTime);
             return;
         }
         waitingForQuiet_ = false;
@@ -190,7 +188,7 @@ void Transfer::portFailed(const std::string& message) {
 
 void Transfer::SendB(int n) {
     if (n == ImageTable::End) {
-        view_->closeDialog();
+        view_->finished();
         return;
     }
     const ImageRecord& record = table_.at(n);
@@ -203,29 +201,27 @@ void Transfer::SendB(int n) {
     }
     ++writes_;
     try {
-        port_.WriteBytes(frame_.bytes().data(), SendFrame::Size);
+        port_.write(frame_.bytes().data(), SendFrame::Size);
     } catch (const AppError& error) {
         fail(error.what());
         return;
     }
-    // The dialog follows once the frame is on its way: its progress bar
-    // repaints at once, and the dialer's echo does not wait for that.
-    view_->setStatusText(SendingText);
-    view_->setCancelVisible(false);
-    view_->setProgress(n);
-    view_->startReplyTimer(timings_.echoWait);
+    // The view follows once the frame is on its way: the dialog's progress
+    // bar repaints at once, and the dialer's echo does not wait for that.
+    view_->recordWritten(n);
+    timers_->startReplyTimer(timings_.echoWait);
 }
 
 void Transfer::fail(const std::string& reason) {
     failure_ = failureMessage(transferPosition_, reason);
     end();
-    view_->closeDialog();
+    view_->stopped(*failure_);
 }
 
 void Transfer::end() {
     running_ = false;
     waitingForQuiet_ = false;
-    view_->stopWakeUpTimer();
-    view_->stopReplyTimer();
-    port_.ClosePort();
+    timers_->stopWakeUpTimer();
+    timers_->stopReplyTimer();
+    port_.close();
 }

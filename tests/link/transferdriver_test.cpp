@@ -1,0 +1,129 @@
+#include "link/serialport/vacomm.h"
+#include "link/transfer/transferdriver.h"
+
+#include "core/error.h"
+
+#include "pty.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string ready = std::string(14, 'R') + "\x06\x06";
+
+// What a driver told its view, in the transfer's terms.
+class RecordingView : public TransferView {
+public:
+    void waitingForAnswer() override { ++waits; }
+    void recordWritten(int record) override { lastRecord = record; }
+    void finished() override { ++finishes; }
+    void stopped(const std::string& message) override { stoppedWith = message; }
+    void wakeUpNotWritten() override { ++notWritten; }
+    void failed(const std::exception& error) override { errors.push_back(error.what()); }
+
+    int waits = 0;
+    int lastRecord = 0;
+    int finishes = 0;
+    int notWritten = 0;
+    std::optional<std::string> stoppedWith;
+    std::vector<std::string> errors;
+};
+
+// One dialer on its own pseudo-terminal, with the port and the driver to it.
+struct Line {
+    Line() {
+        comm.setClosePause(0ms);
+        comm.setDeviceName(pty.path());
+        comm.OpenPort();
+        driver.setView(view);
+        driver.wakeUpTimer().setInterval(20ms);
+    }
+
+    // Answers the wake-up and echoes frames until record `last` is written.
+    void programUntil(int last) {
+        ASSERT_EQ(pty.receive(1), "\xAA");
+        pty.send(ready);
+        while (view.lastRecord < last) {
+            const std::string frame = pty.receive(SendFrame::Size);
+            ASSERT_EQ(frame.size(), std::size_t{SendFrame::Size});
+            pty.send(frame.substr(2));
+            const int written = view.lastRecord;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view.lastRecord > written; }, 2000));
+        }
+    }
+
+    TestPty pty;
+    TVaComm comm{""};
+    ImageTable table;
+    RecordingView view;
+    TransferDriver driver{table, comm};
+};
+
+} // namespace
+
+// Two drivers, one per port, on one event loop: each takes only its own
+// port's bytes and runs its own timers.
+TEST(TransferDriver, TwoRunSideBySide) {
+    auto first = std::make_unique<Line>();
+    auto second = std::make_unique<Line>();
+    first->driver.start();
+    second->driver.start();
+    first->programUntil(3);
+    EXPECT_EQ(second->view.lastRecord, 0);
+    EXPECT_TRUE(second->driver.wakeUpTimer().isActive());
+    EXPECT_FALSE(first->driver.wakeUpTimer().isActive());
+    EXPECT_GT(second->view.waits, 1); // its wake-up went on meanwhile
+
+    second->programUntil(2);
+    EXPECT_EQ(first->view.lastRecord, 3);
+    first->driver.end();
+    EXPECT_FALSE(first->comm.IsPortOpen());
+    EXPECT_TRUE(second->comm.IsPortOpen());
+    second->driver.end();
+    for (const Line* line : {first.get(), second.get()}) {
+        EXPECT_FALSE(line->view.stoppedWith);
+        EXPECT_TRUE(line->view.errors.empty());
+    }
+}
+
+// The port's failure in the record phase stops the transfer with the port's
+// text as the system gave it, whatever its language.
+TEST(TransferDriver, PortFailureStopsWithTheSystemsText) {
+    Line line;
+    line.driver.start();
+    line.programUntil(2);
+    const QString failure = QString::fromUtf8("Chyba vstupu/výstupu");
+    emit line.comm.OnPortError(&line.comm, failure);
+    ASSERT_TRUE(line.view.stoppedWith);
+    EXPECT_EQ(*line.view.stoppedWith, Transfer::failureMessage(2, "Chyba vstupu/v\xC3\xBDstupu"));
+    EXPECT_EQ(systemTextBytes(failure), "Chyba vstupu/v\xC3\xBDstupu");
+    EXPECT_FALSE(line.comm.IsPortOpen());
+}
+
+// An error a handler raises goes to the view, which decides what follows.
+TEST(TransferDriver, ReadErrorBeforeTheRecordsGoesToTheView) {
+    struct RefusingPort : TransferPort {
+        int write(const std::uint8_t*, int count) override { return count; }
+        int read(std::uint8_t*, int) override {
+            throw AppError("Read error (5), Input/output error");
+        }
+        void close() override {}
+    } port;
+    ImageTable table;
+    RecordingView view;
+    TransferDriver driver(table, port);
+    driver.setView(view);
+    driver.start();
+    driver.bytesReceived();
+    EXPECT_EQ(view.errors, std::vector<std::string>{"Read error (5), Input/output error"});
+    EXPECT_TRUE(driver.wakeUpTimer().isActive());
+}
