@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder as a package would and checks what
 # lands there: exactly the expected files, each freedesktop file valid and
-# naming the others rightly, the icons of their sizes, the manual pages
+# naming the others rightly, the tmpfiles.d entry of the settings store's
+# folder, the icons of their sizes, the manual pages
 # covering every option the programs offer, and the programmer answering
 # --version and --help without a display.
 # usage: install_test.sh BUILD_DIR EXPECTED_FILES VERSION
@@ -42,6 +43,12 @@ for size in 48 128; do
     grep -q "PNG image data, $size x $size," <<< "$kind" ||
         fail "the ${size}x$size icon is not $size pixels square"
 done
+
+echo "-- the settings store's folder"
+registry=$(sed -n 's/^TARVIK_REGISTRY_PATH:[A-Z]*=//p' "$build/CMakeCache.txt")
+entry="d $(dirname "$registry") 3775 root dialout -"
+grep -qxF "$entry" "$usr/lib/tmpfiles.d/tarvik-programmer.conf" ||
+    fail "the tmpfiles.d entry is not: $entry"
 
 echo "-- manual pages"
 # Every long option a program's help lists is described in its manual page,
