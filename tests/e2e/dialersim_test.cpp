@@ -24,6 +24,6 @@ TEST(DialerSimProgram, StoreInAMissingFolderSaysWhyAndWhatToDo) {
     dialer.waitForFinished();
     said += QString::fromLocal8Bit(dialer.readAllStandardError());
     EXPECT_TRUE(said.contains(": the folder " + folder +
-                              " is missing: reinstall the package, or run with --registry PATH\n"))
+                              " is missing: reinstall the package, or run with --registry PATH"))
         << said.toStdString();
 }
