@@ -22,6 +22,7 @@ const QCommandLineOption AnswerTimeoutOption("answer-timeout", "Give up waiting 
                                              "SECONDS");
 const QCommandLineOption ClockOption("clock", "The clock record's time.", "YY/MM/DD,HH:MM");
 const QCommandLineOption RegistryOption("registry", "The settings store.", "PATH");
+const QCommandLineOption QuietOption({"q", "quiet"}, "Nothing said of a file that is fine.");
 
 struct CommandRule {
     const char* name;
@@ -32,7 +33,7 @@ struct CommandRule {
 
 const CommandRule Commands[] = {
     {"send", Command::Send, true, {"port", "repeat", "log", "answer-timeout", "registry"}},
-    {"check", Command::Check, true, {}},
+    {"check", Command::Check, true, {"q", "quiet"}},
     {"describe", Command::Describe, true, {}},
     {"frames", Command::Frames, true, {"clock"}},
     {"ports", Command::Ports, false, {"registry"}},
@@ -85,7 +86,7 @@ std::optional<LocalTime> parseClockText(const QString& text) {
 Invocation parseInvocation(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.addOptions({HelpOption, VersionOption, PortOption, RepeatOption, LogOption,
-                       AnswerTimeoutOption, ClockOption, RegistryOption});
+                       AnswerTimeoutOption, ClockOption, RegistryOption, QuietOption});
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("tarvik-programmer")} + arguments)) {
         return usageError(parser.errorText());
@@ -131,6 +132,7 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.logPath = parser.value(LogOption);
     invocation.registry = parser.value(RegistryOption);
     invocation.repeat = parser.isSet(RepeatOption);
+    invocation.quiet = parser.isSet(QuietOption);
     if (parser.isSet(AnswerTimeoutOption)) {
         invocation.answerTimeout = parseSeconds(parser.value(AnswerTimeoutOption));
         if (!invocation.answerTimeout) {
@@ -163,7 +165,8 @@ QString usageText() {
                "  tarvik-programmer send FILE.kst [--port PORT] [--repeat] [--log LOG.csv]\n"
                "                    [--answer-timeout SECONDS] [--registry PATH]\n"
                "                                        program the dialer with the configuration\n"
-               "  tarvik-programmer check FILE.kst      build the image without a port\n"
+               "  tarvik-programmer check FILE.kst [-q] every value the dialer would refuse or\n"
+               "                                        misread, one line each; else \"fine\"\n"
                "  tarvik-programmer describe FILE.kst   what the dialer will do, from the image\n"
                "  tarvik-programmer frames FILE.kst [--clock YY/MM/DD,HH:MM]\n"
                "                                        the 239 frames Send writes, in "
@@ -183,6 +186,7 @@ QString usageText() {
                "  --answer-timeout SECONDS  give up when the dialer has not answered by then\n"
                "                            (default: wait until Ctrl+C)\n"
                "  --clock YY/MM/DD,HH:MM    the clock record's time (default: now)\n"
+               "  -q, --quiet               check says nothing of a file that is fine\n"
                "  --registry PATH           the settings store with the serial device map and the\n"
                "                            remembered port (default: %1)\n"
                "\n"

@@ -29,6 +29,7 @@ struct Invocation {
     QString logPath;     // send --log
     QString registry;    // --registry; empty for the build's settings store
     bool repeat = false; // send --repeat
+    bool quiet = false;  // check -q: nothing said of a file that is fine
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock
     QString error;                                     // what is wrong with a UsageError

@@ -15,11 +15,19 @@
 
 namespace {
 
-// The configuration file opened and built as Send would.
+// The configuration file opened, checked and built as Send would.
 ImageTable builtImage(const Invocation& invocation, const Clock& clock = systemLocalTime) {
     ImageTable table;
-    OpenedConfiguration(configurationPath(invocation)).build(table, clock);
+    checkedConfiguration(invocation).build(table, clock);
     return table;
+}
+
+void check(const Invocation& invocation) {
+    builtImage(invocation);
+    if (!invocation.quiet) {
+        writeOut(invocation.file.toStdString() + ": fine, " + std::to_string(ImageTable::Last) +
+                 " records\n");
+    }
 }
 
 void frames(const Invocation& invocation) {
@@ -50,7 +58,7 @@ ExitCode run(const Invocation& invocation) {
         sendCommand(invocation);
         break;
     case Command::Check:
-        builtImage(invocation);
+        check(invocation);
         break;
     case Command::Describe:
         writeOut(describeImage(builtImage(invocation)));
@@ -75,7 +83,9 @@ int runCommand(const Invocation& invocation) {
     try {
         return static_cast<int>(run(invocation));
     } catch (const CommandFailure& failure) {
-        report(failure.what());
+        if (*failure.what() != '\0') {
+            report(failure.what());
+        }
         return static_cast<int>(failure.code);
     } catch (const std::exception& error) {
         report(error.what());

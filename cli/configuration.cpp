@@ -1,12 +1,32 @@
 #include "configuration.h"
 
+#include "commandline.h"
+#include "terminal.h"
+
 #include "core/describe.h"
+#include "core/misreads.h"
 #include "store/configfile.h"
 
 #include <QCryptographicHash>
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
-    openConfiguration(fields_, path);
+    const IniDocument file = openConfiguration(fields_, path);
+    findings_ =
+        checkConfiguration(fields_, [&](const Field& field) { return storedText(file, field); });
+}
+
+OpenedConfiguration checkedConfiguration(const Invocation& invocation) {
+    OpenedConfiguration configuration(configurationPath(invocation));
+    const std::string file = invocation.file.toStdString();
+    bool refused = false;
+    for (const Finding& finding : configuration.findings()) {
+        writeErr(file + ": " + finding.text() + "\n");
+        refused = refused || finding.kind == Finding::Kind::Refused;
+    }
+    if (refused) {
+        throw CommandFailure(ExitCode::FileError, "");
+    }
+    return configuration;
 }
 
 void OpenedConfiguration::build(ImageTable& table, const Clock& clock) const {

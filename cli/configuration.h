@@ -18,6 +18,10 @@ public:
     // `path` in the file system's encoding; AppError "Unable to read <path>".
     explicit OpenedConfiguration(const std::string& path);
 
+    // Every value the build refuses, in the order it meets them, then every
+    // one the dialer would get otherwise than the file holds it.
+    const std::vector<Finding>& findings() const { return findings_; }
+
     // Send's build: every record, the clock record from `clock`. A value that
     // cannot be converted or that the dialer cannot hold raises the builder's
     // AppError.
@@ -25,7 +29,16 @@ public:
 
 private:
     MemoryFields fields_;
+    std::vector<Finding> findings_;
 };
+
+struct Invocation;
+
+// The command's configuration file, opened, with each finding said on a line
+// of its own on standard error after the file's name ("full.kst: Output 1,
+// relay time in seconds (SpinCASRELE1): ..."). When the build refuses any
+// value, the command ends after all of them are said: a file or build error.
+OpenedConfiguration checkedConfiguration(const Invocation& invocation);
 
 using FrameBytes = std::array<std::uint8_t, SendFrame::Size>;
 

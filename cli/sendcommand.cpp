@@ -89,7 +89,7 @@ bool nextUnitWanted(InterruptSignal& interrupt) {
 } // namespace
 
 void sendCommand(const Invocation& invocation) {
-    const OpenedConfiguration configuration(configurationPath(invocation));
+    const OpenedConfiguration configuration = checkedConfiguration(invocation);
     ImageTable table;
     configuration.build(table, systemLocalTime);
     const std::unique_ptr<UnitLog> log =

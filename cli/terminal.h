@@ -15,7 +15,7 @@ void writeErr(const std::string& text);
 void report(const std::string& message);
 
 // Ends a command with an exit status of its own; any other AppError ends it
-// as a file or build error.
+// as a file or build error. An empty message: what went wrong is said already.
 class CommandFailure : public AppError {
 public:
     CommandFailure(ExitCode code, const std::string& message) : AppError(message), code(code) {}

@@ -14,6 +14,7 @@ struct Family {
     FieldKind kind;
     FieldGroup group;
     int positions; // 0 for a field that stands once per number
+    std::string_view place;
 };
 
 int limitOf(FieldKind kind) {
@@ -49,6 +50,7 @@ void addFamily(std::vector<Field>& out, const Family& family, int number,
             .startPosition = family.kind == FieldKind::Choice && !items.empty() ? 0 : -1,
             .startFlag = family.kind == FieldKind::Polarity && shown == PolarityNO,
             .items = items,
+            .place = family.place,
         });
     }
 }
@@ -57,19 +59,19 @@ std::vector<Field> makeCatalogue() {
     using K = FieldKind;
     using G = FieldGroup;
     const Family inputFamilies[] = {
-        {prefix::SmsNumbers, K::PhoneNumber, G::Input, 8},
-        {prefix::ActivationText, K::SmsText, G::Input, 0},
-        {prefix::DeactivationText, K::SmsText, G::Input, 0},
-        {prefix::SoundNumbers, K::PhoneNumber, G::Input, 8},
-        {prefix::Polarity, K::Polarity, G::Input, 2},
+        {prefix::SmsNumbers, K::PhoneNumber, G::Input, 8, "SMS number"},
+        {prefix::ActivationText, K::SmsText, G::Input, 0, "SMS text on activation"},
+        {prefix::DeactivationText, K::SmsText, G::Input, 0, "SMS text on deactivation"},
+        {prefix::SoundNumbers, K::PhoneNumber, G::Input, 8, "sound-message number"},
+        {prefix::Polarity, K::Polarity, G::Input, 2, "polarity"},
     };
     const Family outputFamilies[] = {
-        {prefix::RingingNumbers, K::PhoneNumber, G::Output, 64},
-        {prefix::DtmfOn, K::DtmfCode, G::Output, 0},
-        {prefix::DtmfOff, K::DtmfCode, G::Output, 0},
-        {prefix::OutputOnText, K::SmsText, G::Output, 0},
-        {prefix::OutputOffText, K::SmsText, G::Output, 0},
-        {prefix::RelayTime, K::RelayTime, G::Output, 0},
+        {prefix::RingingNumbers, K::PhoneNumber, G::Output, 64, "ringing position"},
+        {prefix::DtmfOn, K::DtmfCode, G::Output, 0, "DTMF code on"},
+        {prefix::DtmfOff, K::DtmfCode, G::Output, 0, "DTMF code off"},
+        {prefix::OutputOnText, K::SmsText, G::Output, 0, "SMS text on"},
+        {prefix::OutputOffText, K::SmsText, G::Output, 0, "SMS text off"},
+        {prefix::RelayTime, K::RelayTime, G::Output, 0, "relay time in seconds"},
     };
 
     std::vector<Field> out;
@@ -78,15 +80,16 @@ std::vector<Field> makeCatalogue() {
             addFamily(out, family, input);
         }
     }
-    addFamily(out, {prefix::StatusNumbers, K::PhoneNumber, G::StatusSms, 8}, 0);
-    addFamily(out, {IntervalField, K::Choice, G::StatusSms, 0}, 0, intervalItems());
-    addFamily(out, {HourField, K::Choice, G::StatusSms, 0}, 0, hourItems());
+    addFamily(out, {prefix::StatusNumbers, K::PhoneNumber, G::StatusSms, 8, "number"}, 0);
+    addFamily(out, {IntervalField, K::Choice, G::StatusSms, 0, "interval in days"}, 0,
+              intervalItems());
+    addFamily(out, {HourField, K::Choice, G::StatusSms, 0, "hour"}, 0, hourItems());
     for (int output = 1; output <= 2; ++output) {
         for (const Family& family : outputFamilies) {
             addFamily(out, family, output);
         }
     }
-    addFamily(out, {PortField, K::Choice, G::Link, 0}, 0);
+    addFamily(out, {PortField, K::Choice, G::Link, 0, "Port"}, 0);
     return out;
 }
 
@@ -104,6 +107,30 @@ std::string lowered(std::string_view name) {
 
 bool sameName(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string visiblePlace(const Field& field) {
+    std::string out;
+    switch (field.group) {
+    case FieldGroup::Input:
+        out = "Input " + std::to_string(field.number) + ", ";
+        break;
+    case FieldGroup::Output:
+        out = "Output " + std::to_string(field.number) + ", ";
+        break;
+    case FieldGroup::StatusSms:
+        out = "Status SMS, ";
+        break;
+    case FieldGroup::Link:
+        break;
+    }
+    out += field.place;
+    if (field.kind == FieldKind::Polarity) {
+        out += field.position == PolarityNO ? " NO" : " NC";
+    } else if (field.position != 0) {
+        out += ' ' + std::to_string(field.position);
+    }
+    return out;
 }
 
 std::string fieldName(std::string_view prefix, int number, int position) {

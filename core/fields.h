@@ -32,6 +32,7 @@ struct Field {
     int startPosition = -1;             // a choice: the selected item, -1 for none
     bool startFlag = false;             // a flag of a polarity pair
     std::span<const std::string> items; // item texts of a choice; empty for other kinds
+    std::string_view place;             // what the captions around it call it, see visiblePlace
 };
 
 // Every field, grouped as the dialer's configuration is: input 1, input 2,
@@ -42,6 +43,12 @@ const std::vector<Field>& fieldCatalogue();
 const Field* findField(std::string_view name);
 
 bool sameName(std::string_view a, std::string_view b);
+
+// Where the window shows a field, in the words of the captions around it:
+// "Input 1, SMS number 3", "Output 2, ringing position 17", "Status SMS,
+// interval in days", "Output 1, relay time in seconds", "Input 2, polarity
+// NC", "Port". No two fields share one.
+std::string visiblePlace(const Field& field);
 
 // Composes a field name: prefix, number (when not 0), "_" and position (when
 // not 0). fieldName("editPOV", 2, 17) is "editPOV2_17"; fieldName("memoSMSNV",

@@ -3,6 +3,8 @@
 #include "core/error.h"
 #include "filereplace.h"
 
+#include <algorithm>
+
 namespace {
 
 // One step of Save and Open: a section and the family of fields it holds,
@@ -103,10 +105,17 @@ void saveConfiguration(const FieldAccess& fields, const std::string& path) {
     }
 }
 
-void openConfiguration(FieldAccess& fields, const std::string& path) {
-    const IniFile file(path);
+IniDocument openConfiguration(FieldAccess& fields, const std::string& path) {
+    IniFile file(path);
     if (file.status() != FileContent::Status::Read) {
         throw AppError("Unable to read " + path);
     }
     readConfiguration(file.document(), fields);
+    return std::move(file.document());
+}
+
+std::string storedText(const IniDocument& ini, const Field& field) {
+    const auto& keys = configurationKeys();
+    const auto key = std::ranges::find(keys, &field, &ConfigurationKey::field);
+    return key == keys.end() ? std::string() : ini.readText(key->section, field.name, "");
 }

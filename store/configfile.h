@@ -39,5 +39,10 @@ void saveConfiguration(const FieldAccess& fields, const std::string& path);
 
 // Open: a file that does not exist or cannot be read gives AppError
 // "Unable to read <path>" and changes no field; any file that can be read is
-// taken, one holding none of the keys reading as empty.
-void openConfiguration(FieldAccess& fields, const std::string& path);
+// taken, one holding none of the keys reading as empty. Gives the document
+// read, for a look at what the file holds.
+IniDocument openConfiguration(FieldAccess& fields, const std::string& path);
+
+// The text the field's key holds as Open reads it, before any rule runs on
+// the field: empty for an absent key; for a choice, its position as stored.
+std::string storedText(const IniDocument& ini, const Field& field);

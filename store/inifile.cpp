@@ -191,22 +191,35 @@ bool needsEscapes(std::string_view value) {
     return holdsLineBreak(value) || readsAsEscaped(value);
 }
 
-std::string valueOf(std::string_view raw) {
+std::string_view cut(std::string_view text) {
+    return text.substr(0, IniDocument::MaxValueChars);
+}
+
+// What an entry's value after the "=" reads as, where that is a part of it:
+// blanks at both ends and one pair of enclosing quotes dropped, at most
+// MaxValueChars characters. Nothing for a value that reads as escaped.
+std::optional<std::string_view> plainValueOf(std::string_view raw) {
     std::string_view value = trimmed(raw, Blanks);
-    std::string text;
     if (readsAsEscaped(value)) {
-        text = unescaped(value);
-    } else {
-        if (value.size() >= 2 && value.front() == value.back() &&
-            (value.front() == '"' || value.front() == '\'')) {
-            value = value.substr(1, value.size() - 2);
-        }
-        text = value;
+        return std::nullopt;
     }
-    if (text.size() > IniDocument::MaxValueChars) {
-        text.resize(IniDocument::MaxValueChars);
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == '"' || value.front() == '\'')) {
+        value = value.substr(1, value.size() - 2);
     }
-    return text;
+    return cut(value);
+}
+
+std::string valueOf(std::string_view raw) {
+    if (const auto plain = plainValueOf(raw)) {
+        return std::string(*plain);
+    }
+    return std::string(cut(unescaped(trimmed(raw, Blanks))));
+}
+
+bool readsAs(std::string_view raw, std::string_view value) {
+    const auto plain = plainValueOf(raw);
+    return plain ? *plain == value : valueOf(raw) == value;
 }
 
 } // namespace
@@ -357,7 +370,11 @@ IniDocument::IniDocument(std::string bytes)
         const std::string_view line = text.substr(from, end - from);
         if (!lineEndSeen && endsInLineEnd(line)) {
             lineEndSeen = true;
-            lineEnd_ = line.ends_with('\n') ? "\r\n" : "\r";
+            // A CR anywhere ends a line, so a text without one ends every
+            // line in LF.
+            lineEnd_ = !line.ends_with('\n')                     ? "\r"
+                       : text.find('\r', text_->start()) == npos ? "\n"
+                                                                 : "\r\n";
         }
         if (const auto name = headerName(contentOf(line))) {
             if (current != nullptr) {
@@ -433,7 +450,8 @@ std::vector<IniDocument::Piece> IniDocument::pieces() const {
         }
     };
     const auto addLines = [&](const OpenSection& section) {
-        for (const Line& line : section.lines) {
+        for (std::size_t i = 0; i < section.lines.size(); ++i) {
+            const Line& line = section.lines[i];
             if (line.from != npos) {
                 addText(line.from, line.from + line.bytes.size());
             } else {
@@ -441,6 +459,13 @@ std::vector<IniDocument::Piece> IniDocument::pieces() const {
             }
             if (line.lineEndAdded) {
                 out.push_back({npos, lineEnd_});
+            }
+            // A written line ending in CR alone would take the LF of a blank
+            // line after it for its own: the line gets CR LF, and the blank
+            // line stays a line.
+            if (i + 1 < section.lines.size() && out.back().bytes.ends_with('\r') &&
+                section.lines[i + 1].bytes.starts_with('\n')) {
+                out.push_back({npos, "\n"});
             }
         }
     };
@@ -574,6 +599,11 @@ void IniDocument::writeText(std::string_view section, std::string_view key,
     const Section* found = sectionNamed(section);
     OpenSection& open = found != nullptr ? opened(*found) : added(section);
     if (const std::size_t entry = entryLine(open, key); entry != 0) {
+        // An entry that reads as the value already stays as it stands, its
+        // blanks, quotes, spelling and line end (or none) kept.
+        if (readsAs(open.lines[entry].value, value)) {
+            return;
+        }
         open.lines[entry] = lineOf(open.lines[entry].key);
         open.lines[entry].first = true;
         return;

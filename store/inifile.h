@@ -38,7 +38,8 @@ public:
     // for each section whose keys are asked for, its lines and the first
     // entry of each key. The text may be in any form StoredText knows; the
     // document is written back in the same form. New and replaced lines end
-    // in CR LF, or in CR alone when the text's first line does. A section is
+    // in CR LF, or in CR alone when the text's first line does, or in LF when
+    // every line does. A section is
     // split into its lines when a key of it is first read, so one document is
     // read from one thread at a time.
     explicit IniDocument(std::string bytes);
@@ -62,7 +63,8 @@ public:
     // A flag is set when its text reads as an index other than 0.
     bool readFlag(std::string_view section, std::string_view key, bool fallback) const;
 
-    // A replaced entry keeps the file's spelling of its key.
+    // A replaced entry keeps the file's spelling of its key; an entry that
+    // reads as `value` already is left as it stands.
     void writeText(std::string_view section, std::string_view key, const std::string& value);
     void writeIndex(std::string_view section, std::string_view key, int value);
     void writeFlag(std::string_view section, std::string_view key, bool value);

@@ -76,6 +76,11 @@ void StoredText::appendStored(std::string& out, std::size_t from, std::size_t to
 
 void StoredText::appendStored(std::string& out, std::string_view text) const {
     if (form_ == Form::Utf16LE) {
+        // After a last odd byte the text would stand one byte off: the byte
+        // becomes a whole character first.
+        if (out.size() % 2 != 0) {
+            out += '\0';
+        }
         appendUtf16(out, text);
     } else {
         out += text;

@@ -14,7 +14,8 @@
 //   - UTF-16 little-endian after its mark (FF FE): each character up to U+00FF
 //     becomes its byte; any other one, as well as a half of a surrogate pair
 //     or a last odd byte, stands as '?' in the text and is written back as it
-//     was, so lines that are not changed keep their bytes.
+//     was, so lines that are not changed keep their bytes (a last odd byte
+//     that written text follows gets a zero byte to make it a character).
 class StoredText {
 public:
     enum class Form { Bytes, Utf8Marked, Utf16LE };
@@ -31,6 +32,9 @@ public:
     // Appends the stored form of text()[from, to) to `out`.
     void appendStored(std::string& out, std::size_t from, std::size_t to) const;
     // Appends the stored form of a text that stands nowhere in text().
+    // `out` holds a stored form from its start, mark included: a last odd
+    // byte of a UTF-16 text that this text follows is padded to a whole
+    // character.
     void appendStored(std::string& out, std::string_view text) const;
     // What the stored form writes before the text (the UTF-16 mark): the
     // 8-bit forms keep their bytes, mark included, in text().

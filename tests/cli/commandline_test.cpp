@@ -22,6 +22,7 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
         {"send a.kst --port /dev/ttyUSB0 --repeat --log u.csv --answer-timeout 20", Command::Send,
          "a.kst"},
         {"check a", Command::Check, "a"},
+        {"check -q a.kst", Command::Check, "a.kst"},
         {"describe a.kst", Command::Describe, "a.kst"},
         {"frames a.kst --clock 24/03/03,09:05", Command::Frames, "a.kst"},
         {"ports --registry r.reg", Command::Ports, ""},
@@ -41,6 +42,8 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
     EXPECT_TRUE(send.repeat);
     EXPECT_EQ(send.logPath, "u.csv");
     EXPECT_EQ(send.answerTimeout, std::chrono::seconds(20));
+    EXPECT_TRUE(parseInvocation(words("check a.kst --quiet")).quiet);
+    EXPECT_FALSE(parseInvocation(words("check a.kst")).quiet);
     const Invocation frames = parseInvocation(words("frames a.kst --clock 99/12/31,23:59"));
     ASSERT_TRUE(frames.clock.has_value());
     EXPECT_EQ(clockText(*frames.clock), "99/12/31,23:59");
@@ -57,6 +60,7 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         {"send a.kst b.kst", "Unexpected argument 'b.kst'."},
         {"ports extra", "Unexpected argument 'extra'."},
         {"check a.kst --port x", "'check' takes no option 'port'."},
+        {"describe a.kst -q", "'describe' takes no option 'q'."},
         {"send a.kst --clock 24/03/03,09:05", "'send' takes no option 'clock'."},
         {"a.kst --repeat", "the window takes no option 'repeat'."},
         {"send a.kst --bogus", "Unknown option 'bogus'."},

@@ -12,6 +12,7 @@
 #include "core/fields.h"
 #include "core/memoryfields.h"
 #include "store/configfile.h"
+#include "store/inifile.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 #include "ui/mainwindow.h"
@@ -289,18 +290,113 @@ TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
 }
 
 TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
-    const Finished good = runProgrammer({"check", DataFolder + "/small.kst"});
+    const QString small = DataFolder + "/small.kst";
+    const Finished good = runProgrammer({"check", small});
     EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
-    EXPECT_TRUE(good.out.isEmpty() && good.err.isEmpty());
+    EXPECT_EQ(good.out, small + ": fine, 239 records\n");
+    EXPECT_TRUE(good.err.isEmpty());
+    for (const char* quiet : {"-q", "--quiet"}) {
+        const Finished quietly = runProgrammer({"check", quiet, small});
+        EXPECT_EQ(quietly.exitCode, 0) << quietly.err.toStdString();
+        EXPECT_TRUE(quietly.out.isEmpty() && quietly.err.isEmpty()) << quiet;
+    }
 
-    const Finished refused = runProgrammer({"check", DataFolder + "/relay300.kst"});
+    const QString relay300 = DataFolder + "/relay300.kst";
+    const Finished refused = runProgrammer({"check", relay300});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "Field SpinCASRELE2 holds 300, outside the range 0 to 255 seconds.\n");
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_EQ(refused.err, relay300 + ": Output 2, relay time in seconds (SpinCASRELE2): Field "
+                                      "SpinCASRELE2 holds 300, outside the range 0 to 255 "
+                                      "seconds; give 0 to 255 seconds.\n");
 
     const QString missing = folder.filePath("missing.kst");
     const Finished unreadable = runProgrammer({"check", missing});
     EXPECT_EQ(unreadable.exitCode, 1);
     EXPECT_EQ(unreadable.err, "Unable to read " + missing + ".\n");
+}
+
+// Every value the dialer would refuse, one line each in the order the build
+// meets them, the first in the words the window's Send stops with; every
+// command that builds the image says them all before it stops.
+TEST_F(Commands, EveryRefusedValueIsSaidAtOnceInTheWindowsWords) {
+    const QString full = writeFullConfiguration();
+    IniFile file(full.toStdString());
+    file.document().writeText("TCZSSMS", "editTCZSSMS_8", "+42191234567890");
+    file.document().writeIndex("TCZSSMS", "comboTCZSSMS_IZ", 15);
+    file.document().writeText("CASRELE1", "SpinCASRELE1", "1x");
+    file.document().writeText("CASRELE2", "SpinCASRELE2", "256");
+    ASSERT_TRUE(file.close());
+    const QStringList expected = {
+        full + ": Status SMS, number 8 (editTCZSSMS_8): Field editTCZSSMS_8 holds 15 characters, "
+               "more than the 14 the dialer can take; shorten it to 14 characters.",
+        full + ": Status SMS, interval in days (comboTCZSSMS_IZ): '' is not a valid integer "
+               "value; store a position from 0 to 14 of the list, for 0 to 180 days.",
+        full + ": Output 1, relay time in seconds (SpinCASRELE1): '1x' is not a valid integer "
+               "value; give 0 to 255 seconds.",
+        full + ": Output 2, relay time in seconds (SpinCASRELE2): Field SpinCASRELE2 holds 256, "
+               "outside the range 0 to 255 seconds; give 0 to 255 seconds.",
+    };
+    const QString said = expected.join('\n') + '\n';
+
+    const Finished check = runProgrammer({"check", full});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(check.out.isEmpty());
+    EXPECT_EQ(check.err.toStdString(), said.toStdString());
+
+    MainWindowOptions options;
+    options.registryPath = registry.toStdString();
+    TfHlavny window(options);
+    openConfiguration(window.fields(), full.toStdString());
+    try {
+        window.fill();
+        ADD_FAILURE() << "the window built the image";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(expected[0].contains(QString(": ") + error.what() + "; ")) << error.what();
+    }
+
+    // Send stops before it opens the port: a port that is missing would end it with 3.
+    const QStringList others[] = {{"describe", full},
+                                  {"frames", full},
+                                  {"send", full, "--port", folder.filePath("missing-port")}};
+    for (const QStringList& arguments : others) {
+        const Finished run = runProgrammer(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments[0].toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << arguments[0].toStdString();
+        EXPECT_EQ(run.err.toStdString(), said.toStdString()) << arguments[0].toStdString();
+    }
+}
+
+// What the dialer would get otherwise than the file holds it is said as a
+// warning; the file is fine all the same.
+TEST_F(Commands, ValuesTheDialerWouldMisreadAreWarnedOf) {
+    const QString path = folder.filePath("hand-made.kst");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[TCV]\r\neditTCV1_1=+421905111222\r\neditTCV1_3=+421905111333\r\n"
+               "[SMSV]\r\nmemoSMSV1=Poplach \xC4\x8D\r\n"
+               "[TCZSSMS]\r\ncomboTCZSSMS_CZ=24\r\n"
+               "[CASRELE1]\r\nSpinCASRELE1=5\r\n[CASRELE2]\r\nSpinCASRELE2=0\r\n");
+    file.close();
+
+    const Finished check = runProgrammer({"check", path});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_EQ(check.out, path + ": fine, 239 records\n");
+    const QStringList lines = check.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << check.err.toStdString();
+    EXPECT_EQ(lines[0], path + ": Input 1, SMS number 3 (editTCV1_3): warning: '+421905111333' "
+                               "follows the empty Input 1, SMS number 2, so Open drops it and the "
+                               "dialer will not get it; close the gap.");
+    EXPECT_TRUE(lines[1].startsWith(path + ": Input 1, SMS text on activation (memoSMSV1): "
+                                           "warning: holds 2 bytes above 127"));
+    EXPECT_EQ(lines[2], path + ": Status SMS, hour (comboTCZSSMS_CZ): warning: '24' is no hour "
+                               "of the list, so the dialer takes 00:00; store a position from 0 "
+                               "to 23.");
+    EXPECT_TRUE(lines[3].startsWith(path + ": warning: the texts look like UTF-8"));
+
+    const Finished quietly = runProgrammer({"check", "-q", path});
+    EXPECT_EQ(quietly.exitCode, 0);
+    EXPECT_TRUE(quietly.out.isEmpty());
+    EXPECT_EQ(quietly.err, check.err);
 }
 
 TEST_F(Commands, FramesAreTheWindowsFramesInOrder) {

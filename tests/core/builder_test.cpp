@@ -375,3 +375,46 @@ TEST_F(Builder, StopsAtTheRecordOfItsStepWithTheEarlierStepsWritten) {
     EXPECT_EQ(record(161).data.str(), "111");
     EXPECT_EQ(record(169).data.str(), "111");
 }
+
+// A check notes every value the build refuses, in the order the build meets
+// them; the first is the one fill stops with, as the window shows it.
+TEST_F(Builder, RefusalsAreEveryValueFillWouldRefuseInItsOrder) {
+    EXPECT_TRUE(builder.refusals(fields).empty());
+
+    fields.setRaw("memoSMSZAP1", letters(128));
+    fields.setRaw("SpinCASRELE2", "300");
+    fields.setRaw("SpinCASRELE1", "1x");
+    fields.setChoicePosition("comboTCZSSMS_IZ", 15);
+    fields.setRaw("MemoDTMFZAP2", letters(15));
+    fields.setRaw("editPOV2_64", letters(15));
+    fields.setRaw("editTCV1_1", letters(16));
+    const std::vector<Finding> refused = builder.refusals(fields);
+    std::vector<std::string> names;
+    for (const Finding& finding : refused) {
+        EXPECT_EQ(finding.kind, Finding::Kind::Refused);
+        names.push_back(finding.field->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"editTCV1_1", "editPOV2_64", "MemoDTMFZAP2",
+                                               "comboTCZSSMS_IZ", "SpinCASRELE1", "SpinCASRELE2",
+                                               "memoSMSZAP1"}));
+    EXPECT_EQ(refused[0].message, buildError());
+    EXPECT_EQ(refused[3].text(), "Status SMS, interval in days (comboTCZSSMS_IZ): '' is not a "
+                                 "valid integer value; store a position from 0 to 14 of the "
+                                 "list, for 0 to 180 days.");
+    EXPECT_EQ(refused[4].text(), "Output 1, relay time in seconds (SpinCASRELE1): '1x' is not a "
+                                 "valid integer value; give 0 to 255 seconds.");
+    EXPECT_EQ(refused[5].text(),
+              "Output 2, relay time in seconds (SpinCASRELE2): Field SpinCASRELE2 holds 300, "
+              "outside the range 0 to 255 seconds; give 0 to 255 seconds.");
+    EXPECT_EQ(refused[6].text(),
+              "Output 1, SMS text on (memoSMSZAP1): Field memoSMSZAP1 holds 128 characters, more "
+              "than the 127 the dialer can take; shorten it to 127 characters.");
+
+    // Each refusal in its turn is the one fill stops with.
+    for (const char* name : {"editTCV1_1", "editPOV2_64", "MemoDTMFZAP2"}) {
+        fields.setRaw(name, "1");
+    }
+    fields.setChoicePosition("comboTCZSSMS_IZ", 0);
+    EXPECT_EQ(builder.refusals(fields)[0].message, buildError());
+    EXPECT_EQ(buildError(), "'1x' is not a valid integer value");
+}

@@ -23,6 +23,30 @@ TEST(Catalogue, HoldsEveryFieldOfTheDialerOnce) {
     EXPECT_NE(findField("comboPort"), nullptr);
 }
 
+TEST(Catalogue, EveryFieldHasAVisiblePlaceOfItsOwn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"editTCV1_3", "Input 1, SMS number 3"},
+        {"memoSMSNV2", "Input 2, SMS text on deactivation"},
+        {"editPZS2_8", "Input 2, sound-message number 8"},
+        {"rbVST1_2", "Input 1, polarity NC"},
+        {"editTCZSSMS_5", "Status SMS, number 5"},
+        {"comboTCZSSMS_IZ", "Status SMS, interval in days"},
+        {"comboTCZSSMS_CZ", "Status SMS, hour"},
+        {"editPOV2_17", "Output 2, ringing position 17"},
+        {"MemoDTMFVYP1", "Output 1, DTMF code off"},
+        {"memoSMSZAP2", "Output 2, SMS text on"},
+        {"SpinCASRELE1", "Output 1, relay time in seconds"},
+        {"comboPort", "Port"},
+    };
+    for (const auto& [name, place] : cases) {
+        EXPECT_EQ(visiblePlace(*findField(name)), place);
+    }
+    std::set<std::string> places;
+    for (const Field& field : fieldCatalogue()) {
+        EXPECT_TRUE(places.insert(visiblePlace(field)).second) << visiblePlace(field);
+    }
+}
+
 TEST(Catalogue, NamesAreFoundWithoutRegardToCase) {
     struct Case {
         const char* asked;

@@ -128,6 +128,11 @@ TEST_F(ConfigFileTest, OtherCapitalsAndBlanksAroundTheEqualsSignLoadAlike) {
     MemoryFields opened;
     readConfiguration(IniDocument(changed), opened);
     expectSameFields(saved, opened);
+
+    // Saving the values the file holds leaves every line as it stands.
+    IniDocument resaved(changed);
+    writeConfiguration(opened, resaved);
+    EXPECT_EQ(resaved.bytes(), changed);
 }
 
 TEST_F(ConfigFileTest, SavingOverAFileKeepsWhatWasAddedByHand) {
@@ -184,9 +189,16 @@ TEST_F(ConfigFileTest, FilesInOtherFormsOpenAndAreSavedInTheirOwnForm) {
         std::string name;
         std::function<std::string(const std::string&)> stored;
     };
+    const auto lfOnly = [](std::string text) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+            text.erase(at, 1);
+        }
+        return text;
+    };
     const Form forms[] = {
         {"UTF-8 mark", [](const std::string& text) { return "\xEF\xBB\xBF" + text; }},
         {"CR line ends", crOnly},
+        {"LF line ends", lfOnly},
         {"UTF-16 LE", utf16},
     };
     MemoryFields saved;
@@ -211,6 +223,25 @@ TEST_F(ConfigFileTest, FilesInOtherFormsOpenAndAreSavedInTheirOwnForm) {
         EXPECT_EQ(readBytes(path), form.stored("[Notes]\r\nby=hand\r\n" + changedCanonical.bytes()))
             << form.name;
     }
+}
+
+TEST_F(ConfigFileTest, AUtf16FileEndingInAnOddByteKeepsEveryKeySaved) {
+    // The last character of "hand" cut in half.
+    std::string bytes = "\xFF\xFE";
+    for (const char c : std::string_view("[Notes]\r\nby=hand")) {
+        bytes += c;
+        bytes += '\0';
+    }
+    bytes.pop_back();
+    writeBytes(path, bytes);
+    MemoryFields saved;
+    fillEveryField(saved);
+    saveConfiguration(saved, path);
+
+    MemoryFields opened;
+    openConfiguration(opened, path);
+    expectSameFields(saved, opened);
+    EXPECT_EQ(IniDocument(readBytes(path)).read("Notes", "by"), "hand");
 }
 
 TEST_F(ConfigFileTest, ChoicesByPosition) {

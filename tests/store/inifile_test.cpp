@@ -217,6 +217,34 @@ TEST(IniWrite, EveryLayoutKeepsItsBytes) {
     }
 }
 
+TEST(IniWrite, TheValueALineHoldsAlreadyLeavesTheLineAsItStands) {
+    struct Case {
+        std::string text;
+        std::string key, value;
+    };
+    const std::string longValue(3000, 'a');
+    const Case cases[] = {
+        {"[A]\r\n  Key \t=  v  \r\n", "key", "v"},
+        {"[A]\r\nk = \"quoted\"\r\n", "K", "quoted"},
+        {"[A]\r\nk='single'", "k", "single"},
+        {"[A]\r\nk = \"1\\r\\n2\"", "k", "1\r\n2"},
+        {"[A]\r\nk=", "k", ""},
+        {"[A]\nk=1\rj=2", "k", "1"},
+        {"[A]\r\nk=" + longValue + "\r\n", "k", longValue.substr(0, IniDocument::MaxValueChars)},
+    };
+    for (const Case& c : cases) {
+        IniDocument ini(c.text);
+        ini.writeText("a", c.key, c.value);
+        EXPECT_EQ(ini.bytes(), c.text) << c.text.substr(0, 40);
+        EXPECT_EQ(std::move(ini).bytes(), c.text) << c.text.substr(0, 40);
+    }
+    // Another value, or the same one at a later entry of the key, is written.
+    IniDocument ini("[A]\r\nk = v \r\nk=w\r\nj = \"v\"");
+    ini.writeText("A", "k", "w");
+    ini.writeText("A", "j", "\"v\"");
+    EXPECT_EQ(ini.bytes(), "[A]\r\nk=w\r\nk=w\r\nj=\"v\"\r\n");
+}
+
 TEST(IniWrite, TheDocumentsOwnBufferGivesTheSameBytes) {
     const std::string text = "; notes\r\n[A]\r\nlong=" + std::string(40, 'a') +
                              "\r\nshort=b\r\n\r\n[B]\r\nx=1\r\n[A]\r\nlong=again\r\n[C]\r\nz=9";
@@ -420,6 +448,14 @@ TEST(IniForms, MarksAndLineEndsOfTheFileAreReadAndKept) {
          "[TCV]\reditTCV1_1=+2\reditTCV1_2=x\reditTCV1_3=+3\r\r[New]\rk=v\r"},
         {"CR line ends, the last one missing", "[TCV]\reditTCV1_1=+1\reditTCV1_2=x",
          "[TCV]\reditTCV1_1=+2\reditTCV1_2=x\reditTCV1_3=+3\r[New]\rk=v\r"},
+        {"CR line ends, then blank lines ending in LF", "[TCV]\reditTCV1_1=+1\n\neditTCV1_2=x\n\n",
+         "[TCV]\reditTCV1_1=+2\r\n\neditTCV1_2=x\neditTCV1_3=+3\r\n\n[New]\rk=v\r"},
+        {"LF line ends", "[TCV]\neditTCV1_1=+1\neditTCV1_2=x\n",
+         "[TCV]\neditTCV1_1=+2\neditTCV1_2=x\neditTCV1_3=+3\n[New]\nk=v\n"},
+        {"LF line ends, the last one missing", "[TCV]\neditTCV1_1=+1\neditTCV1_2=x",
+         "[TCV]\neditTCV1_1=+2\neditTCV1_2=x\neditTCV1_3=+3\n[New]\nk=v\n"},
+        {"LF and CR LF line ends", "[TCV]\neditTCV1_1=+1\r\neditTCV1_2=x\n",
+         "[TCV]\neditTCV1_1=+2\r\neditTCV1_2=x\neditTCV1_3=+3\r\n[New]\r\nk=v\r\n"},
         {"UTF-16 LE",
          utf16(u"[TCV]\r\neditTCV1_1=+1\r\neditTCV1_2=x\r\n[Other]\r\nname=\u017Dlt\u00FD "
                u"k\u00F4\u0148 \U0001F600\r\n"),
@@ -427,8 +463,9 @@ TEST(IniForms, MarksAndLineEndsOfTheFileAreReadAndKept) {
                u"name=\u017Dlt\u00FD k\u00F4\u0148 \U0001F600\r\n[New]\r\nk=v\r\n")},
         {"UTF-16 LE, a lone surrogate and an odd last byte",
          utf16(u"[TCV]\r\neditTCV1_1=+1\r\neditTCV1_2=x\r\nbad=\xD800") + "A",
-         utf16(u"[TCV]\r\neditTCV1_1=+2\r\neditTCV1_2=x\r\nbad=\xD800") + "A" +
-             utf16(u"\r\neditTCV1_3=+3\r\n[New]\r\nk=v\r\n").substr(2)},
+         utf16(u"[TCV]\r\neditTCV1_1=+2\r\neditTCV1_2=x\r\nbad=\xD800"
+               u"A\r\neditTCV1_3=+3\r\n"
+               u"[New]\r\nk=v\r\n")},
     };
     for (const Case& c : cases) {
         IniDocument ini(c.before);
@@ -439,14 +476,19 @@ TEST(IniForms, MarksAndLineEndsOfTheFileAreReadAndKept) {
         writes(ini);
         EXPECT_EQ(ini.bytes(), c.after) << c.name;
         EXPECT_EQ(std::move(ini).bytes(), c.after) << c.name;
+        EXPECT_EQ(IniDocument(c.after).read("New", "k"), "v") << c.name;
     }
 }
 
 TEST(IniForms, UnicodeTextReadsAsLatin1WithQuestionMarksForTheRest) {
-    const IniDocument ini(
-        utf16(u"[S]\r\nk= K\u00F4\u0148 \U0001F600\u00FF\r\nsurrogate=\xDC00\r\n"));
+    const std::string text = utf16(u"[S]\r\nk= K\u00F4\u0148 \U0001F600\u00FF\r\nsurrogate=\xDC00");
+    IniDocument ini(text);
     EXPECT_EQ(ini.read("S", "k"), "K\xF4? ?\xFF");
     EXPECT_EQ(ini.read("S", "surrogate"), "?");
+    // Writing back what was read keeps the characters behind the marks.
+    ini.writeText("S", "k", "K\xF4? ?\xFF");
+    ini.writeText("S", "surrogate", "?");
+    EXPECT_EQ(ini.bytes(), text);
 }
 
 TEST(IniFileOnDisk, ReadsMissingAndUnreadableFilesAsEmptyAndWritesWhole) {
