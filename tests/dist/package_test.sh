@@ -43,7 +43,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 0
 fi
 status=$(dpkg-query -W -f='${Status}' $package 2> /dev/null || true)
-if grep -q installed <<< "$status" || [ -e "$folder" ]; then
+if { [ -n "$status" ] && [ "${status##* }" != not-installed ]; } || [ -e "$folder" ]; then
     echo "skipped: $package or $folder is already on this machine"
     exit 0
 fi
