@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    setErrorBoxHook([](QWidget*, const QString&, const QString& text) {
+    setErrorBoxHook([](QWidget*, const QString&, const QString& text, const QString&) {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     });
     QTemporaryDir folder;

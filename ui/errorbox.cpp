@@ -1,6 +1,7 @@
 #include "errorbox.h"
 
 #include "core/error.h"
+#include "link/hints/hints.h"
 #include "ui/text.h"
 
 #include <QMessageBox>
@@ -12,8 +13,10 @@ ErrorBoxHook& hook() {
     return current;
 }
 
-void showMessageBox(QWidget* parent, const QString& caption, const QString& text) {
+void showMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                    const QString& hint) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+    box.setInformativeText(hint);
     box.exec();
 }
 
@@ -23,12 +26,17 @@ QString errorBoxText(const std::string& message) {
     return fromBytes(shownMessage(message));
 }
 
+QString errorBoxHint(const std::string& message) {
+    return fromBytes(failureHint(message));
+}
+
 void showError(QWidget* parent, const std::exception& error) {
     const QString text = errorBoxText(error.what());
+    const QString hint = errorBoxHint(error.what());
     if (hook()) {
-        hook()(parent, ApplicationTitle, text);
+        hook()(parent, ApplicationTitle, text, hint);
     } else {
-        showMessageBox(parent, ApplicationTitle, text);
+        showMessageBox(parent, ApplicationTitle, text, hint);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include "core/fields.h"
+#include "ui/accessiblenames.h"
 #include "ui/colours.h"
 #include "ui/fieldcontrols.h"
 #include "ui/recordpanel.h"
@@ -23,6 +24,7 @@ namespace {
 struct Caption {
     QPoint at;
     QString text;
+    std::string buddy; // the one field the caption stands beside, if any
 };
 
 struct Placement {
@@ -62,8 +64,9 @@ QString ringingCaption(int n) {
 void addNumberRows(Plan& plan, const NumberRows& rows, int number) {
     for (int n = rows.first; n <= rows.last; ++n) {
         const QPoint row(0, rows.rowStep * (n - rows.first));
-        plan.captions.push_back({rows.label + row, rows.caption(n)});
-        plan.fields.push_back({fieldName(rows.prefix, number, n), rows.field + row, {}});
+        const std::string name = fieldName(rows.prefix, number, n);
+        plan.captions.push_back({rows.label + row, rows.caption(n), name});
+        plan.fields.push_back({name, rows.field + row, {}});
     }
 }
 
@@ -76,15 +79,17 @@ Plan inputPage(int input) {
                   input);
     plan.fields.push_back({fieldName(prefix::Polarity, input, PolarityNO), {8, 490}, {}});
     plan.fields.push_back({fieldName(prefix::Polarity, input, PolarityNC), {80, 490}, {}});
+    const std::string activation = fieldName(prefix::ActivationText, input);
+    const std::string deactivation = fieldName(prefix::DeactivationText, input);
     plan.captions.insert(plan.captions.end(), {
-                                                  {{0, 186}, "Text SMS"},
-                                                  {{0, 198}, "when input"},
-                                                  {{0, 210}, "activation"},
-                                                  {{0, 224}, "Text SMS"},
-                                                  {{0, 236}, "when input"},
-                                                  {{0, 248}, "deactivation"},
-                                                  {{0, 272}, "Ph. numbers for sound messages"},
-                                                  {{0, 477}, "Input polarity"},
+                                                  {{0, 186}, "Text SMS", activation},
+                                                  {{0, 198}, "when input", activation},
+                                                  {{0, 210}, "activation", activation},
+                                                  {{0, 224}, "Text SMS", deactivation},
+                                                  {{0, 236}, "when input", deactivation},
+                                                  {{0, 248}, "deactivation", deactivation},
+                                                  {{0, 272}, "Ph. numbers for sound messages", {}},
+                                                  {{0, 477}, "Input polarity", {}},
                                               });
     return plan;
 }
@@ -95,12 +100,14 @@ Plan statusGroup() {
                   0);
     plan.fields.push_back({std::string(IntervalField), {88, 230}, {47, 21}});
     plan.fields.push_back({std::string(HourField), {86, 254}, {49, 21}});
+    const std::string interval(IntervalField);
+    const std::string hour(HourField);
     plan.captions.insert(plan.captions.end(), {
-                                                  {{6, 216}, "Automatic satus SMS:"},
-                                                  {{30, 232}, "Send every"},
-                                                  {{138, 232}, "(day)"},
-                                                  {{54, 256}, "Time"},
-                                                  {{138, 256}, "(hour)"},
+                                                  {{6, 216}, "Automatic satus SMS:", {}},
+                                                  {{30, 232}, "Send every", interval},
+                                                  {{138, 232}, "(day)", interval},
+                                                  {{54, 256}, "Time", hour},
+                                                  {{138, 256}, "(hour)", hour},
                                               });
     return plan;
 }
@@ -121,24 +128,26 @@ Plan ringingPage(int output) {
 
 Plan controlPage(int output) {
     Plan plan;
+    const std::string codeOn = fieldName(prefix::DtmfOn, output);
+    const std::string codeOff = fieldName(prefix::DtmfOff, output);
+    const std::string textOn = fieldName(prefix::OutputOnText, output);
+    const std::string textOff = fieldName(prefix::OutputOffText, output);
+    const std::string relayTime = fieldName(prefix::RelayTime, output);
     plan.fields = {
-        {fieldName(prefix::DtmfOn, output), {58, 5}, {}},
-        {fieldName(prefix::DtmfOff, output), {58, 45}, {}},
-        {fieldName(prefix::OutputOnText, output), {58, 101}, {}},
-        {fieldName(prefix::OutputOffText, output), {58, 141}, {}},
-        {fieldName(prefix::RelayTime, output), {110, 192}, {}},
+        {codeOn, {58, 5}, {}},    {codeOff, {58, 45}, {}},     {textOn, {58, 101}, {}},
+        {textOff, {58, 141}, {}}, {relayTime, {110, 192}, {}},
     };
     plan.captions = {
-        {{0, 0}, "DTMF code"},
-        {{24, 16}, "- on"},
-        {{0, 40}, "DTMF code"},
-        {{24, 56}, "- off"},
-        {{0, 80}, "SMS for outputs controlling"},
-        {{0, 104}, "Text SMS"},
-        {{24, 120}, "- on"},
-        {{0, 144}, "Text SMS"},
-        {{24, 160}, "- off"},
-        {{0, 197}, "Activation time  (sec.)"},
+        {{0, 0}, "DTMF code", codeOn},
+        {{24, 16}, "- on", codeOn},
+        {{0, 40}, "DTMF code", codeOff},
+        {{24, 56}, "- off", codeOff},
+        {{0, 80}, "SMS for outputs controlling", {}},
+        {{0, 104}, "Text SMS", textOn},
+        {{24, 120}, "- on", textOn},
+        {{0, 144}, "Text SMS", textOff},
+        {{24, 160}, "- off", textOff},
+        {{0, 197}, "Activation time  (sec.)", relayTime},
     };
     return plan;
 }
@@ -166,20 +175,34 @@ private:
     QHash<QString, QSize> sizes_;
 };
 
-// Places a plan's labels and fields; returns the fields in tab order.
+// A field's control, named for screen readers.
+QWidget* createNamedField(const Field& field, QWidget& parent, const SpinEditOptions& spin) {
+    QWidget* control = createFieldControl(field, parent, spin);
+    nameForScreenReaders(*control, field);
+    return control;
+}
+
+// Places a plan's labels and fields, each label beside one field its buddy;
+// returns the fields in tab order.
 std::vector<QWidget*> place(QWidget& parent, const Plan& plan, const SpinEditOptions& spin,
                             Labels& labels) {
+    std::vector<QLabel*> placed;
     for (const Caption& caption : plan.captions) {
-        labels.place(parent, caption.text, caption.at);
+        placed.push_back(labels.place(parent, caption.text, caption.at));
     }
     std::vector<QWidget*> order;
     for (const Placement& placement : plan.fields) {
-        QWidget* field = createFieldControl(*findField(placement.name), parent, spin);
+        QWidget* field = createNamedField(*findField(placement.name), parent, spin);
         field->move(placement.at);
         if (placement.size.isValid()) {
             field->resize(placement.size);
         }
         order.push_back(field);
+        for (std::size_t i = 0; i < plan.captions.size(); ++i) {
+            if (plan.captions[i].buddy == placement.name) {
+                placed[i]->setBuddy(field);
+            }
+        }
     }
     return order;
 }
@@ -237,6 +260,7 @@ std::vector<QWidget*> pageControl(QGroupBox& box, const char* name, QRect geomet
                                   const PageTab (&pages)[2], const PageBuilder& build) {
     auto* tabs = new QTabWidget(&box);
     tabs->setObjectName(name);
+    keepSystemText(*tabs);
     tabs->setGeometry(geometry);
     std::vector<QWidget*> order{tabs};
     for (int number = 1; number <= 2; ++number) {
@@ -312,8 +336,10 @@ WindowControls buildMainWindowLayout(QWidget& window, const ImageTable& table,
             return order;
         });
 
-    labels.place(window, "Port:", {360, 558})->setObjectName("Label99");
-    auto* port = static_cast<QComboBox*>(createFieldControl(*findField(PortField), window, spin));
+    QLabel* portLabel = labels.place(window, "Port:", {360, 558});
+    portLabel->setObjectName("Label99");
+    auto* port = static_cast<QComboBox*>(createNamedField(*findField(PortField), window, spin));
+    portLabel->setBuddy(port);
     port->setGeometry(392, 555, 73, 21);
     QPushButton* save = button(window, {"btnUlozit", "&Save", 488, 11, DesktopColour});
     QPushButton* open = button(window, {"btnOtvorit", "&Open", 576, 11, {0, 128, 255}});

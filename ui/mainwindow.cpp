@@ -4,6 +4,7 @@
 #include "link/senddialog/odoslat.h"
 #include "store/portlist.h"
 #include "ui/chainhandlers.h"
+#include "ui/colours.h"
 #include "ui/errorbox.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
@@ -71,10 +72,7 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     setWindowTitle(ApplicationTitle);
     setFont(windowFont());
     setFixedSize(ClientSize);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, WindowBackground);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setAreaColour(*this, WindowBackground);
 
     controls_ = buildMainWindowLayout(*this, table_, options_.spin);
     fields_ = std::make_unique<WindowFields>(*this);

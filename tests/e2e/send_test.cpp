@@ -34,7 +34,10 @@ namespace {
 class SendToDialer : public ::testing::Test {
 protected:
     SendToDialer() {
-        setErrorBoxHook([this](QWidget*, const QString&, const QString& text) { errors << text; });
+        setErrorBoxHook([this](QWidget*, const QString&, const QString& text, const QString& hint) {
+            errors << text;
+            hints << hint;
+        });
     }
     ~SendToDialer() override { setErrorBoxHook({}); }
 
@@ -137,6 +140,7 @@ protected:
     std::unique_ptr<TfHlavny> window;
     TfOdoslat* dialog = nullptr;
     QStringList errors;
+    QStringList hints;
 };
 
 } // namespace
@@ -234,6 +238,7 @@ TEST_F(SendToDialer, DialerThatHangsUpIsReportedWithinTheBound) {
               "The dialer was not completely programmed: the transfer stopped at record 51 of 239 "
               "(the dialer did not answer). Send the configuration again.");
     EXPECT_EQ(dialerMemory(50), expectedMemory(50));
+    EXPECT_EQ(hints[0], ""); // a dialer that stops answering is no failure of the system
 }
 
 TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
@@ -251,6 +256,7 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
         "^The dialer was not completely programmed: the transfer stopped at record 3[01] of 239 "
         "\\((Write|Read) error \\(5\\), Input/output error\\)\\. Send the configuration again\\.$");
     EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
+    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.");
 }
 
 // A system's failure text in another language reaches the error box as the

@@ -23,7 +23,7 @@ namespace {
 class PersistenceWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setErrorBoxHook([this](QWidget*, const QString&, const QString& text) {
+        setErrorBoxHook([this](QWidget*, const QString&, const QString& text, const QString&) {
             errors.push_back(text.toStdString());
         });
     }

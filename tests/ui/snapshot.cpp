@@ -1,8 +1,11 @@
 // Saves pictures of the main window for a look at its layout:
-// ui-snapshot <folder> writes the first pages, the second pages, and a window
-// with values in it, greyed input texts and the record panel shown. The
+// ui-snapshot <folder> [--dark] writes the first pages, the second pages, and a
+// window with values in it, greyed input texts and the record panel shown;
+// --dark under a dark desktop theme's palette. The
 // window keeps its settings store in a temporary folder of its own, never in
 // the machine's.
+#include "darkpalette.h"
+
 #include "core/fieldaccess.h"
 #include "ui/mainwindow.h"
 #include "ui/recordpanel.h"
@@ -17,6 +20,9 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    if (argc > 2 && QByteArray(argv[2]) == "--dark") {
+        QApplication::setPalette(darkPalette());
+    }
     const QTemporaryDir store;
     MainWindowOptions options;
     options.registryPath = store.filePath("registry.reg").toStdString();

@@ -10,10 +10,12 @@
 class ErrorRecorder {
 public:
     ErrorRecorder() {
-        setErrorBoxHook([this](QWidget*, const QString& caption, const QString& text) {
-            captions << caption;
-            texts << text;
-        });
+        setErrorBoxHook(
+            [this](QWidget*, const QString& caption, const QString& text, const QString& hint) {
+                captions << caption;
+                texts << text;
+                hints << hint;
+            });
     }
     ~ErrorRecorder() { setErrorBoxHook({}); }
     ErrorRecorder(const ErrorRecorder&) = delete;
@@ -21,4 +23,5 @@ public:
 
     QStringList captions;
     QStringList texts;
+    QStringList hints;
 };

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What to do about a failure: one short paragraph shown under the error's own
+// message (the window's informative text, the command line's second line).
+// Free of Qt; what the system knows comes through SystemFacts, so tests can
+// stand in for the machine.
+
+// The owner group and mode bits of a device node.
+struct DeviceNode {
+    unsigned group = 0;
+    unsigned mode = 0;
+};
+
+// A running process: its number, its name, and the files its open
+// descriptors lead to (known only for the user's own processes).
+struct RunningProcess {
+    int pid = 0;
+    std::string name;
+    std::vector<std::string> openFiles;
+};
+
+// What a path is and whether the wanted use would be allowed: `useError` is
+// the system's code refusing reading (or writing; for a folder, making a file
+// in it), 0 when allowed.
+struct PathState {
+    bool exists = false;
+    bool folder = false;
+    int useError = 0;
+};
+
+class SystemFacts {
+public:
+    virtual ~SystemFacts() = default;
+
+    virtual std::optional<DeviceNode> deviceNode(const std::string& path) const = 0;
+    // The group's name, or its number when it has none.
+    virtual std::string groupName(unsigned group) const = 0;
+    // The groups of this session, and those the group database gives the user
+    // now (a new login gets these).
+    virtual std::vector<unsigned> sessionGroups() const = 0;
+    virtual std::vector<unsigned> accountGroups() const = 0;
+    // Where a path leads after every symbolic link; the path itself when it leads nowhere.
+    virtual std::string realPath(const std::string& path) const = 0;
+    virtual std::optional<std::string> fileText(const std::string& path) const = 0;
+    virtual std::vector<RunningProcess> processes() const = 0;
+    // Whether a process runs, also one that processes() cannot see.
+    virtual bool isRunning(int pid) const = 0;
+    virtual PathState pathState(const std::string& path, bool writing) const = 0;
+    // Whether the file system holding `folder` has room for one more block.
+    virtual bool spaceLeft(const std::string& folder) const = 0;
+};
+
+// The machine this runs on.
+const SystemFacts& liveSystemFacts();
+
+// The failure a message reports, as far as a hint needs it.
+struct Failure {
+    enum class Kind { None, PortOpen, PortTransfer, FileRead, FileWrite };
+    Kind kind = Kind::None;
+    int code = 0;     // the system's error code, 0 when the message gives none
+    std::string path; // the port's name as given, or the file's path
+};
+
+// Reads the failure from an error's message, as the serial port and the
+// configuration file word it.
+Failure failureOf(std::string_view message);
+
+// The device a port name opens: a full path as it stands, a bare name under /dev.
+std::string devicePath(const std::string& portName);
+
+// The hint for an error's message; empty when there is nothing to add.
+std::string failureHint(std::string_view message, const SystemFacts& facts = liveSystemFacts());
+std::string failureHint(const Failure& failure, const SystemFacts& facts);
