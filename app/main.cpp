@@ -33,8 +33,9 @@ int runWindow(int argc, char* argv[], const Invocation& invocation) {
     TfHlavny fHlavny(std::move(options));
     fHlavny.show();
     if (!invocation.file.isEmpty()) {
-        guarded(&fHlavny,
-                [&] { openConfiguration(fHlavny.fields(), configurationPath(invocation)); });
+        guarded(&fHlavny, [&] {
+            raiseNotice(openConfiguration(fHlavny.fields(), configurationPath(invocation)).notice);
+        });
     }
     return QApplication::exec();
 }

@@ -10,9 +10,12 @@
 #include <QCryptographicHash>
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
-    const IniDocument file = openConfiguration(fields_, path);
-    findings_ =
-        checkConfiguration(fields_, [&](const Field& field) { return storedText(file, field); });
+    const OpenedFile file = openConfiguration(fields_, path);
+    if (file.notice) {
+        report(*file.notice);
+    }
+    findings_ = checkConfiguration(
+        fields_, [&](const Field& field) { return storedText(file.document, field); });
 }
 
 OpenedConfiguration checkedConfiguration(const Invocation& invocation) {

@@ -4,6 +4,8 @@
 #include "filereplace.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -92,30 +94,50 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields) {
     }
 }
 
-void saveConfiguration(const FieldAccess& fields, const std::string& path) {
+std::optional<std::string> saveConfiguration(const FieldAccess& fields, const std::string& path,
+                                             const SaveOptions& options) {
     IniFile file(path);
     // A file whose content cannot be read cannot be kept beside the keys, and
     // a read-only file is not replaced behind its back.
     if (file.status() == FileContent::Status::Unreadable || !isWritableFile(path)) {
         throw AppError("Unable to write to " + path);
     }
+    // Told before this Save makes a backup of its own.
+    const std::optional<std::string> notice = leftBackupNotice(options.backupFolder, path);
     writeConfiguration(fields, file.document());
-    if (!file.close()) {
-        throw AppError("Unable to write to " + path);
+    const WriteOutcome outcome = file.close(options);
+    std::string failure;
+    if (outcome.status == WriteOutcome::Status::Busy) {
+        failure = "Another program is saving " + path + "; try again";
+    } else if (!outcome) {
+        const bool full = outcome.error == ENOSPC || outcome.error == EDQUOT;
+        failure = "Unable to write to " + path +
+                  (full ? " (" + std::string(std::strerror(outcome.error)) + ")" : "");
     }
+    if (!failure.empty()) {
+        throw AppError(notice ? failure + ". " + *notice : failure);
+    }
+    return notice;
 }
 
-IniDocument openConfiguration(FieldAccess& fields, const std::string& path) {
+OpenedFile openConfiguration(FieldAccess& fields, const std::string& path,
+                             const std::string& backupFolder) {
     IniFile file(path);
     if (file.status() != FileContent::Status::Read) {
         throw AppError("Unable to read " + path);
     }
     readConfiguration(file.document(), fields);
-    return std::move(file.document());
+    return {std::move(file.document()), leftBackupNotice(backupFolder, path)};
 }
 
 std::string storedText(const IniDocument& ini, const Field& field) {
     const auto& keys = configurationKeys();
     const auto key = std::ranges::find(keys, &field, &ConfigurationKey::field);
     return key == keys.end() ? std::string() : ini.readText(key->section, field.name, "");
+}
+
+void raiseNotice(const std::optional<std::string>& notice) {
+    if (notice) {
+        throw AppError(*notice);
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/fields.h"
 #include "inifile.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,15 +35,31 @@ void writeConfiguration(const FieldAccess& fields, IniDocument& ini);
 void readConfiguration(const IniDocument& ini, FieldAccess& fields);
 
 // Save: the file at `path` is replaced whole, everything it held beyond these
-// keys kept, or left as it was with AppError "Unable to write to <path>".
-void saveConfiguration(const FieldAccess& fields, const std::string& path);
+// keys kept, or left as it was with AppError "Unable to write to <path>"
+// ("Unable to write to <path> (No space left on device)" on a full disk), or
+// "Another program is saving <path>; try again" when another writer of the
+// file went on for longer than the wait. When an earlier Save of the file
+// written in place was cut short, what comes back (or follows the error's
+// message) says where its previous text is kept; once for each such Save.
+std::optional<std::string> saveConfiguration(const FieldAccess& fields, const std::string& path,
+                                             const SaveOptions& options = {});
 
 // Open: a file that does not exist or cannot be read gives AppError
 // "Unable to read <path>" and changes no field; any file that can be read is
 // taken, one holding none of the keys reading as empty. Gives the document
-// read, for a look at what the file holds.
-IniDocument openConfiguration(FieldAccess& fields, const std::string& path);
+// read, for a look at what the file holds, and Save's word on a backup left
+// in `backupFolder`.
+struct OpenedFile {
+    IniDocument document;
+    std::optional<std::string> notice;
+};
+OpenedFile openConfiguration(FieldAccess& fields, const std::string& path,
+                             const std::string& backupFolder = defaultBackupFolder());
 
 // The text the field's key holds as Open reads it, before any rule runs on
 // the field: empty for an absent key; for a choice, its position as stored.
 std::string storedText(const IniDocument& ini, const Field& field);
+
+// For the window, whose one box shows what a command has to say: raises the
+// word on a backup that Open or Save gave as AppError, their work being done.
+void raiseNotice(const std::optional<std::string>& notice);

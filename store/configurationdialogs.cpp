@@ -44,12 +44,12 @@ std::optional<std::string> ConfigurationDialogs::chooseOpenName() {
 
 void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields) {
     if (const auto path = dialogs.chooseSaveName()) {
-        saveConfiguration(fields, *path);
+        raiseNotice(saveConfiguration(fields, *path));
     }
 }
 
 void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
     if (const auto path = dialogs.chooseOpenName()) {
-        openConfiguration(fields, *path);
+        raiseNotice(openConfiguration(fields, *path).notice);
     }
 }

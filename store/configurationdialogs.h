@@ -41,8 +41,10 @@ private:
 };
 
 // btnUlozitClick: the save dialog, then every field into the chosen file.
-// A cancelled dialog touches nothing; a failure raises AppError.
+// A cancelled dialog touches nothing; a failure raises AppError, and so does
+// the word on a backup left by an earlier Save that was cut short.
 void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields);
 
-// btnOtvoritClick: the open dialog, then the chosen file into the fields.
+// btnOtvoritClick: the open dialog, then the chosen file into the fields,
+// the word on a backup raised as Save's is.
 void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields);

@@ -5,8 +5,11 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -26,20 +29,30 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Opens an existing regular file without waiting. Anything else is refused
-// before it is opened, since opening a device can act on it (a serial port
-// raises its modem lines); O_NONBLOCK keeps the open of a FIFO that takes the
-// file's place meanwhile from waiting for a peer, and the type is checked again
-// on what was opened. -1 with errno ENOENT or ENOTDIR when there is no such
-// file, any other errno when it cannot be used.
-int openRegular(const std::string& path, int access) {
+using Clock = std::chrono::steady_clock;
+
+// How often a lock held by another writer is tried again.
+constexpr std::chrono::milliseconds LockRetry{5};
+
+// Opens a regular file without waiting. Anything else is refused before it is
+// opened, since opening a device can act on it (a serial port raises its modem
+// lines); O_NONBLOCK keeps the open of a FIFO that takes the file's place
+// meanwhile from waiting for a peer, and the type is checked again on what was
+// opened. -1 with errno ENOENT or ENOTDIR when there is no such file, ELOOP
+// for a link that is not followed, EINVAL for anything but a regular file.
+int openChecked(const std::string& path, int flags, mode_t mode, bool followLinks) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        errno = EINVAL;
+    const int found = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (found == 0 && !S_ISREG(info.st_mode)) {
+        errno = S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
         return -1;
     }
-    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int noFollow = followLinks ? 0 : O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
+        if (errno == EISDIR || errno == ENXIO) {
+            errno = EINVAL;
+        }
         return -1;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -50,11 +63,9 @@ int openRegular(const std::string& path, int access) {
     return fd;
 }
 
-// Waits for the file's lock. Where the file system has no locks, writers go
-// on without taking turns.
-void waitForLock(int fd) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+std::chrono::milliseconds leftUntil(Clock::time_point deadline) {
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                    std::chrono::milliseconds(0));
 }
 
 // Whether the name `path` still leads to the file open as `fd`.
@@ -65,54 +76,97 @@ bool nameLeadsTo(const std::string& path, int fd) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// The one temporary file that replacing `path` writes: hidden beside it.
+// The temporary file that replacing `path` writes: hidden beside it.
 std::string temporaryPathOf(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     return path.substr(0, nameStart) + "." + path.substr(nameStart) + ".new";
 }
 
-// Creates the temporary file anew, with `mode` when given, and takes its lock;
-// -1 when it cannot be made. The lock is held until the file is renamed into
-// place or removed, so a temporary file found unlocked was left by a replace
-// that was killed: it is removed. One found locked belongs to a replace under
-// way: this one waits for it to end, then starts again. Having the mode of the
-// file it replaces from the start, a file left behind can be taken over by
-// every writer of that file, not only by the one that made it.
-int createTemporary(const std::string& tempPath, std::optional<mode_t> mode) {
+void setMode(int fd, std::optional<mode_t> mode) {
+    if (mode) {
+        [[maybe_unused]] const bool modeSet = ::fchmod(fd, *mode) == 0;
+    }
+}
+
+// An open temporary file and its name; no file when it could not be made.
+struct Temporary {
+    int fd = -1;
+    std::string path;
+    WriteOutcome::Status status = WriteOutcome::Status::Failed;
+};
+
+// A temporary file of a name no one else uses: the usual name and a random
+// ending.
+Temporary uniqueTemporary(const std::string& usualPath, std::optional<mode_t> mode) {
+    static constexpr std::string_view Letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, Letters.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = usualPath + ".";
+        for (int i = 0; i < 6; ++i) {
+            path += Letters[pick(random)];
+        }
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            setMode(fd, mode);
+            return {fd, path, WriteOutcome::Status::Written};
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return {};
+}
+
+// Creates the temporary file anew, with `mode` when given, and takes its lock.
+// The lock is held until the file is renamed into place or removed, so a
+// temporary file found unlocked was left by a replace that was killed: it is
+// removed. One found locked belongs to a replace under way: this one waits for
+// it to end, at most `wait` in all (then Busy), and starts again. Having the
+// mode of the file it replaces from the start, a file left behind can be taken
+// over by every writer of that file, not only by the one that made it; one
+// that cannot be taken over (another user's in a folder with the sticky bit,
+// or something that is not a regular file) is passed by for a name of its own.
+Temporary createTemporary(const std::string& tempPath, std::optional<mode_t> mode,
+                          std::chrono::milliseconds wait) {
+    const Clock::time_point deadline = Clock::now() + wait;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd =
             ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            if (mode) {
-                [[maybe_unused]] const bool modeSet = ::fchmod(fd, *mode) == 0;
-            }
-            waitForLock(fd);
-            if (nameLeadsTo(tempPath, fd)) {
-                return fd;
+            setMode(fd, mode);
+            // Another writer may be checking it for a leftover meanwhile.
+            if (lockWithin(fd, leftUntil(deadline)) && nameLeadsTo(tempPath, fd)) {
+                return {fd, tempPath, WriteOutcome::Status::Written};
             }
             ::close(fd);
             continue;
         }
         if (errno != EEXIST) {
-            return -1;
+            return {};
         }
-        const int found = openRegular(tempPath, O_WRONLY | O_NOFOLLOW);
+        const int found = openPlainFile(tempPath, O_WRONLY);
         if (found < 0) {
             if (errno == ENOENT) {
                 continue;
             }
-            return -1;
+            break;
         }
-        waitForLock(found);
-        const bool stale = nameLeadsTo(tempPath, found);
-        if (stale && ::unlink(tempPath.c_str()) != 0 && errno != ENOENT) {
+        if (!lockWithin(found, leftUntil(deadline))) {
             ::close(found);
-            return -1;
+            return {-1, {}, WriteOutcome::Status::Busy};
         }
+        const bool stale = nameLeadsTo(tempPath, found);
+        const bool removed = !stale || ::unlink(tempPath.c_str()) == 0 || errno == ENOENT;
         ::close(found);
+        if (!removed) {
+            break;
+        }
     }
-    return -1;
+    return uniqueTemporary(tempPath, mode);
 }
 
 void syncFolder(const std::string& folder) {
@@ -150,14 +204,72 @@ ReplaceFacts factsOf(const std::string& path, const struct stat& file) {
     return facts;
 }
 
-bool writeInPlace(const std::string& path, std::string_view content) {
-    const int fd = openRegular(path, O_WRONLY);
-    if (fd < 0) {
-        return false;
+bool writeAllAt(int fd, std::string_view bytes) {
+    for (off_t at = 0; !bytes.empty();) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        at += written;
     }
-    bool ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, content);
-    ok = ::fsync(fd) == 0 && ok;
-    return ::close(fd) == 0 && ok;
+    return true;
+}
+
+// Makes sure the disk has room for the file at `length`, without changing
+// the file: 0, or ENOSPC (EDQUOT) when it has not.
+int reserve(int fd, std::size_t length, const struct stat& file) {
+    const auto size = static_cast<std::size_t>(file.st_size);
+    if (length <= size ||
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) {
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system that cannot reserve: at least the room must be free.
+    struct statvfs disk {};
+    if (::fstatvfs(fd, &disk) != 0) {
+        return 0;
+    }
+    const auto free = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    return free >= length - size ? 0 : ENOSPC;
+}
+
+// writeInPlace on the open file `fd`.
+WriteOutcome writeOver(int fd, const std::string& path, std::string_view content,
+                       const SaveOptions& options) {
+    if (!lockWithin(fd, options.lockWait)) {
+        return {WriteOutcome::Status::Busy};
+    }
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) {
+        return {WriteOutcome::Status::Failed, errno};
+    }
+    const FileContent previous = readRest(fd);
+    if (previous.status != FileContent::Status::Read) {
+        return {WriteOutcome::Status::Failed, EIO};
+    }
+    int error = reserve(fd, content.size(), file);
+    SaveBackup backup(options.backupFolder, file);
+    if (error == 0) {
+        error = backup.keep(path, previous.bytes);
+    }
+    if (error != 0) {
+        return {WriteOutcome::Status::Failed, error};
+    }
+    const bool written = writeAllAt(fd, content) &&
+                         ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
+                         ::fsync(fd) == 0;
+    if (!written) {
+        // The previous text stays in the backup, told of when the file is met.
+        return {WriteOutcome::Status::Failed, errno};
+    }
+    backup.drop();
+    return {};
 }
 
 } // namespace
@@ -170,28 +282,53 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-FileContent readFile(const std::string& path) {
-    const int fd = openRegular(path, O_RDONLY);
-    if (fd < 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
+bool lockWithin(int fd, std::chrono::milliseconds wait) {
+    const Clock::time_point deadline = Clock::now() + wait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            return true;
+        }
+        const std::chrono::milliseconds left = leftUntil(deadline);
+        if (left.count() == 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::min(left, LockRetry));
     }
+    return true;
+}
+
+int openPlainFile(const std::string& path, int flags, mode_t mode) {
+    return openChecked(path, flags, mode, false);
+}
+
+FileContent readRest(int fd) {
     FileContent content{FileContent::Status::Read, {}};
     char buffer[65536];
     while (true) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0) {
-            break;
+            return content;
         }
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            content = {FileContent::Status::Unreadable, {}};
-            break;
+            return {FileContent::Status::Unreadable, {}};
         }
         content.bytes.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+FileContent readFile(const std::string& path) {
+    const int fd = openChecked(path, O_RDONLY, 0, true);
+    if (fd < 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
+    }
+    FileContent content = readRest(fd);
     ::close(fd);
     return content;
 }
@@ -204,43 +341,58 @@ bool isWritableFile(const std::string& path) {
     return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
-bool replaceFile(const std::string& linkOrPath, std::string_view content,
-                 std::optional<mode_t> newFileMode) {
-    const std::string path = resolved(linkOrPath);
+WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content,
+                         const ReplaceOptions& options) {
+    const std::string path = options.followLinks ? resolved(linkOrPath) : linkOrPath;
     struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    const bool replacing =
+        (options.followLinks ? ::stat(path.c_str(), &old) : ::lstat(path.c_str(), &old)) == 0;
     if (replacing && !S_ISREG(old.st_mode)) {
-        return false;
+        return {WriteOutcome::Status::Failed, S_ISLNK(old.st_mode) ? ELOOP : EINVAL};
     }
-    const std::string tempPath = temporaryPathOf(path);
     const std::optional<mode_t> mode =
-        replacing ? std::optional<mode_t>(old.st_mode & 07777) : newFileMode;
-    const int fd = createTemporary(tempPath, mode);
-    if (fd < 0) {
-        return false;
+        replacing ? std::optional<mode_t>(old.st_mode & 07777) : options.newFileMode;
+    const Temporary temp = createTemporary(temporaryPathOf(path), mode, options.lockWait);
+    if (temp.fd < 0) {
+        return {temp.status, errno};
     }
-    bool ok = writeAll(fd, content);
+    bool ok = writeAll(temp.fd, content);
     if (ok && replacing) {
         // The owner can be kept only by a writer allowed to give files away;
         // otherwise the new file stays the writer's.
-        [[maybe_unused]] const bool ownerKept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+        [[maybe_unused]] const bool ownerKept = ::fchown(temp.fd, old.st_uid, old.st_gid) == 0;
     }
     if (ok && mode) {
         // Again, as a change of owner may clear the set-id bits.
-        ok = ::fchmod(fd, *mode) == 0;
+        ok = ::fchmod(temp.fd, *mode) == 0;
     }
-    ok = ::fsync(fd) == 0 && ok;
+    ok = ::fsync(temp.fd) == 0 && ok;
     // Renamed or removed while still locked, so that a writer waiting for the
     // lock never takes over a file that is in place already.
-    ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
+    ok = ok && ::rename(temp.path.c_str(), path.c_str()) == 0;
+    const int error = ok ? 0 : errno;
     if (!ok) {
-        ::unlink(tempPath.c_str());
+        ::unlink(temp.path.c_str());
     }
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-        syncFolder(folderOf(path));
+    ok = ::close(temp.fd) == 0 && ok;
+    if (!ok) {
+        return {WriteOutcome::Status::Failed, error};
     }
-    return ok;
+    syncFolder(folderOf(path));
+    return {};
+}
+
+WriteOutcome writeInPlace(const std::string& path, std::string_view content,
+                          const SaveOptions& options) {
+    const int fd = openPlainFile(path, O_RDWR);
+    if (fd < 0) {
+        return {WriteOutcome::Status::Failed, errno};
+    }
+    const WriteOutcome outcome = writeOver(fd, path, content, options);
+    if (::close(fd) != 0 && outcome) {
+        return {WriteOutcome::Status::Failed, errno};
+    }
+    return outcome;
 }
 
 SaveMethod chooseSaveMethod(const ReplaceFacts& facts) {
@@ -248,17 +400,21 @@ SaveMethod chooseSaveMethod(const ReplaceFacts& facts) {
     return keepsAll ? SaveMethod::Replace : SaveMethod::InPlace;
 }
 
-bool saveFile(const std::string& linkOrPath, std::string_view content) {
+WriteOutcome saveFile(const std::string& linkOrPath, std::string_view content,
+                      const SaveOptions& options) {
     const std::string path = resolved(linkOrPath);
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0) {
-        return errno == ENOENT && replaceFile(path, content);
+        if (errno != ENOENT) {
+            return {WriteOutcome::Status::Failed, errno};
+        }
+        return replaceFile(path, content, {std::nullopt, true, options.lockWait});
     }
     if (!S_ISREG(file.st_mode) || !isWritableFile(path)) {
-        return false;
+        return {WriteOutcome::Status::Failed};
     }
     if (chooseSaveMethod(factsOf(path, file)) == SaveMethod::Replace) {
-        return replaceFile(path, content);
+        return replaceFile(path, content, {std::nullopt, true, options.lockWait});
     }
-    return writeInPlace(path, content);
+    return writeInPlace(path, content, options);
 }

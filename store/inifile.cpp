@@ -632,6 +632,6 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
     document_ = IniDocument(std::move(content.bytes));
 }
 
-bool IniFile::close() {
-    return saveFile(path_, std::move(document_).bytes());
+WriteOutcome IniFile::close(const SaveOptions& options) {
+    return saveFile(path_, std::move(document_).bytes(), options);
 }

@@ -165,10 +165,10 @@ public:
     const IniDocument& document() const { return document_; }
 
     // Writes the document to the file through saveFile: replaced at once where
-    // that keeps everything about the file, else written in place; false when
-    // it cannot be written. The document is handed over: it is empty
-    // afterwards.
-    [[nodiscard]] bool close();
+    // that keeps everything about the file, else written in place; the outcome
+    // tells why it could not be written. The document is handed over: it is
+    // empty afterwards.
+    WriteOutcome close(const SaveOptions& options = {});
 
 private:
     std::string path_;

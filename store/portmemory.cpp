@@ -29,6 +29,6 @@ void rememberPort(const std::string& name, int position, SettingsStore& store) {
     if (key == nullptr) {
         return;
     }
-    key->writeString(PortNameValue, name);
-    key->writeInteger(PortPositionValue, static_cast<std::uint32_t>(position));
+    key->writeValues({{PortNameValue, encodeString(name)},
+                      {PortPositionValue, encodeDword(static_cast<std::uint32_t>(position))}});
 }

@@ -21,8 +21,9 @@ inline constexpr std::string_view PortPositionValue = "COMI";
 // before and keeps it then.
 int restoredPortPosition(const std::vector<std::string>& ports, SettingsStore& store);
 
-// Remembers a choice after its port has opened: "COM" first, then "COMI".
-// A key that cannot be opened or created stores nothing and says nothing; a
-// value that cannot be written raises AppError "Failed to set data for '%s'",
-// and a failed "COM" leaves "COMI" unwritten.
+// Remembers a choice after its port has opened: "COM" and "COMI" in one
+// update of the store, so that writers of several processes never leave the
+// name of one beside the position of another. A key that cannot be opened or
+// created stores nothing and says nothing; a store that cannot be written
+// raises AppError "Failed to set data for 'COM'" and keeps both values.
 void rememberPort(const std::string& name, int position, SettingsStore& store);

@@ -17,55 +17,87 @@ namespace {
 
 constexpr mode_t StoreFileMode = 0664; // the folder's group (dialout) writes too
 
+std::string lockPathOf(const std::string& storePath) {
+    return storePath + ".lock";
+}
+
+// Why a file of the store's folder cannot be used, when openPlainFile refused
+// it for being a link or not a plain file.
+void refuse(const std::string& path, int error) {
+    if (error == ELOOP) {
+        throw AppError(path + " is a symbolic link; the settings store must be a plain file");
+    }
+    if (error == EINVAL) {
+        throw AppError(path + " is not a plain file; the settings store must be a plain file");
+    }
+}
+
+// The store's content, read without following a link.
+FileContent readStore(const std::string& storePath) {
+    const int fd = openPlainFile(storePath, O_RDONLY);
+    if (fd < 0) {
+        const bool missing = errno == ENOENT;
+        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
+    }
+    FileContent content = readRest(fd);
+    ::close(fd);
+    return content;
+}
+
 std::optional<RegistryDocument> load(const std::string& storePath) {
-    const FileContent content = readFile(storePath);
+    const FileContent content = readStore(storePath);
     if (content.status != FileContent::Status::Read) {
         return std::nullopt;
     }
     return RegistryDocument::parse(content.bytes);
 }
 
-// Holds the writers' lock beside the store for as long as it lives.
+} // namespace
+
+// The writers' lock beside the store, held for as long as it lives.
 class WriterLock {
 public:
-    explicit WriterLock(const std::string& storePath)
-        : fd_(::open((storePath + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC,
-                     StoreFileMode)) {
-        // Every writer of the store must be able to open the lock file, whatever
-        // the umask of the one that made it; its owner sets the store's mode.
-        struct stat info {};
-        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && (info.st_mode & 07777) != StoreFileMode) {
-            [[maybe_unused]] const bool modeSet = ::fchmod(fd_, StoreFileMode) == 0;
-        }
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                fd_ = -1;
-            }
-        }
-    }
-    ~WriterLock() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
+    explicit WriterLock(int fd) : fd_(fd) {}
+    ~WriterLock() { ::close(fd_); }
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
 
-    bool held() const { return fd_ >= 0; }
+    // Takes the lock within `wait`; nothing when the lock file cannot be
+    // opened or another writer keeps it. A lock file that is a link or not a
+    // plain file raises.
+    static std::unique_ptr<WriterLock> take(const std::string& storePath,
+                                            std::chrono::milliseconds wait) {
+        const std::string path = lockPathOf(storePath);
+        const int fd = openPlainFile(path, O_RDONLY | O_CREAT, StoreFileMode);
+        if (fd < 0) {
+            refuse(path, errno);
+            return nullptr;
+        }
+        auto lock = std::make_unique<WriterLock>(fd);
+        // Every writer of the store must be able to open the lock file, whatever
+        // the umask of the one that made it; its owner sets the store's mode.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+            (info.st_mode & 07777) != StoreFileMode) {
+            [[maybe_unused]] const bool modeSet = ::fchmod(fd, StoreFileMode) == 0;
+        }
+        if (!lockWithin(fd, wait)) {
+            return nullptr;
+        }
+        return lock;
+    }
 
 private:
     int fd_;
 };
 
-// Reads, changes and replaces the store under the writers' lock. `change`
-// tells whether it changed anything; false when the store cannot be written.
+namespace {
+
+// Reads, changes and replaces the store; the caller holds the writers' lock.
+// `change` tells whether it changed anything; false when the store cannot be
+// written.
 template <typename Change> bool update(const std::string& storePath, Change change) {
-    WriterLock lock(storePath);
-    if (!lock.held()) {
-        return false;
-    }
-    const FileContent content = readFile(storePath);
+    const FileContent content = readStore(storePath);
     std::optional<RegistryDocument> doc;
     if (content.status == FileContent::Status::Missing) {
         doc = RegistryDocument::fresh();
@@ -78,7 +110,13 @@ template <typename Change> bool update(const std::string& storePath, Change chan
     if (!change(*doc)) {
         return true;
     }
-    return replaceFile(storePath, doc->text(), StoreFileMode);
+    const std::string text = doc->text();
+    const WriteOutcome replaced = replaceFile(storePath, text, {StoreFileMode, false, LockWait});
+    if (!replaced && replaced.error == EPERM) {
+        // A folder with the sticky bit lets only the store's owner replace it.
+        return static_cast<bool>(writeInPlace(storePath, text));
+    }
+    return static_cast<bool>(replaced);
 }
 
 bool folderWritable(const std::string& storePath) {
@@ -94,7 +132,8 @@ std::string withName(const char* message, std::string_view name) {
 
 } // namespace
 
-SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {}
+SettingsStore::SettingsStore(std::string path, std::chrono::milliseconds lockWait)
+    : path_(std::move(path)), lockWait_(lockWait) {}
 
 std::string SettingsStore::defaultPath() {
     return TARVIK_REGISTRY_PATH;
@@ -104,12 +143,26 @@ std::unique_ptr<SettingsKey> SettingsStore::openKey(std::string_view keyPath, bo
     if (!folderWritable(path_)) {
         return nullptr;
     }
-    const FileContent content = readFile(path_);
-    if (content.status == FileContent::Status::Unreadable ||
-        (content.status == FileContent::Status::Read && ::access(path_.c_str(), W_OK) != 0)) {
+    std::unique_ptr<WriterLock> lock = WriterLock::take(path_, lockWait_);
+    if (!lock) {
         return nullptr;
     }
+    const int fd = openPlainFile(path_, O_RDWR);
+    if (fd < 0) {
+        refuse(path_, errno);
+        if (errno != ENOENT) {
+            return nullptr;
+        }
+    }
+    FileContent content{FileContent::Status::Missing, {}};
+    if (fd >= 0) {
+        content = readRest(fd);
+        ::close(fd);
+    }
     std::optional<RegistryDocument> doc;
+    if (content.status == FileContent::Status::Unreadable) {
+        return nullptr;
+    }
     if (content.status == FileContent::Status::Read) {
         doc = RegistryDocument::parse(content.bytes);
         if (!doc) {
@@ -118,9 +171,6 @@ std::unique_ptr<SettingsKey> SettingsStore::openKey(std::string_view keyPath, bo
     }
     if (!doc || !doc->hasKey(keyPath)) {
         const bool created = create && update(path_, [&](RegistryDocument& d) {
-                                 if (d.hasKey(keyPath)) {
-                                     return false;
-                                 }
                                  d.addKey(keyPath);
                                  return true;
                              });
@@ -128,7 +178,7 @@ std::unique_ptr<SettingsKey> SettingsStore::openKey(std::string_view keyPath, bo
             return nullptr;
         }
     }
-    return std::make_unique<SettingsKey>(path_, std::string(keyPath), true);
+    return std::make_unique<SettingsKey>(path_, std::string(keyPath), std::move(lock));
 }
 
 std::unique_ptr<SettingsKey> SettingsStore::openKeyReadOnly(std::string_view keyPath) {
@@ -136,11 +186,14 @@ std::unique_ptr<SettingsKey> SettingsStore::openKeyReadOnly(std::string_view key
     if (!doc || !doc->hasKey(keyPath)) {
         return nullptr;
     }
-    return std::make_unique<SettingsKey>(path_, std::string(keyPath), false);
+    return std::make_unique<SettingsKey>(path_, std::string(keyPath), nullptr);
 }
 
-SettingsKey::SettingsKey(std::string storePath, std::string keyPath, bool writable)
-    : storePath_(std::move(storePath)), keyPath_(std::move(keyPath)), writable_(writable) {}
+SettingsKey::SettingsKey(std::string storePath, std::string keyPath,
+                         std::unique_ptr<WriterLock> lock)
+    : storePath_(std::move(storePath)), keyPath_(std::move(keyPath)), lock_(std::move(lock)) {}
+
+SettingsKey::~SettingsKey() = default;
 
 bool SettingsKey::valueExists(std::string_view name) const {
     return valueType(name).has_value();
@@ -195,27 +248,31 @@ std::uint32_t SettingsKey::readInteger(std::string_view name) const {
 }
 
 void SettingsKey::writeString(std::string_view name, const std::string& value) {
-    writeData(name, encodeString(value));
+    writeValues({{name, encodeString(value)}});
 }
 
 void SettingsKey::writeInteger(std::string_view name, std::uint32_t value) {
-    writeData(name, encodeDword(value));
+    writeValues({{name, encodeDword(value)}});
 }
 
-void SettingsKey::writeData(std::string_view name, const std::string& data) {
-    const bool written = writable_ && update(storePath_, [&](RegistryDocument& doc) {
-                             doc.setValue(keyPath_, name, data);
+void SettingsKey::writeValues(const std::vector<StoredValue>& values) {
+    const bool written = lock_ && update(storePath_, [&](RegistryDocument& doc) {
+                             for (const StoredValue& value : values) {
+                                 doc.setValue(keyPath_, value.name, value.data);
+                             }
                              return true;
                          });
-    if (!written) {
-        throw AppError(withName("Failed to set data for", name));
+    if (!written && !values.empty()) {
+        throw AppError(withName("Failed to set data for", values.front().name));
     }
 }
 
-bool SettingsKey::deleteValue(std::string_view name) {
+bool SettingsKey::deleteValues(const std::vector<std::string>& names) {
     bool removed = false;
-    const bool written = writable_ && update(storePath_, [&](RegistryDocument& doc) {
-                             removed = doc.removeValue(keyPath_, name);
+    const bool written = lock_ && update(storePath_, [&](RegistryDocument& doc) {
+                             for (const std::string& name : names) {
+                                 removed = doc.removeValue(keyPath_, name) || removed;
+                             }
                              return removed;
                          });
     return written && removed;

@@ -2,6 +2,7 @@
 
 #include "registryexport.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,12 @@
 // writers of several processes take turns through a lock file beside the store
 // (the store's path with ".lock" added, of the store's mode whatever the
 // writer's umask), so that no update is lost.
+//
+// The store's folder is shared by every user of the serial ports, so neither
+// file is ever opened through a symbolic link, and nothing is changed through
+// one: a store or lock file that is a link or not a plain file is refused.
+// The lock file's mode is set only by its owner. Where the folder lets only
+// the store's owner replace it (the sticky bit), the others write it in place.
 
 // The serial device map: one string value a serial port, its device name.
 inline constexpr std::string_view DeviceMapKey =
@@ -26,24 +33,42 @@ class SettingsKey;
 
 class SettingsStore {
 public:
-    explicit SettingsStore(std::string path);
+    // How long opening a key waits for another writer of the store.
+    static constexpr std::chrono::milliseconds LockWait{5000};
+
+    explicit SettingsStore(std::string path, std::chrono::milliseconds lockWait = LockWait);
 
     // The store of this build (the CMake cache variable TARVIK_REGISTRY_PATH).
     static std::string defaultPath();
 
     // Opens a key such as "HKEY_LOCAL_MACHINE\Software\Kestrin" with full
-    // access for one operation, creating it (and the file) when `create` is set;
-    // nothing when the key is missing and not to be created, or when the file or
-    // its folder cannot be read or written (a key that cannot be opened or
-    // created). A file that is not in the export format is never overwritten:
-    // its keys cannot be opened.
+    // access for one operation, creating it (and the file) when `create` is set.
+    // The key holds the writers' lock until it is closed, so what it reads and
+    // writes is one update. Nothing when the key is missing and not to be
+    // created, when the file or its folder cannot be read or written, or when
+    // another writer keeps the lock longer than the wait (a key that cannot be
+    // opened or created). A file that is not in the export format is never
+    // overwritten: its keys cannot be opened. A store or lock file that is a
+    // symbolic link or not a plain file raises AppError naming it
+    // ("... is a symbolic link; the settings store must be a plain file").
     [[nodiscard]] std::unique_ptr<SettingsKey> openKey(std::string_view keyPath, bool create);
 
-    // Opens an existing key for reading only; its writes fail.
+    // Opens an existing key for reading only; its writes fail. A store that is
+    // refused has no keys.
     [[nodiscard]] std::unique_ptr<SettingsKey> openKeyReadOnly(std::string_view keyPath);
 
 private:
     std::string path_;
+    std::chrono::milliseconds lockWait_;
+};
+
+class WriterLock;
+
+// A value's name and its data as the store writes it (encodeString,
+// encodeDword).
+struct StoredValue {
+    std::string_view name;
+    std::string data;
 };
 
 // Each operation reads the store anew. Errors are AppErrors with the messages
@@ -51,7 +76,11 @@ private:
 // "Failed to set data for '%s'", %s being the value's name.
 class SettingsKey {
 public:
-    SettingsKey(std::string storePath, std::string keyPath, bool writable);
+    // A key with full access holds the writers' `lock`; a read-only one none.
+    SettingsKey(std::string storePath, std::string keyPath, std::unique_ptr<WriterLock> lock);
+    ~SettingsKey();
+    SettingsKey(const SettingsKey&) = delete;
+    SettingsKey& operator=(const SettingsKey&) = delete;
 
     [[nodiscard]] bool valueExists(std::string_view name) const;
     // The value's type, nothing when it does not exist.
@@ -67,15 +96,18 @@ public:
     // be written.
     void writeString(std::string_view name, const std::string& value);
     void writeInteger(std::string_view name, std::uint32_t value);
-    // Removes a value; false when there was none or the store cannot be written.
-    bool deleteValue(std::string_view name);
+    // Writes every value in one replace of the store: all of them or, with
+    // "Failed to set data for" the first one's name, none.
+    void writeValues(const std::vector<StoredValue>& values);
+    // Removes the values in one replace of the store; false when there was
+    // none of them or the store cannot be written.
+    bool deleteValues(const std::vector<std::string>& names);
+    bool deleteValue(std::string_view name) { return deleteValues({std::string(name)}); }
     // Names and texts of the key's readable string values, in file order.
     std::vector<std::pair<std::string, std::string>> stringValues() const;
 
 private:
-    void writeData(std::string_view name, const std::string& data);
-
     std::string storePath_;
     std::string keyPath_;
-    bool writable_;
+    std::unique_ptr<WriterLock> lock_;
 };

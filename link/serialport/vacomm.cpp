@@ -1,6 +1,6 @@
 #include "vacomm.h"
 
-#include "store/settingsstore.h"
+#include "store/devicemap.h"
 
 #include <QSerialPortInfo>
 
@@ -175,11 +175,7 @@ void TVaComm::ListPortNames(std::vector<std::string>& list) const {
         list.push_back(port.portName().toStdString());
     }
     SettingsStore store(registryPath_);
-    const auto deviceMap = store.openKeyReadOnly(DeviceMapKey);
-    if (!deviceMap) {
-        return;
-    }
-    for (const auto& [name, port] : deviceMap->stringValues()) {
+    for (const std::string& port : listedPorts(store)) {
         if (std::find(list.begin(), list.end(), port) == list.end()) {
             list.push_back(port);
         }

@@ -57,7 +57,8 @@ public:
     int ReadBytes(std::uint8_t* area, int size);
 
     // Clears `list`, then adds the ports the system enumerates and after them
-    // every port of the settings store's serial device map not yet listed.
+    // every port of the settings store's serial device map not yet listed
+    // (listedPorts: a simulated dialer's whose process is gone left out).
     void ListPortNames(std::vector<std::string>& list) const;
 
     void setClosePause(std::chrono::milliseconds pause) { closePause_ = pause; }

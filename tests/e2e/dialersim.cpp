@@ -47,6 +47,11 @@ QString DialerSimProcess::stop() {
     return QString::fromLocal8Bit(process_.readAllStandardOutput());
 }
 
+void DialerSimProcess::kill() {
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
 std::map<int, DialerSimProcess::Block> DialerSimProcess::memory() const {
     std::map<int, Block> blocks;
     QFile file(memoryFile_);

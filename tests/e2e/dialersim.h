@@ -31,6 +31,8 @@ public:
     std::map<int, Block> memory() const;
     // Ends the program as Ctrl+C would; gives what it printed after its first line.
     QString stop();
+    // Ends the program with SIGKILL, leaving it no chance to tidy up.
+    void kill();
 
 private:
     QProcess process_;

@@ -4,14 +4,22 @@
 #include "errorof.h"
 #include "store/configfile.h"
 #include "tempfolder.h"
+#include "throwawayuser.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <latch>
+#include <optional>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,7 +43,7 @@ TEST(ReplaceFile, KeepsPermissionsAndLinksAndLeavesNoTemporaryFile) {
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    ASSERT_TRUE(replaceFile(folder.file("fresh.reg"), "x", 0664));
+    ASSERT_TRUE(replaceFile(folder.file("fresh.reg"), "x", {0664}));
     EXPECT_EQ(fs::status(folder.file("fresh.reg")).permissions() & fs::perms::all, fs::perms(0664));
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "fresh.reg", "link.kst"}));
 }
@@ -111,12 +119,13 @@ TEST(SaveFile, KeepsEveryNameOfAFileWithSeveralLinks) {
 
     MemoryFields fields;
     fields.setText("editTCV1_1", "+421");
-    saveConfiguration(fields, path);
+    EXPECT_EQ(saveConfiguration(fields, path, {LockWait, folder.file("cache")}), std::nullopt);
     EXPECT_EQ(inode(path), before);
     EXPECT_EQ(fs::hard_link_count(path), 2u);
     EXPECT_EQ(readBytes(other), readBytes(path));
     EXPECT_NE(readBytes(other).find("editTCV1_1=+421\r\n"), std::string::npos);
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "b.kst"}));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "b.kst", "cache"}));
+    EXPECT_TRUE(fs::is_empty(folder.file("cache")));
 
     // Written in place or not, a read-only file stays as it is.
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
@@ -142,27 +151,37 @@ TEST(SaveFile, ReplacesOnlyWhereAReplaceKeepsEverything) {
     }
 }
 
+// Runs `save` in a child that dies of SIGXFSZ once it writes past 4 KiB of a
+// file, as `user` when given.
+void killWhileSaving(const std::function<void()>& save, std::optional<uid_t> user = std::nullopt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit none{0, 0};
+        const rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_CORE, &none);
+        if (user && !becomeUser(*user)) {
+            ::_exit(3);
+        }
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        save();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+}
+
 TEST(ReplaceFile, AKilledReplaceLeavesOneTemporaryFileThatTheNextOneRemoves) {
     TempFolder folder;
     const std::string path = folder.file("a.kst");
     writeBytes(path, "old");
     const std::string big(1 << 16, 'x');
     for (int kill = 0; kill < 3; ++kill) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Dies of SIGXFSZ half-way through writing the temporary file.
-            const rlimit none{0, 0};
-            const rlimit small{4096, 4096};
-            ::setrlimit(RLIMIT_CORE, &none);
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            std::signal(SIGXFSZ, SIG_DFL);
-            [[maybe_unused]] const bool replaced = replaceFile(path, big);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        // Dies half-way through writing the temporary file.
+        killWhileSaving(
+            [&] { [[maybe_unused]] const WriteOutcome replaced = replaceFile(path, big); });
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{".a.kst.new", "a.kst"}));
     EXPECT_EQ(readBytes(path), "old");
@@ -170,6 +189,168 @@ TEST(ReplaceFile, AKilledReplaceLeavesOneTemporaryFileThatTheNextOneRemoves) {
     ASSERT_TRUE(replaceFile(path, "new"));
     EXPECT_EQ(readBytes(path), "new");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"a.kst"});
+}
+
+TEST(SaveFile, AnotherWriterThatGoesOnTooLongIsNamed) {
+    TempFolder folder;
+    const std::string replaced = folder.file("a.kst");
+    const std::string inPlace = folder.file("b.kst");
+    writeBytes(replaced, "old");
+    writeBytes(inPlace, "old");
+    fs::create_hard_link(inPlace, folder.file("c.kst"));
+    const SaveOptions options{std::chrono::milliseconds(20), folder.file("cache")};
+    MemoryFields fields;
+    // A replace under way holds its temporary file, a write in place the file.
+    const std::pair<std::string, std::string> cases[] = {
+        {replaced, folder.file(".a.kst.new")},
+        {inPlace, inPlace},
+    };
+    for (const auto& [target, held] : cases) {
+        const int fd = ::open(held.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        EXPECT_EQ(saveFile(target, "new", options).status, WriteOutcome::Status::Busy);
+        EXPECT_EQ(errorOf([&] { saveConfiguration(fields, target, options); }),
+                  "Another program is saving " + target + "; try again");
+        EXPECT_EQ(readBytes(target), "old");
+        ::close(fd);
+        EXPECT_TRUE(saveFile(target, "new", options));
+        EXPECT_EQ(readBytes(target), "new");
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "b.kst", "c.kst", "cache"}));
+}
+
+TEST(ReplaceFile, ATemporaryNameThatCannotBeTakenGivesWayToOneOfItsOwn) {
+    TempFolder folder;
+    const std::string path = folder.file("a.kst");
+    writeBytes(path, "old");
+    writeBytes(folder.file("elsewhere"), "kept");
+    // What another user may leave under the usual name.
+    for (const bool link : {true, false}) {
+        const std::string usual = folder.file(".a.kst.new");
+        if (link) {
+            fs::create_symlink(folder.file("elsewhere"), usual);
+        } else {
+            fs::create_directory(usual);
+        }
+        ASSERT_TRUE(replaceFile(path, link ? "through a name of its own" : "again"));
+        EXPECT_EQ(readBytes(path), link ? "through a name of its own" : "again");
+        EXPECT_EQ(readBytes(folder.file("elsewhere")), "kept");
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{".a.kst.new", "a.kst", "elsewhere"}));
+        fs::remove(usual);
+    }
+}
+
+TEST(SaveFile, AKilledSaveInPlaceLeavesTheFileWholeOrItsPreviousTextInTheBackup) {
+    TempFolder folder;
+    const std::string old = "[TCV]\r\neditTCV1_1=+421\r\n";
+    const std::string big(1 << 16, 'x');
+    const std::string cache = folder.file("cache");
+    const std::string path = folder.file("a.kst");
+    writeBytes(path, old);
+    fs::create_hard_link(path, folder.file("b.kst"));
+    for (int kill = 0; kill < 3; ++kill) {
+        killWhileSaving([&] {
+            [[maybe_unused]] const auto saved = saveFile(path, big, {LockWait, cache});
+        });
+    }
+    // The file itself is torn, but its previous text is whole, and said once.
+    EXPECT_EQ(readBytes(path).size(), 4096u);
+    const std::optional<std::string> notice = leftBackupNotice(cache, path);
+    ASSERT_TRUE(notice.has_value());
+    const std::string kept = notice->substr(notice->rfind(' ') + 1);
+    EXPECT_EQ(*notice,
+              "A Save of " + path + " was cut short; its previous text is kept in " + kept);
+    EXPECT_EQ(readBytes(kept), old);
+    EXPECT_EQ(leftBackupNotice(cache, path), std::nullopt);
+
+    writeBytes(path, old);
+    MemoryFields fields;
+    EXPECT_EQ(openConfiguration(fields, path, cache).notice, std::nullopt);
+    EXPECT_EQ(fields.text("editTCV1_1"), "+421");
+    ASSERT_TRUE(saveFile(path, "new", {LockWait, cache}));
+    EXPECT_EQ(readBytes(folder.file("b.kst")), "new");
+    EXPECT_EQ(fs::directory_iterator(cache)->path().string(), kept) << "the one backup told of";
+}
+
+TEST(SaveFile, AKilledSaveInAFolderTheUserMayNotWriteLosesNothing) {
+    const ThrowawayUser user("save");
+    if (!user.uid()) {
+        GTEST_SKIP() << "needs root to make a user of its own";
+    }
+    TempFolder folder;
+    const std::string shared = folder.file("shared");
+    const std::string cache = folder.file("cache");
+    const std::string path = shared + "/a.kst";
+    fs::create_directory(shared);
+    fs::create_directory(cache);
+    fs::permissions(folder.file(""), fs::perms(0755));
+    writeBytes(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), *user.uid(), user.gid()), 0);
+    ASSERT_EQ(::chown(cache.c_str(), *user.uid(), user.gid()), 0);
+    killWhileSaving(
+        [&] {
+            [[maybe_unused]] const auto saved =
+                saveFile(path, std::string(1 << 16, 'x'), {LockWait, cache});
+        },
+        user.uid());
+    const std::optional<std::string> notice = leftBackupNotice(cache, path);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(readBytes(notice->substr(notice->rfind(' ') + 1)), "old");
+    EXPECT_EQ(fs::directory_iterator(shared)->path().filename(), "a.kst") << "nothing beside it";
+}
+
+TEST(SaveFile, AFullDiskLeavesAFileWrittenInPlaceByteForByte) {
+    TempFolder folder;
+    const std::string disk = folder.file("disk");
+    fs::create_directory(disk);
+    if (::mount("tarvik-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system: " << std::strerror(errno);
+    }
+    const std::string path = disk + "/a.kst";
+    const std::string old = "[TCV]\r\neditTCV1_1=+421\r\n";
+    writeBytes(path, old);
+    fs::create_hard_link(path, disk + "/b.kst");
+    const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string block(4096, 'f');
+    for (std::size_t size = block.size(); size > 0; size /= 2) {
+        while (::write(filler, block.data(), size) == static_cast<ssize_t>(size)) {
+        }
+    }
+    ::close(filler);
+    const SaveOptions options{LockWait, folder.file("cache")};
+    const WriteOutcome outcome = saveFile(path, std::string(32768, 'x'), options);
+    EXPECT_EQ(outcome.status, WriteOutcome::Status::Failed);
+    EXPECT_EQ(outcome.error, ENOSPC);
+    MemoryFields fields;
+    fields.setText("memoSMSV1", std::string(4000, 'a')); // more than the file's one page
+    EXPECT_EQ(errorOf([&] { saveConfiguration(fields, path, options); }),
+              "Unable to write to " + path + " (No space left on device)");
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(leftBackupNotice(options.backupFolder, path), std::nullopt);
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+TEST(SaveFile, WritersInPlaceOfTheSameFileNeverMixTheirTexts) {
+    TempFolder folder;
+    const std::string path = folder.file("a.kst");
+    writeBytes(path, "old");
+    fs::create_hard_link(path, folder.file("b.kst"));
+    const std::string longer(30000, 'a');
+    const std::string shorter(20000, 'b');
+    const SaveOptions options{LockWait, folder.file("cache")};
+    for (int round = 0; round < 200; ++round) {
+        std::latch start(2);
+        const auto writer = [&](const std::string& text) {
+            start.arrive_and_wait();
+            EXPECT_TRUE(saveFile(path, text, options));
+        };
+        std::thread first(writer, longer);
+        std::thread second(writer, shorter);
+        first.join();
+        second.join();
+        const std::string text = readBytes(path);
+        ASSERT_TRUE(text == longer || text == shorter) << "round " << round;
+    }
 }
 
 TEST(ReplaceFile, WritersOfTheSameFileTakeTurns) {

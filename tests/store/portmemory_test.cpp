@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -99,18 +102,47 @@ TEST_F(PortMemoryTest, RemembersNameThenPosition) {
     EXPECT_EQ(restoredPortPosition(Ports, store), 2);
 }
 
-TEST_F(PortMemoryTest, AFailedNameLeavesThePositionUnwritten) {
-    const std::string before = storeWith("\"COM\"=\"ttyS0\"\n\"COMI\"=dword:00000000\n");
+TEST_F(PortMemoryTest, AStoreAnotherWriterKeepsLockedIsAKeyThatCannotBeOpened) {
+    const std::string before = storeWith("\"COM\"=\"ttyUSB0\"\n\"COMI\"=dword:00000001\n");
     writeBytes(path, before);
-    // The key opens, but the writers' lock cannot be taken.
-    std::filesystem::create_directory(path + ".lock");
-    try {
-        rememberPort("ttyUSB0", 1, store);
-        ADD_FAILURE() << "no error";
-    } catch (const AppError& error) {
-        EXPECT_STREQ(error.what(), "Failed to set data for 'COM'");
+    SettingsStore waiting(path, std::chrono::milliseconds(20));
+    {
+        const auto other = store.openKey(PortKeyPath, false);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(restoredPortPosition(Ports, waiting), 0);
+        rememberPort("ttyS0", 0, waiting);
+        EXPECT_EQ(readBytes(path), before);
     }
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(restoredPortPosition(Ports, waiting), 1);
+    rememberPort("ttyS0", 0, waiting);
+    EXPECT_EQ(restoredPortPosition(Ports, waiting), 0);
+    EXPECT_EQ(SettingsStore(path).openKeyReadOnly(PortKeyPath)->readString("COM"), "ttyS0");
+}
+
+TEST_F(PortMemoryTest, AChoiceIsRememberedInOneUpdate) {
+    // A writer alternates between two choices; every state the store passes
+    // through holds a name and a position that belong together.
+    const std::vector<std::string> ports = {"ttyS0", "ttyUSB0"};
+    rememberPort(ports[0], 0, store);
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        SettingsStore own(path);
+        for (int i = 1; i <= 100; ++i) {
+            rememberPort(ports[static_cast<std::size_t>(i % 2)], i % 2, own);
+        }
+        done = true;
+    });
+    int mixed = 0;
+    while (!done) {
+        const auto doc = RegistryDocument::parse(readBytes(path));
+        ASSERT_TRUE(doc.has_value());
+        const std::uint32_t position =
+            decodeValue(doc->findValue(PortKeyPath, "COMI")->data).number;
+        ASSERT_LT(position, 2u);
+        mixed += decodeValue(doc->findValue(PortKeyPath, "COM")->data).text != ports[position];
+    }
+    writer.join();
+    EXPECT_EQ(mixed, 0);
 }
 
 TEST_F(PortMemoryTest, AChoiceRememberedAfterAContinuedValueIsRestored) {

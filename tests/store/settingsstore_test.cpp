@@ -2,13 +2,17 @@
 
 #include "errorof.h"
 #include "tempfolder.h"
+#include "throwawayuser.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -44,10 +48,12 @@ protected:
 };
 
 TEST_F(SettingsStoreTest, CreatesTheKeyAndWritesTypedValuesInTheExportFormat) {
-    auto key = store.openKey(Kestrin, true);
-    ASSERT_NE(key, nullptr);
-    key->writeString("COM", "ttyUSB0");
-    key->writeInteger("COMI", 3);
+    {
+        auto key = store.openKey(Kestrin, true);
+        ASSERT_NE(key, nullptr);
+        key->writeString("COM", "ttyUSB0");
+        key->writeInteger("COMI", 3);
+    }
     EXPECT_EQ(readBytes(path), "Windows Registry Editor Version 5.00\n"
                                "\n"
                                "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n"
@@ -112,14 +118,15 @@ TEST_F(SettingsStoreTest, ReadsCheckTheType) {
 
 TEST_F(SettingsStoreTest, WritesKeepEveryOtherLine) {
     writeBytes(path, Foreign);
-    auto key = store.openKey(Kestrin, true);
-    ASSERT_NE(key, nullptr);
-    key->writeString("COM", "ttyUSB1");
-    key->writeInteger("COMI", 2);
-    EXPECT_TRUE(key->deleteValue("torn"));
-    EXPECT_FALSE(key->deleteValue("torn"));
-    auto added = store.openKey("HKEY_LOCAL_MACHINE\\Software\\New", true);
-    ASSERT_NE(added, nullptr);
+    {
+        auto key = store.openKey(Kestrin, true);
+        ASSERT_NE(key, nullptr);
+        key->writeString("COM", "ttyUSB1");
+        key->writeInteger("COMI", 2);
+        EXPECT_TRUE(key->deleteValue("torn"));
+        EXPECT_FALSE(key->deleteValue("torn"));
+    }
+    ASSERT_NE(store.openKey("HKEY_LOCAL_MACHINE\\Software\\New", true), nullptr);
 
     std::string expected = Foreign;
     expected.replace(expected.find("\"COM\"=\"ttyS0\""), 13, "\"COM\"=\"ttyUSB1\"");
@@ -169,12 +176,6 @@ TEST_F(SettingsStoreTest, KeysCannotBeOpenedWhereTheStoreCannotBeUsed) {
     EXPECT_EQ(SettingsStore(folder.file("none/registry.reg")).openKey(Kestrin, true), nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder.file("none")));
 
-    // A folder where the file should be.
-    std::filesystem::create_directory(path);
-    EXPECT_EQ(store.openKey(Kestrin, true), nullptr);
-    EXPECT_EQ(store.openKeyReadOnly(Kestrin), nullptr);
-    std::filesystem::remove(path);
-
     // A file of another format is never overwritten.
     const std::string other = "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n\"COM\"=\"ttyS0\"\n";
     writeBytes(path, other);
@@ -205,6 +206,10 @@ TEST_F(SettingsStoreTest, AFailedWriteLeavesTheStoreAsItWas) {
     std::filesystem::create_directory(path);
     EXPECT_EQ(errorOf([&] { key->writeString("COM", "ttyS1"); }), "Failed to set data for 'COM'");
     EXPECT_EQ(errorOf([&] { key->writeInteger("COMI", 1); }), "Failed to set data for 'COMI'");
+    EXPECT_EQ(errorOf([&] {
+                  key->writeValues({{"COM", encodeString("ttyS1")}, {"COMI", encodeDword(1)}});
+              }),
+              "Failed to set data for 'COM'");
     EXPECT_EQ(errorOf([&] { key->readString("COM"); }), "Failed to get data for 'COM'");
     std::filesystem::remove(path);
     std::filesystem::rename(folder.file("saved"), path);
@@ -243,6 +248,120 @@ TEST_F(SettingsStoreTest, TheLockFileTakesTheStoreModeWhateverTheUmask) {
     std::filesystem::permissions(path + ".lock", std::filesystem::perms::owner_read);
     store.openKey(Kestrin, true)->writeString("COM", "ttyS1");
     EXPECT_EQ(modeOf(path + ".lock"), std::filesystem::perms(0664));
+    // Only by its owner: another user's lock file keeps its mode.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((path + ".lock").c_str(), 65534, 65534), 0);
+        std::filesystem::permissions(path + ".lock", std::filesystem::perms::owner_read);
+        store.openKey(Kestrin, true)->writeString("COM", "ttyS2");
+        EXPECT_EQ(modeOf(path + ".lock"), std::filesystem::perms::owner_read);
+    }
+}
+
+// What a user of the shared folder may leave in place of the store or of its
+// lock: a link to a file only its owner may read, a FIFO, a folder.
+TEST(SharedStore, ALinkOrAnythingButAPlainFileIsRefusedAndNothingChangesThroughIt) {
+    enum class Kind { Link, Fifo, Folder };
+    for (const std::string ending : {"", ".lock"}) {
+        for (const Kind kind : {Kind::Link, Kind::Fifo, Kind::Folder}) {
+            TempFolder folder;
+            const std::string store = folder.file("registry.reg");
+            const std::string planted = store + ending;
+            const std::string target = folder.file("target");
+            const std::string text = "Windows Registry Editor Version 5.00\n";
+            writeBytes(target, text);
+            std::filesystem::permissions(target, std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_write);
+            int peer = -1; // holds the FIFO open, so that opening it cannot wait
+            std::string message =
+                planted + " is not a plain file; the settings store must be a plain file";
+            switch (kind) {
+            case Kind::Link:
+                std::filesystem::create_symlink(target, planted);
+                message = planted + " is a symbolic link; the settings store must be a plain file";
+                break;
+            case Kind::Fifo:
+                ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
+                peer = ::open(planted.c_str(), O_RDWR | O_NONBLOCK);
+                break;
+            case Kind::Folder:
+                std::filesystem::create_directory(planted);
+                break;
+            }
+            SettingsStore shared(store);
+            for (const bool create : {true, false}) {
+                EXPECT_EQ(errorOf([&] {
+                              auto key = shared.openKey(Kestrin, create);
+                              ASSERT_NE(key, nullptr);
+                              key->writeString("COM", "ttyS0");
+                          }),
+                          message);
+            }
+            EXPECT_EQ(shared.openKeyReadOnly(Kestrin), nullptr);
+            EXPECT_EQ(readBytes(target), text) << planted;
+            EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+                      std::filesystem::perms(0600))
+                << planted;
+            const std::vector<std::string> names =
+                ending.empty()
+                    ? std::vector<std::string>{"registry.reg", "registry.reg.lock", "target"}
+                    : std::vector<std::string>{"registry.reg.lock", "target"};
+            EXPECT_EQ(folder.names(), names) << planted;
+            EXPECT_EQ(std::filesystem::is_symlink(planted), kind == Kind::Link);
+            if (peer >= 0) {
+                ::close(peer);
+            }
+        }
+    }
+}
+
+// A folder shared by a group, with the sticky bit, as the package makes it.
+TEST(SharedStore, MembersOfTheGroupShareTheStoreThatOneOfThemMade) {
+    const ThrowawayUser maker("maker");
+    const ThrowawayUser member("member", maker.name());
+    if (!maker.uid() || !member.uid()) {
+        GTEST_SKIP() << "needs root to make users of its own";
+    }
+    TempFolder folder;
+    std::filesystem::permissions(folder.file(""), std::filesystem::perms(0755));
+    const std::string shared = folder.file("kestrin");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, maker.gid()), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 03775), 0);
+    const std::string path = shared + "/registry.reg";
+    // Writes the value as `user`, in a child of its own.
+    const auto writeAs = [&](const ThrowawayUser& user, const std::string& port) {
+        const std::string cache = folder.file(user.name());
+        std::filesystem::create_directory(cache);
+        EXPECT_EQ(::chown(cache.c_str(), *user.uid(), user.gid()), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            const bool written =
+                becomeUser(*user.uid()) &&
+                errorOf([&] {
+                    SettingsStore(path).openKey(Kestrin, true)->writeString("COM", port);
+                }) == "no error";
+            ::_exit(written ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(writeAs(maker, "ttyS0"));
+    EXPECT_TRUE(writeAs(member, "ttyUSB0"));
+    EXPECT_EQ(SettingsStore(path).openKeyReadOnly(Kestrin)->readString("COM"), "ttyUSB0");
+    EXPECT_TRUE(writeAs(maker, "ttyS1"));
+    EXPECT_EQ(SettingsStore(path).openKeyReadOnly(Kestrin)->readString("COM"), "ttyS1");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, *maker.uid());
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
 TEST_F(SettingsStoreTest, AValueContinuedOnTheLastLineEndsThere) {

@@ -126,9 +126,9 @@ TEST_F(PortWindowTest, AStoreThatCannotBeOpenedIsSilent) {
 
 TEST_F(PortWindowTest, ARememberedValueOfTheWrongTypeIsShownAtStart) {
     listInDeviceMap({pty.path()});
-    auto key = SettingsStore(registry).openKey(PortKeyPath, true);
-    key->writeInteger("COM", 1);
-    key->writeInteger("COMI", 1);
+    SettingsStore(registry)
+        .openKey(PortKeyPath, true)
+        ->writeValues({{"COM", encodeDword(1)}, {"COMI", encodeDword(1)}});
     auto window = makeWindow();
     EXPECT_EQ(errors, std::vector<std::string>{"Invalid data type for 'COM'"});
     EXPECT_EQ(window->portList()->currentIndex(), 0);

@@ -5,7 +5,8 @@
 #include "describe.h"
 #include "dialer.h"
 
-#include "store/settingsstore.h"
+#include "core/error.h"
+#include "store/devicemap.h"
 
 #include <cerrno>
 #include <chrono>
@@ -167,43 +168,43 @@ std::string missingFolderAdvice(const std::string& registry) {
            " is missing: reinstall the package, or run with --registry PATH";
 }
 
-// The entry in the device map, removed again when the program ends.
+// The entry in the device map, removed again when the program ends. A user
+// who may not write the store still gets a dialer, only not listed.
 class Registration {
 public:
     Registration(const std::string& registry, const std::string& port)
         : store_(registry), name_(std::string(ValuePrefix) + std::to_string(::getpid())) {
-        auto key = store_.openKey(DeviceMapKey, true);
-        if (!key) {
-            throw std::runtime_error("cannot open or create " + std::string(DeviceMapKey) + " in " +
-                                     registry + missingFolderAdvice(registry));
+        std::string failure =
+            "cannot open or create " + std::string(DeviceMapKey) + " in " + registry +
+            missingFolderAdvice(registry);
+        try {
+            listed_ = listPort(store_, name_, port);
+        } catch (const AppError& error) {
+            failure = error.what();
         }
-        removeStale(*key);
-        key->writeString(name_, port);
+        if (!listed_) {
+            std::fprintf(stderr, "tarvik-dialer-sim: %s; the port %s will not be listed\n",
+                         failure.c_str(), port.c_str());
+        }
     }
     ~Registration() {
-        if (auto key = store_.openKey(DeviceMapKey, false)) {
-            key->deleteValue(name_);
+        if (listed_) {
+            try {
+                unlistPort(store_, name_);
+            } catch (const AppError&) {
+                // The store was taken away meanwhile: nothing left to remove.
+            }
         }
     }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
 
-private:
-    // Entries of simulators that were killed without a chance to remove theirs.
-    static void removeStale(SettingsKey& key) {
-        for (const auto& [name, data] : key.stringValues()) {
-            if (name.rfind(ValuePrefix, 0) != 0) {
-                continue;
-            }
-            const long pid = std::strtol(name.c_str() + ValuePrefix.size(), nullptr, 10);
-            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-                key.deleteValue(name);
-            }
-        }
-    }
+    bool listed() const { return listed_; }
 
+private:
     SettingsStore store_;
     std::string name_;
+    bool listed_ = false;
 };
 
 void writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
@@ -269,8 +270,8 @@ public:
         }
         FILE* f = std::fopen(options_.timingsFile.c_str(), "w");
         if (f == nullptr) {
-            std::fprintf(stderr, "tarvik-dialer-sim: cannot write %s: %s\n", options_.timingsFile.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "tarvik-dialer-sim: cannot write %s: %s\n",
+                         options_.timingsFile.c_str(), std::strerror(errno));
             return;
         }
         auto ns = [](Clock::time_point t) {
@@ -366,7 +367,8 @@ int run(const Options& options) {
     const Registration registration(options.registry, line.path);
     Simulator simulator(options, line.master);
     simulator.saveMemory();
-    print("tarvik-dialer-sim: dialer on " + line.path + " (listed in " + options.registry + ")\n");
+    print("tarvik-dialer-sim: dialer on " + line.path +
+          (registration.listed() ? " (listed in " + options.registry + ")\n" : " (not listed)\n"));
 
     for (;;) {
         pollfd fds[2] = {{line.master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
