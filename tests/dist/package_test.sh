@@ -69,10 +69,14 @@ made_by_package "after the install"
 # installed simulated dialer, run as each of them, lists its port in it, and
 # the files it makes take the folder's group.
 dialout=$(getent group dialout | cut -d: -f3)
+# Each has a home of its own, where a write in place keeps its backup.
 dialer_as() {
-    local said
+    local said home
     said=$(mktemp)
-    setpriv --reuid="$1" --regid=nogroup --groups="$dialout" tarvik-dialer-sim > "$said" 2>&1 &
+    home=$(mktemp -d)
+    chown "$1" "$home"
+    setpriv --reuid="$1" --regid=nogroup --groups="$dialout" \
+        env -u XDG_CACHE_HOME HOME="$home" tarvik-dialer-sim > "$said" 2>&1 &
     dialer=$!
     for _ in $(seq 100); do
         grep -q 'dialer on' "$said" && break
@@ -85,7 +89,7 @@ dialer_as() {
     kill -TERM $dialer
     wait $dialer || fail "the simulated dialer of user $1 did not end cleanly"
     dialer=
-    rm -f "$said"
+    rm -rf "$said" "$home"
 }
 dialer_as nobody
 dialer_as 64999
