@@ -5,6 +5,7 @@
 #include "ui/mainwindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -58,6 +59,15 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         return runWindow(argc, argv, invocation);
+    }
+    if (drawsDocuments(invocation)) {
+        // Pages are laid out without a display, whatever the session has;
+        // the platform's remarks on the session (no runtime folder, say) are
+        // no concern of a command whose messages are its own.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        QGuiApplication application(argc, argv);
+        return runCommand(invocation);
     }
     QCoreApplication application(argc, argv);
     return runCommand(invocation);

@@ -13,25 +13,48 @@
 enum class ExitCode {
     Success = 0,
     FileError = 1, // the configuration file cannot be read, or the image not built
+    Different = 1, // diff: the dialers would receive different images
     Usage = 2,
     PortError = 3,       // the port cannot be opened
     TransferStopped = 4, // the dialer was not completely programmed
 };
 
-enum class Command { Window, Send, Check, Describe, Frames, Ports, Help, Version, UsageError };
+enum class Command {
+    Window,
+    Send,
+    Check,
+    Describe,
+    Frames,
+    Ports,
+    Sheet,
+    Diff,
+    Numbers,
+    Help,
+    Version,
+    UsageError
+};
 
 // What the command line asks for. Options that a command does not take are
 // refused while parsing, so each field is set only for the commands that use it.
 struct Invocation {
     Command command = Command::Window;
     QString file;        // the configuration file; empty for the window without one
+    QString otherFile;   // diff: the configuration compared with `file`
     QString port;        // send --port; empty for the remembered port
     QString logPath;     // send --log
+    QString sheetFolder; // send --sheet
     QString registry;    // --registry; empty for the build's settings store
     bool repeat = false; // send --repeat
     bool quiet = false;  // check -q: nothing said of a file that is fine
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock
+    QString output;                                    // sheet -o: a .pdf, a .html or "-"
+    QString note;                                      // sheet --note
+    bool letterPages = false;                          // sheet --page letter; A4 otherwise
+    bool storedValues = false;                         // diff --files
+    QString importPath;                                // numbers --import
+    QString list;                                      // numbers --list
+    bool skipBad = false;                              // numbers --skip-bad
     QString error;                                     // what is wrong with a UsageError
 };
 

@@ -1,11 +1,17 @@
 #include "commands.h"
 
 #include "configuration.h"
+#include "diffcommand.h"
+#include "numberscommand.h"
 #include "sendcommand.h"
 #include "terminal.h"
 
 #include "core/describe.h"
+#include "core/sendframe.h"
 #include "link/serialport/vacomm.h"
+#include "sheet/handoversheet.h"
+
+#include <QFileInfo>
 
 #include <vector>
 
@@ -46,6 +52,21 @@ void ports(const Invocation& invocation) {
     }
 }
 
+// The handover sheet of the image Send would write now.
+void sheet(const Invocation& invocation) {
+    HandoverSheet document(builtImage(invocation),
+                           {QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
+                            invocation.note});
+    if (invocation.output == QLatin1String("-")) {
+        writeOut(document.html().toStdString());
+    } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        document.writePdf(invocation.output,
+                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4);
+    } else {
+        writeDocumentFile(invocation.output, document.html().toUtf8());
+    }
+}
+
 ExitCode run(const Invocation& invocation) {
     switch (invocation.command) {
     case Command::Help:
@@ -69,6 +90,14 @@ ExitCode run(const Invocation& invocation) {
     case Command::Ports:
         ports(invocation);
         break;
+    case Command::Sheet:
+        sheet(invocation);
+        break;
+    case Command::Diff:
+        return diffCommand(invocation);
+    case Command::Numbers:
+        numbersCommand(invocation);
+        break;
     case Command::Window:
     case Command::UsageError:
         writeErr((invocation.error + "\n" + usageText()).toStdString());
@@ -78,6 +107,11 @@ ExitCode run(const Invocation& invocation) {
 }
 
 } // namespace
+
+bool drawsDocuments(const Invocation& invocation) {
+    return invocation.command == Command::Sheet ||
+           (invocation.command == Command::Send && !invocation.sheetFolder.isEmpty());
+}
 
 int runCommand(const Invocation& invocation) {
     try {

@@ -6,3 +6,7 @@
 // window's own start is the caller's) and gives the program's exit status.
 // Results go to standard output, messages and progress to standard error.
 int runCommand(const Invocation& invocation);
+
+// Whether the command lays out documents, which takes Qt's GUI module (on the
+// offscreen platform: no display is needed).
+bool drawsDocuments(const Invocation& invocation);

@@ -3,11 +3,8 @@
 #include "commandline.h"
 #include "terminal.h"
 
-#include "core/describe.h"
 #include "core/misreads.h"
 #include "store/configfile.h"
-
-#include <QCryptographicHash>
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
     const OpenedFile file = openConfiguration(fields_, path);
@@ -34,31 +31,4 @@ OpenedConfiguration checkedConfiguration(const Invocation& invocation) {
 
 void OpenedConfiguration::build(ImageTable& table, const Clock& clock) const {
     ImageBuilder(clock).fill(fields_, table);
-}
-
-std::vector<FrameBytes> framesOf(const ImageTable& table) {
-    std::vector<FrameBytes> frames;
-    SendFrame frame;
-    for (int n = ImageTable::First; n <= ImageTable::Last; ++n) {
-        frame.load(table.at(n));
-        frames.push_back(frame.bytes());
-    }
-    return frames;
-}
-
-std::string hexText(const FrameBytes& frame) {
-    std::string text;
-    for (const std::uint8_t byte : frame) {
-        text += twoHexDigits(byte);
-    }
-    return text;
-}
-
-std::string configurationDigest(const ImageTable& table) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const std::vector<FrameBytes> frames = framesOf(table);
-    for (auto frame = frames.begin(); frame + 1 != frames.end(); ++frame) {
-        hash.addData(QByteArrayView(frame->data(), static_cast<qsizetype>(frame->size())));
-    }
-    return hash.result().toHex().toStdString();
 }

@@ -5,10 +5,7 @@
 #include "core/memoryfields.h"
 #include "core/sendframe.h"
 
-#include <array>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 // A configuration file opened as the window's Open does, into fields that
 // start as a freshly started window's and run the same chain rules, so the
@@ -40,15 +37,3 @@ struct Invocation;
 // value, the command ends after all of them are said: a file or build error.
 OpenedConfiguration checkedConfiguration(const Invocation& invocation);
 
-using FrameBytes = std::array<std::uint8_t, SendFrame::Size>;
-
-// The 239 frames as Send writes them: in record order, assembled in one
-// buffer, so bytes a kind does not rewrite repeat the frame before.
-std::vector<FrameBytes> framesOf(const ImageTable& table);
-
-// 36 upper-case hexadecimal digits.
-std::string hexText(const FrameBytes& frame);
-
-// SHA-256, in hexadecimal, of the frames without the clock record's: the same
-// configuration gives the same digest whenever it is sent.
-std::string configurationDigest(const ImageTable& table);

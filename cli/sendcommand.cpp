@@ -8,9 +8,12 @@
 #include "unitlog.h"
 
 #include "link/serialport/vacomm.h"
+#include "sheet/digest.h"
+#include "sheet/handoversheet.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -86,6 +89,21 @@ bool nextUnitWanted(InterruptSignal& interrupt) {
     }
 }
 
+// The handover sheet of a programmed dialer, in `folder`, named after the
+// configuration file and the log's time ("alarm-20261220-143005.pdf"), with
+// "-2", "-3"... for a second unit in the same second.
+void writeUnitSheet(const QString& folder, const QString& file, const ImageTable& table,
+                    const QDateTime& time) {
+    const QString stem = QDir(folder).filePath(QFileInfo(file).completeBaseName() + '-' +
+                                               time.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString path = stem + QStringLiteral(".pdf");
+    for (int n = 2; QFileInfo::exists(path); ++n) {
+        path = stem + QStringLiteral("-%1.pdf").arg(n);
+    }
+    HandoverSheet(table, {QFileInfo(file).fileName(), time, QString()})
+        .writePdf(path, QPageSize::A4);
+}
+
 } // namespace
 
 void sendCommand(const Invocation& invocation) {
@@ -94,6 +112,9 @@ void sendCommand(const Invocation& invocation) {
     configuration.build(table, systemLocalTime);
     const std::unique_ptr<UnitLog> log =
         invocation.logPath.isEmpty() ? nullptr : std::make_unique<UnitLog>(invocation.logPath);
+    if (!invocation.sheetFolder.isEmpty() && !QFileInfo(invocation.sheetFolder).isDir()) {
+        throw AppError("Unable to write to " + QFile::encodeName(invocation.sheetFolder).toStdString());
+    }
 
     const std::string registry = settingsStorePath(invocation);
     TVaComm comm(registry);
@@ -111,9 +132,10 @@ void sendCommand(const Invocation& invocation) {
         ProgressReport progress(terminal, writeErr);
         TerminalTransfer transfer(comm, table, progress, interrupt, invocation.answerTimeout);
         const TransferOutcome outcome = transfer.run();
+        const QDateTime finished = QDateTime::currentDateTime();
         if (log) {
             try {
-                log->append({QDateTime::currentDateTime(), file, digest, resultWord(outcome.result),
+                log->append({finished, file, digest, resultWord(outcome.result),
                              outcome.recordReached, outcome.took.count()});
             } catch (const AppError& error) {
                 report(error.what()); // the dialer is programmed all the same
@@ -121,6 +143,13 @@ void sendCommand(const Invocation& invocation) {
         }
         if (outcome.result != TransferOutcome::Result::Programmed) {
             throw CommandFailure(ExitCode::TransferStopped, outcome.message);
+        }
+        if (!invocation.sheetFolder.isEmpty()) {
+            try {
+                writeUnitSheet(invocation.sheetFolder, file, table, finished);
+            } catch (const AppError& error) {
+                report(error.what()); // the dialer is programmed all the same
+            }
         }
         char took[64];
         std::snprintf(took, sizeof took, "Dialer programmed in %.1f s.\n", outcome.took.count());

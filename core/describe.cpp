@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,8 +18,9 @@ constexpr std::size_t LineWidth = 80;
 
 using Entries = std::vector<std::pair<int, std::string>>; // position, text
 
-// A text as the terminal shows it: line breaks and other control bytes
-// escaped, the bytes above 127 taken as Latin-1, as the window shows them.
+// A text as the dialer gets it, as the terminal shows it: only line breaks
+// and other control bytes escaped, the bytes above 127 taken as Latin-1, as
+// the window shows them.
 std::string printable(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -26,8 +29,6 @@ std::string printable(const std::string& text) {
             out += "\\r";
         } else if (c == '\n') {
             out += "\\n";
-        } else if (c == '"' || c == '\\') {
-            out += {'\\', c};
         } else if (byte < 0x20 || byte == 0x7F) {
             out += "\\x" + twoHexDigits(byte);
         } else if (byte >= 0x80) {
@@ -40,8 +41,9 @@ std::string printable(const std::string& text) {
     return out;
 }
 
-std::string quotedOrNone(const std::string& text) {
-    return text.empty() ? "none" : '"' + printable(text) + '"';
+// A text quoted; a blank one stays empty.
+std::string quoted(const std::string& text) {
+    return text.empty() ? "" : '"' + printable(text) + '"';
 }
 
 // A phone number or DTMF code: its count, then its characters.
@@ -105,18 +107,124 @@ private:
     const BlockLookup& blockAt_;
 };
 
-// "label: 1 +4219..., 3 +4219..." wrapped at the line width, or "label: none".
-std::string listLine(const std::string& indent, const std::string& label, const Entries& entries,
-                     const std::string& note = "") {
-    std::string out = indent + label + ":";
-    if (entries.empty()) {
-        return out + " none" + note + "\n";
+// A note where the counts record does not agree with the entries filled in.
+std::string countNote(const MemoryReader& memory, RecordFamily family, int number,
+                      const Entries& entries) {
+    const int counted = memory.count(family, number);
+    return counted == static_cast<int>(entries.size())
+               ? ""
+               : " (counted as " + std::to_string(counted) + ")";
+}
+
+DescribedLine numbersLine(const MemoryReader& memory, const std::string& label,
+                          const std::string& entryName, RecordFamily family, int number) {
+    const Entries entries = memory.numbers(family, number);
+    DescribedLine line{label, {}, true, {}, recordGroup(family, number).records, entryName,
+                       countNote(memory, family, number, entries)};
+    for (const auto& [position, text] : entries) {
+        line.entries.push_back({position, printable(text)});
+    }
+    return line;
+}
+
+DescribedLine valueLine(const std::string& label, std::vector<DescribedValue> values,
+                        const std::string& note = "") {
+    return {label, std::move(values), false, {}, 0, "", note};
+}
+
+DescribedSection describeInput(const MemoryReader& memory, int input) {
+    const int bit = 1 << (input - 1);
+    const bool normallyClosed = (memory.setting(settingspos::PolarityBits) & bit) != 0;
+    const bool deactivationSent = (memory.setting(settingspos::DeactivationTextFlags) & bit) != 0;
+    const std::string deactivation = memory.message(RecordFamily::DeactivationText, input);
+    std::string deactivationNote;
+    if (deactivationSent == deactivation.empty()) {
+        deactivationNote = deactivationSent ? " (marked as sent)" : " (marked as not sent)";
+    }
+
+    const std::string title = "Input " + std::to_string(input);
+    const std::string summary = normallyClosed ? "normally closed" : "normally open";
+    return {title,
+            title + ", " + summary,
+            summary,
+            {{"polarity", summary}},
+            {numbersLine(memory, "SMS to", "SMS position", RecordFamily::SmsNumbers, input),
+             valueLine("SMS on activation",
+                       {{"", quoted(memory.message(RecordFamily::ActivationText, input))}}),
+             valueLine("SMS on deactivation", {{"", quoted(deactivation)}}, deactivationNote),
+             numbersLine(memory, "Calls with sound message to", "call position",
+                         RecordFamily::SoundNumbers, input)}};
+}
+
+DescribedSection describeStatus(const MemoryReader& memory) {
+    const int days = memory.setting(settingspos::IntervalDays);
+    const int hour = memory.setting(settingspos::HourBcd); // two BCD digits
+    const std::string summary =
+        days == 0 ? "not sent (interval 0)"
+                  : (days == 1 ? std::string("every day") : "every " + std::to_string(days) + " days") +
+                        " at " + twoHexDigits(hour) + ":00";
+    return {"Status SMS",
+            "Status SMS: " + summary,
+            summary,
+            {{"interval", days == 0 ? "0 (not sent)" : std::to_string(days) + " days"},
+             {"hour", twoHexDigits(hour) + ":00"}},
+            {numbersLine(memory, "to", "position", RecordFamily::StatusNumbers, 0)}};
+}
+
+DescribedSection describeOutput(const MemoryReader& memory, int output) {
+    const int seconds = memory.setting(settingspos::RelayTime1 + output - 1);
+    const std::string title = "Output " + std::to_string(output);
+    return {title,
+            title,
+            "",
+            {},
+            {numbersLine(memory, "Switched by ringing from", "ringing position",
+                         RecordFamily::RingingNumbers, output),
+             valueLine("DTMF codes", {{"on", quoted(memory.code(RecordFamily::DtmfOn, output))},
+                                      {"off", quoted(memory.code(RecordFamily::DtmfOff, output))}}),
+             valueLine("SMS commands",
+                       {{"on", quoted(memory.message(RecordFamily::OutputOnText, output))},
+                        {"off", quoted(memory.message(RecordFamily::OutputOffText, output))}}),
+             valueLine("Relay time", {{"", seconds == 0 ? std::string("0 (permanent switching)")
+                                                        : std::to_string(seconds) + " s"}})}};
+}
+
+// The clock record's "24/03/03,09:05" as "2024-03-03 09:05"; any other text
+// quoted as it stands.
+std::string clockExample(const std::string& text) {
+    static constexpr std::string_view Form = "dd/dd/dd,dd:dd"; // d: a digit
+    const bool recordForm = std::ranges::equal(text, Form, [](char c, char form) {
+        return form == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == form;
+    });
+    if (!recordForm) {
+        return '"' + printable(text) + '"';
+    }
+    return "20" + text.substr(0, 2) + "-" + text.substr(3, 2) + "-" + text.substr(6, 2) + " " +
+           text.substr(9, 5);
+}
+
+DescribedSection describeClock(const MemoryReader& memory) {
+    const MemoryBlock block = memory.block(recordGroup(RecordFamily::Clock));
+    const std::string summary =
+        block[0] == 0
+            ? "not set"
+            : "set when sent, e.g. " +
+                  clockExample(std::string(block.begin(), block.begin() + ClockTextLength));
+    return {"Clock", "Clock: " + summary, summary, {{"", summary}}, {}};
+}
+
+// "  label: 1: +4219..., 3: +4219..." wrapped at the line width, or "  label: none".
+std::string listText(const DescribedLine& line) {
+    const std::string indent = "  ";
+    std::string out = indent + line.label + ":";
+    if (line.entries.empty()) {
+        return out + " none" + line.note + "\n";
     }
     std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string item = std::to_string(entries[i].first) + " " +
-                                 printable(entries[i].second) +
-                                 (i + 1 < entries.size() ? "," : note);
+    for (std::size_t i = 0; i < line.entries.size(); ++i) {
+        const std::string item = std::to_string(line.entries[i].position) + ": " +
+                                 line.entries[i].text +
+                                 (i + 1 < line.entries.size() ? "," : line.note);
         if (out.size() - lineStart + 1 + item.size() > LineWidth && i > 0) {
             out += "\n";
             lineStart = out.size();
@@ -127,78 +235,6 @@ std::string listLine(const std::string& indent, const std::string& label, const 
     return out + "\n";
 }
 
-// A note where the counts record does not agree with the entries filled in.
-std::string countNote(const MemoryReader& memory, RecordFamily family, int number,
-                      const Entries& entries) {
-    const int counted = memory.count(family, number);
-    return counted == static_cast<int>(entries.size())
-               ? ""
-               : " (counted as " + std::to_string(counted) + ")";
-}
-
-std::string numbersLine(const MemoryReader& memory, const std::string& label, RecordFamily family,
-                        int number) {
-    const Entries entries = memory.numbers(family, number);
-    return listLine("  ", label, entries, countNote(memory, family, number, entries));
-}
-
-std::string describeInput(const MemoryReader& memory, int input) {
-    const int bit = 1 << (input - 1);
-    const bool normallyClosed = (memory.setting(settingspos::PolarityBits) & bit) != 0;
-    const bool deactivationSent = (memory.setting(settingspos::DeactivationTextFlags) & bit) != 0;
-    const std::string deactivation = memory.message(RecordFamily::DeactivationText, input);
-    std::string deactivationNote;
-    if (deactivationSent == deactivation.empty()) {
-        deactivationNote = deactivationSent ? " (marked as sent)" : " (marked as not sent)";
-    }
-
-    std::string out = "Input " + std::to_string(input) + ", normally " +
-                      (normallyClosed ? "closed" : "open") + "\n";
-    out += numbersLine(memory, "SMS to", RecordFamily::SmsNumbers, input);
-    out += "  SMS on activation: " +
-           quotedOrNone(memory.message(RecordFamily::ActivationText, input)) + "\n";
-    out += "  SMS on deactivation: " + quotedOrNone(deactivation) + deactivationNote + "\n";
-    out += numbersLine(memory, "Calls with sound message to", RecordFamily::SoundNumbers, input);
-    return out;
-}
-
-std::string describeStatus(const MemoryReader& memory) {
-    const int days = memory.setting(settingspos::IntervalDays);
-    const int hour = memory.setting(settingspos::HourBcd); // two BCD digits
-    std::string out = "Status SMS: ";
-    if (days == 0) {
-        out += "not sent (interval 0)\n";
-    } else {
-        out += (days == 1 ? std::string("every day") : "every " + std::to_string(days) + " days") +
-               " at " + twoHexDigits(hour) + ":00\n";
-    }
-    return out + numbersLine(memory, "to", RecordFamily::StatusNumbers, 0);
-}
-
-std::string describeOutput(const MemoryReader& memory, int output) {
-    const int seconds = memory.setting(settingspos::RelayTime1 + output - 1);
-    std::string out = "Output " + std::to_string(output) + "\n";
-    out += numbersLine(memory, "Switched by ringing from", RecordFamily::RingingNumbers, output);
-    out += "  DTMF codes: on " + quotedOrNone(memory.code(RecordFamily::DtmfOn, output)) +
-           ", off " + quotedOrNone(memory.code(RecordFamily::DtmfOff, output)) + "\n";
-    out += "  SMS commands: on " +
-           quotedOrNone(memory.message(RecordFamily::OutputOnText, output)) + ", off " +
-           quotedOrNone(memory.message(RecordFamily::OutputOffText, output)) + "\n";
-    out +=
-        "  Relay time: " +
-        (seconds == 0 ? std::string("0 (permanent switching)") : std::to_string(seconds) + " s") +
-        "\n";
-    return out;
-}
-
-std::string describeClock(const MemoryReader& memory) {
-    const MemoryBlock block = memory.block(recordGroup(RecordFamily::Clock));
-    if (block[0] == 0) {
-        return "Clock: not set\n";
-    }
-    return "Clock set to " +
-           printable(std::string(block.begin(), block.begin() + ClockTextLength)) + "\n";
-}
 
 } // namespace
 
@@ -208,20 +244,54 @@ std::string twoHexDigits(int byte) {
     return text;
 }
 
-std::string describeMemory(const BlockLookup& blockAt) {
-    const MemoryReader memory(blockAt);
+std::string orNone(const std::string& text) {
+    return text.empty() ? "none" : text;
+}
+
+std::string valuesText(const DescribedLine& line) {
     std::string out;
+    for (const DescribedValue& value : line.values) {
+        out += (out.empty() ? "" : ", ") + (value.name.empty() ? "" : value.name + " ") +
+               orNone(value.text);
+    }
+    return out;
+}
+
+Description describedMemory(const BlockLookup& blockAt) {
+    const MemoryReader memory(blockAt);
+    Description description;
     for (int input = 1; input <= 2; ++input) {
-        out += describeInput(memory, input);
+        description.push_back(describeInput(memory, input));
     }
-    out += describeStatus(memory);
+    description.push_back(describeStatus(memory));
     for (int output = 1; output <= 2; ++output) {
-        out += describeOutput(memory, output);
+        description.push_back(describeOutput(memory, output));
     }
-    return out + describeClock(memory);
+    description.push_back(describeClock(memory));
+    return description;
+}
+
+std::string describeText(const Description& description) {
+    std::string out;
+    for (const DescribedSection& section : description) {
+        out += section.heading + "\n";
+        for (const DescribedLine& line : section.lines) {
+            out += line.isList ? listText(line)
+                               : "  " + line.label + ": " + valuesText(line) + line.note + "\n";
+        }
+    }
+    return out;
+}
+
+std::string describeMemory(const BlockLookup& blockAt) {
+    return describeText(describedMemory(blockAt));
 }
 
 std::string describeImage(const ImageTable& table) {
+    return describeText(describedImage(table));
+}
+
+Description describedImage(const ImageTable& table) {
     using Block = std::array<std::uint8_t, MemoryBlock::extent>;
     std::map<BlockAddress, Block> memory;
     SendFrame frame;
@@ -231,7 +301,7 @@ std::string describeImage(const ImageTable& table) {
         std::copy_n(frame.bytes().begin() + SendFrame::PayloadOffset, block.size(), block.begin());
     }
     static constexpr Block Unwritten{};
-    return describeMemory([&memory](BlockAddress address) {
+    return describedMemory([&memory](BlockAddress address) {
         const auto it = memory.find(address);
         return MemoryBlock(it == memory.end() ? Unwritten : it->second);
     });

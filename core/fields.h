@@ -14,6 +14,11 @@ enum class FieldKind { PhoneNumber, DtmfCode, SmsText, Choice, RelayTime, Polari
 enum class FieldGroup { Input, StatusSms, Output, Link };
 
 constexpr int PhoneNumberLimit = 14;
+// The printable characters a phone number or DTMF code field admits: "+" and
+// the digits.
+constexpr bool isNumberCharacter(int code) {
+    return code == '+' || (code >= '0' && code <= '9');
+}
 constexpr int DtmfCodeLimit = 14;
 constexpr int SmsTextLimit = 127;
 constexpr int RelayTimeChars = 3;

@@ -1,5 +1,7 @@
 #include "sendframe.h"
 
+#include "describe.h"
+
 #include <algorithm>
 
 int SendFrame::load(const ImageRecord& record) {
@@ -28,4 +30,22 @@ int SendFrame::load(const ImageRecord& record) {
         return 16;
     }
     return 16;
+}
+
+std::vector<FrameBytes> framesOf(const ImageTable& table) {
+    std::vector<FrameBytes> frames;
+    SendFrame frame;
+    for (int n = ImageTable::First; n <= ImageTable::Last; ++n) {
+        frame.load(table.at(n));
+        frames.push_back(frame.bytes());
+    }
+    return frames;
+}
+
+std::string hexText(const FrameBytes& frame) {
+    std::string text;
+    for (const std::uint8_t byte : frame) {
+        text += twoHexDigits(byte);
+    }
+    return text;
 }

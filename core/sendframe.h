@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The 18-byte frame that carries one record to the dialer: the block address
 // high byte first, then 16 payload bytes. One buffer serves every frame of a
@@ -25,3 +27,12 @@ public:
 private:
     std::array<std::uint8_t, Size> bytes_{};
 };
+
+using FrameBytes = std::array<std::uint8_t, SendFrame::Size>;
+
+// The 239 frames as Send writes them: in record order, assembled in one
+// buffer, so bytes a kind does not rewrite repeat the frame before.
+std::vector<FrameBytes> framesOf(const ImageTable& table);
+
+// 36 upper-case hexadecimal digits.
+std::string hexText(const FrameBytes& frame);

@@ -31,6 +31,7 @@ std::optional<std::string> ConfigurationDialogs::choose(bool save, QString& last
         return std::nullopt;
     }
     last = *chosen;
+    lastChosen_ = last;
     return QFile::encodeName(last).toStdString();
 }
 

@@ -30,6 +30,8 @@ public:
     // The full path chosen, in the file system's encoding; nothing on cancel.
     std::optional<std::string> chooseSaveName();
     std::optional<std::string> chooseOpenName();
+    // The name last accepted in either dialog: the configuration the window holds.
+    const QString& lastChosen() const { return lastChosen_; }
 
 private:
     std::optional<std::string> choose(bool save, QString& last);
@@ -37,6 +39,7 @@ private:
     QPointer<QWidget> parent_;
     QString lastSave_;
     QString lastOpen_;
+    QString lastChosen_;
     Runner runner_ = runModally;
 };
 

@@ -13,8 +13,9 @@ case "${1:-}" in
 --test)
     # GoogleTest; the validators of the installed menu entry and metainfo;
     # what the Debian package is built (dependencies through dpkg-shlibdeps,
-    # which takes the programs that file(1) finds) and checked with.
-    packages+=(libgtest-dev appstream dpkg-dev file lintian)
+    # which takes the programs that file(1) finds) and checked with; pdftotext,
+    # which the printed sheet is read back with.
+    packages+=(libgtest-dev appstream dpkg-dev file lintian poppler-utils)
     ;;
 *)
     echo "usage: $0 [--test]" >&2

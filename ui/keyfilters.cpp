@@ -1,5 +1,7 @@
 #include "keyfilters.h"
 
+#include "core/fields.h"
+
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -68,7 +70,7 @@ bool isAltCharacter(const QKeyEvent& event) {
 }
 
 bool onlyNumbers(int code) {
-    return code < 32 || code == '+' || (code >= '0' && code <= '9');
+    return code < 32 || isNumberCharacter(code);
 }
 
 bool onlyText(int code) {

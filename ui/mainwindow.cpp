@@ -6,6 +6,7 @@
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
+#include "ui/sheetshortcuts.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 
@@ -82,6 +83,9 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
     connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
+    sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
+        ImageBuilder(options_.clock).fill(*fields_, table);
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+class SheetShortcuts;
+
 #include <memory>
 
 class FieldAccess;
@@ -58,6 +60,8 @@ public:
     void btnUlozitClick();
     void btnOtvoritClick();
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
+    // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
+    SheetShortcuts& sheetShortcuts() { return *sheets_; }
 
     FieldAccess& fields();
     ImageTable& imageTable() { return table_; }
@@ -81,4 +85,5 @@ private:
     WindowControls controls_;
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
+    SheetShortcuts* sheets_ = nullptr; // a child of the window
 };

@@ -7,21 +7,26 @@
 #include "fullconfiguration.h"
 
 #include "cli/configuration.h"
+#include "core/sendframe.h"
+#include "sheet/digest.h"
 #include "cli/unitlog.h"
 #include "core/describe.h"
 #include "core/fields.h"
 #include "core/memoryfields.h"
 #include "store/configfile.h"
 #include "store/inifile.h"
+#include "store/numberlist.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 #include "ui/mainwindow.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -420,11 +425,11 @@ TEST_F(Commands, DescribeSaysWhatTheImageTellsTheDialer) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const char* line : {
              "Input 1, normally open\n"
-             "  SMS to: 1 +421905111222\n"
+             "  SMS to: 1: +421905111222\n"
              "  SMS on activation: \"Door open on input 1, please check the house.\"\n"
              "  SMS on deactivation: \"Door closed again.\"\n",
              "Input 2, normally closed\n"
-             "  SMS to: 1 0911222333\n"
+             "  SMS to: 1: 0911222333\n"
              "  SMS on activation: \"Smoke!\"\n"
              "  SMS on deactivation: none\n",
              "Status SMS: every 3 days at 17:00\n",
@@ -434,10 +439,10 @@ TEST_F(Commands, DescribeSaysWhatTheImageTellsTheDialer) {
     }
     // The window's image says the same, up to the clock it was built at.
     const QString window = QString::fromStdString(describeImage(windowImage(file)));
-    const qsizetype clock = window.lastIndexOf("Clock set to ");
+    const qsizetype clock = window.lastIndexOf("Clock: set when sent, e.g. ");
     ASSERT_GT(clock, 0);
     EXPECT_EQ(run.out.left(clock), window.left(clock));
-    EXPECT_TRUE(QRegularExpression("^Clock set to \\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d\\n$")
+    EXPECT_TRUE(QRegularExpression("^Clock: set when sent, e.g. 20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d\\n$")
                     .match(run.out.mid(clock))
                     .hasMatch())
         << run.out.mid(clock).toStdString();
@@ -457,7 +462,8 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     const Finished help = runProgrammer({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage:\n"));
-    for (const char* command : {"send", "check", "describe", "frames", "ports"}) {
+    for (const char* command :
+         {"send", "check", "describe", "frames", "ports", "sheet", "diff", "numbers"}) {
         EXPECT_TRUE(help.out.contains(QString("tarvik-programmer ") + command)) << command;
     }
 
@@ -477,6 +483,456 @@ TEST_F(Commands, WindowWithoutADisplaySaysWhatWorksWithoutOne) {
                   "tarvik-programmer: the window needs a graphical session; check, describe, "
                   "frames, ports and send work without one (see --help).\n");
     }
+}
+
+// The sheet's HTML read back: per section (by its title, "Input 1"), the
+// values under each label and each list's entries by position.
+struct SheetText {
+    QString heading; // the page's title
+    std::map<QString, std::map<QString, QString>> values;
+    std::map<QString, std::map<QString, std::map<int, QString>>> lists;
+    std::map<QString, std::map<QString, QString>> listHeads; // "3 of 64"
+};
+
+SheetText readSheet(const QString& html) {
+    SheetText sheet;
+    QXmlStreamReader xml(html);
+    QString section;
+    QString list; // the list whose rows follow
+    QStringList cells;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto name = xml.name();
+            if (name == QLatin1String("h1")) {
+                sheet.heading = xml.readElementText();
+            } else if (name == QLatin1String("h2")) {
+                section = xml.readElementText().section(QRegularExpression("[,:]"), 0, 0);
+                list.clear();
+            } else if (name == QLatin1String("h3")) {
+                const QString head = xml.readElementText();
+                list = head.section(": ", 0, 0);
+                sheet.listHeads[section][list] = head.section(": ", 1);
+                sheet.lists[section][list];
+            } else if (name == QLatin1String("tr")) {
+                cells.clear();
+            } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
+                cells << xml.readElementText();
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("tr") && cells.size() == 2) {
+            bool number = false;
+            const int position = cells[0].toInt(&number);
+            if (number && !list.isEmpty()) {
+                sheet.lists[section][list][position] = cells[1];
+            } else if (cells[0] != QLatin1String("Position")) {
+                sheet.values[section][cells[0]] = cells[1];
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("table")) {
+            list.clear();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return sheet;
+}
+
+// Where the sheet shows a field's value: its section, its label, and for a
+// value line the words it stands in ("on \"...\"").
+struct Place {
+    std::string_view prefix;
+    const char* section; // followed by the field's number, where it has one
+    const char* label;
+    const char* word; // nullptr for a list; "" for a value alone
+};
+
+const Place Places[] = {
+    {prefix::SmsNumbers, "Input", "SMS to", nullptr},
+    {prefix::SoundNumbers, "Input", "Calls with sound message to", nullptr},
+    {prefix::StatusNumbers, "Status SMS", "to", nullptr},
+    {prefix::RingingNumbers, "Output", "Switched by ringing from", nullptr},
+    {prefix::ActivationText, "Input", "SMS on activation", ""},
+    {prefix::DeactivationText, "Input", "SMS on deactivation", ""},
+    {prefix::OutputOnText, "Output", "SMS commands", "on "},
+    {prefix::OutputOffText, "Output", "SMS commands", "off "},
+    {prefix::DtmfOn, "Output", "DTMF codes", "on "},
+    {prefix::DtmfOff, "Output", "DTMF codes", "off "},
+};
+
+// Every value the fields hold, in the place the sheet gives it.
+void expectEveryValueInPlace(const SheetText& sheet, const MemoryFields& fields) {
+    for (const Field& field : fieldCatalogue()) {
+        const std::string text = fields.text(field.name);
+        const auto place = std::ranges::find_if(
+            Places, [&](const Place& p) { return fieldName(p.prefix, field.number, field.position) == field.name; });
+        if (text.empty() || place == std::end(Places) || field.kind == FieldKind::Choice ||
+            !fields.isUsable(field.name)) {
+            continue;
+        }
+        const QString section =
+            field.number == 0 ? place->section : place->section + QString(" %1").arg(field.number);
+        const QString value = QString::fromStdString(text);
+        if (place->word == nullptr) {
+            EXPECT_EQ(sheet.lists.at(section).at(place->label).at(field.position), value)
+                << field.name;
+        } else {
+            EXPECT_TRUE(sheet.values.at(section).at(place->label).contains(
+                place->word + ('"' + value + '"')))
+                << field.name;
+        }
+    }
+    for (int output = 1; output <= 2; ++output) {
+        const std::string seconds = fields.text(fieldName(prefix::RelayTime, output));
+        EXPECT_TRUE(sheet.values.at(QString("Output %1").arg(output))
+                        .at("Relay time")
+                        .startsWith(QString::fromStdString(seconds)));
+    }
+}
+
+QString pdfText(const QString& path) {
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {path, "-"});
+    EXPECT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext did not end";
+    EXPECT_EQ(pdftotext.exitCode(), 0) << pdftotext.readAllStandardError().toStdString();
+    // Without the page numbers, which stand between the parts of a text that
+    // a page break divides.
+    return QString::fromUtf8(pdftotext.readAllStandardOutput())
+        .remove(QRegularExpression("\\n\\d+\\n+\\f"));
+}
+
+QString withoutBlanks(QString text) {
+    return text.remove(QRegularExpression("\\s"));
+}
+
+TEST_F(Commands, SheetHoldsEveryValueInItsPlaceAndTheLogsDigest) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> cleared; // fields emptied after every field is filled
+        bool empty;
+    };
+    const Case cases[] = {
+        {"full", {}, false},
+        {"gapped", {"editTCV1_4", "editPZS2_1", "editTCZSSMS_2", "editPOV1_23", "memoSMSZAP2"},
+         false},
+        {"empty", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFields written;
+        if (!c.empty) {
+            fillEveryField(written);
+        }
+        for (const std::string& name : c.cleared) {
+            written.setText(name, "");
+        }
+        const QString file = folder.filePath(QString(c.name) + ".kst");
+        saveConfiguration(written, file.toStdString());
+        MemoryFields opened;
+        openConfiguration(opened, file.toStdString());
+        const QString digest = QString::fromStdString(configurationDigest(windowImage(file)));
+
+        const Finished html = runProgrammer({"sheet", file, "-o", "-", "--note", "Hotel <Tatra>"});
+        ASSERT_EQ(html.exitCode, 0) << html.err.toStdString();
+        EXPECT_TRUE(html.out.startsWith("<!DOCTYPE html>\n"));
+        EXPECT_FALSE(html.out.contains("<script") || html.out.contains("src=") ||
+                     html.out.contains("href="));
+        const SheetText sheet = readSheet(html.out);
+        EXPECT_EQ(sheet.heading, "Tarvik dialer configuration");
+        EXPECT_TRUE(html.out.contains("<p class=\"note\">Hotel &lt;Tatra&gt;</p>"));
+        EXPECT_EQ(sheet.values.at("").at("SHA-256"), digest);
+        EXPECT_EQ(sheet.values.at("").at("File"), QString(c.name) + ".kst");
+        expectEveryValueInPlace(sheet, opened);
+        const QString ringing = sheet.listHeads.at("Output 1").at("Switched by ringing from");
+        EXPECT_EQ(ringing, QString("%1 of 64")
+                               .arg(sheet.lists.at("Output 1").at("Switched by ringing from").size()));
+        if (c.empty) {
+            EXPECT_EQ(sheet.values.at("Input 1").at("SMS on activation"), "none");
+            EXPECT_EQ(sheet.values.at("Output 2").at("DTMF codes"), "on none, off none");
+        }
+
+        const QString pdf = folder.filePath(QString(c.name) + ".pdf");
+        const Finished written_ = runProgrammer({"sheet", file, "-o", pdf});
+        ASSERT_EQ(written_.exitCode, 0) << written_.err.toStdString();
+        QFile pdfFile(pdf);
+        ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdfFile.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF-1."));
+        EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+        const QString text = withoutBlanks(pdfText(pdf));
+        EXPECT_TRUE(text.contains(digest));
+        for (const auto& [section, lists] : sheet.lists) {
+            for (const auto& [label, entries] : lists) {
+                for (const auto& [position, number] : entries) {
+                    EXPECT_TRUE(text.contains(number)) << number.toStdString();
+                }
+            }
+        }
+        for (const auto& [section, values] : sheet.values) {
+            for (const auto& [label, value] : values) {
+                if (label != "Date") {
+                    EXPECT_TRUE(text.contains(withoutBlanks(value))) << value.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Commands, SheetPagesAndRefusals) {
+    const QString file = DataFolder + "/small.kst";
+    const QString letter = folder.filePath("letter.pdf");
+    ASSERT_EQ(runProgrammer({"sheet", file, "-o", letter, "--page", "letter"}).exitCode, 0);
+    QProcess pdfinfo;
+    pdfinfo.start("pdfinfo", {letter});
+    ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+    EXPECT_TRUE(pdfinfo.readAllStandardOutput().contains("612 x 792 pts (letter)"));
+
+    const QString html = folder.filePath("sheet.html");
+    ASSERT_EQ(runProgrammer({"sheet", file, "--output", html}).exitCode, 0);
+    QFile written(html);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(readSheet(QString::fromUtf8(written.readAll())).values.contains("Input 1"));
+
+    const Finished noOutput = runProgrammer({"sheet", file});
+    EXPECT_EQ(noOutput.exitCode, 2);
+    EXPECT_TRUE(noOutput.err.startsWith("'sheet' needs -o OUT.pdf, -o OUT.html or -o - (HTML).\n"));
+    const Finished badPage = runProgrammer({"sheet", file, "-o", "-", "--page", "a5"});
+    EXPECT_EQ(badPage.exitCode, 2);
+    const QString unwritable = folder.filePath("missing/sheet.pdf");
+    const Finished missingFolder = runProgrammer({"sheet", file, "-o", unwritable});
+    EXPECT_EQ(missingFolder.exitCode, 1);
+    EXPECT_EQ(missingFolder.err, "Unable to write to " + unwritable + ".\n");
+    const Finished refused = runProgrammer({"sheet", DataFolder + "/relay300.kst", "-o", "-"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+const QByteArray SmallConfiguration = "[TCV]\r\neditTCV1_1=+421905111222\r\neditTCV2_1=0911222333\r\n"
+                                      "[SMSV]\r\nmemoSMSV2=Alarm\r\n"
+                                      "[POV]\r\neditPOV1_1=1234\r\neditPOV1_2=0905000311\r\n"
+                                      "[TCZSSMS]\r\ncomboTCZSSMS_IZ=7\r\ncomboTCZSSMS_CZ=9\r\n"
+                                      "[CASRELE1]\r\nSpinCASRELE1=5\r\n"
+                                      "[CASRELE2]\r\nSpinCASRELE2=0\r\n";
+
+TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
+    struct Case {
+        const char* name;
+        QByteArray other;
+        int exitCode;
+        QString out;
+        QString stored; // with --files
+    };
+    const Case cases[] = {
+        {"the same values in another layout",
+         "[CASRELE2]\nSpinCASRELE2=0\n[casrele1]\nspincasrele1 = 5\n[TCZSSMS]\ncomboTCZSSMS_CZ=9\ncomboTCZSSMS_IZ=7\n"
+         "[POV]\neditPOV1_2=\"0905000311\"\neditPOV1_1=1234\n[SMSV]\nmemoSMSV2=Alarm\n"
+         "[TCV]\neditTCV2_1=0911222333\neditTCV1_1=+421905111222\n",
+         0, "", ""},
+        {"one number changed",
+         QByteArray(SmallConfiguration).replace("0905000311", "0905000312"), 1,
+         "Output 1, ringing position 2: 0905000311 → 0905000312\n",
+         "editPOV1_2: 0905000311 → 0905000312\n"},
+        {"a gap that hides a number",
+         QByteArray(SmallConfiguration).replace("editPOV1_1=1234", "editPOV1_1="), 1,
+         "Output 1, ringing position 1: 1234 → (none)\n"
+         "Output 1, ringing position 2: 0905000311 → (none)\n",
+         "editPOV1_1: 1234 → (none)\n"},
+        {"a text changed", QByteArray(SmallConfiguration).replace("=Alarm", "="), 1,
+         "Input 2, SMS on activation: \"Alarm\" → (none)\n", "memoSMSV2: Alarm → (none)\n"},
+        {"an index changed",
+         QByteArray(SmallConfiguration)
+             .replace("IZ=7", "IZ=8")
+             .replace("SpinCASRELE1=5", "SpinCASRELE1=7"),
+         1, "Status SMS interval: 7 → 14 days\nOutput 1, Relay time: 5 → 7 s\n",
+         "comboTCZSSMS_IZ: 7 → 8\nSpinCASRELE1: 5 → 7\n"},
+    };
+    const QString base = writeFile(folder.filePath("a.kst"), SmallConfiguration);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString other = writeFile(folder.filePath("b.kst"), c.other);
+        const Finished run = runProgrammer({"diff", base, other});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.out);
+        const Finished stored = runProgrammer({"diff", base, other, "--files"});
+        EXPECT_EQ(stored.exitCode, c.stored.isEmpty() ? 0 : 1);
+        EXPECT_EQ(stored.out, c.stored);
+    }
+
+    const QString missing = folder.filePath("missing.kst");
+    const Finished unreadable = runProgrammer({"diff", base, missing});
+    EXPECT_EQ(unreadable.exitCode, 2);
+    EXPECT_EQ(unreadable.err, "Unable to read " + missing + ".\n");
+    const Finished unbuilt = runProgrammer({"diff", base, DataFolder + "/relay300.kst"});
+    EXPECT_EQ(unbuilt.exitCode, 2);
+    const Finished oneFile = runProgrammer({"diff", base});
+    EXPECT_EQ(oneFile.exitCode, 2);
+    EXPECT_TRUE(oneFile.err.startsWith("'diff' needs two configuration files.\n"));
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+TEST_F(Commands, NumbersExportedAndImportedGiveTheSameSave) {
+    const QString file = writeFullConfiguration();
+    const Finished exported = runProgrammer({"numbers", file});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QStringList rows = exported.out.split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(rows.first(), "list,position,number");
+    EXPECT_EQ(rows.size(), 1 + 168);
+    EXPECT_EQ(rows[1], "input1-sms,1,+4219100000001");
+    const QString csv = writeFile(folder.filePath("numbers.csv"), exported.out.toUtf8());
+
+    MemoryFields opened;
+    openConfiguration(opened, file.toStdString());
+    const QString saved = folder.filePath("saved.kst");
+    saveConfiguration(opened, saved.toStdString());
+    // Each list put back from the export into a configuration without numbers.
+    QString current = writeFile(folder.filePath("stripped.kst"), contentOf(saved));
+    MemoryFields stripped;
+    openConfiguration(stripped, current.toStdString());
+    for (const NamedNumberList& list : namedNumberLists()) {
+        replaceNumbers(stripped, list, {});
+    }
+    saveConfiguration(stripped, current.toStdString());
+    for (const NamedNumberList& list : namedNumberLists()) {
+        const Finished imported = runProgrammer(
+            {"numbers", current, "--import", csv, "--list", QString::fromStdString(list.name)});
+        ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    }
+    // Emptying the first numbers emptied the texts tied to them; they come
+    // back from the saved file.
+    MemoryFields restored;
+    openConfiguration(restored, current.toStdString());
+    for (const NumberChain& chain : numberChains()) {
+        for (const std::string& text : chain.tiedTexts) {
+            restored.setText(text, opened.text(text));
+        }
+    }
+    const QString again = folder.filePath("again.kst");
+    saveConfiguration(restored, again.toStdString());
+    EXPECT_EQ(contentOf(again), contentOf(saved));
+}
+
+TEST_F(Commands, NumbersTakeWhatSpreadsheetsWrite) {
+    struct Case {
+        const char* name;
+        QByteArray csv;
+        QStringList numbers; // output1-ring afterwards
+    };
+    const Case cases[] = {
+        {"one column, LF", "0905000311\n0905000312\n", {"0905000311", "0905000312"}},
+        {"a header, CR LF, a UTF-8 mark", "\xEF\xBB\xBFnumber\r\n+421905000311\r\n",
+         {"+421905000311"}},
+        {"semicolons and quotes", "Name;Phone\r\n\"Novak; Jan\";\"+421 905 000 311\"\r\n",
+         {"+421905000311"}},
+        {"what people type", "0905-000-311\n(0905) 000311\n\n  0905 000 313  \n",
+         {"0905000311", "0905000311", "0905000313"}},
+        {"this programmer's own columns", "list,position,number\r\ninput1-sms,1,111\r\n"
+                                          "output1-ring,1,222\r\noutput1-ring,2,333\r\n",
+         {"222", "333"}},
+        {"no rows", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString kst = writeFile(folder.filePath("a.kst"), SmallConfiguration);
+        const QString csv = writeFile(folder.filePath("list.csv"), c.csv);
+        const Finished run = runProgrammer({"numbers", kst, "--import", csv});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        MemoryFields fields;
+        openConfiguration(fields, kst.toStdString());
+        QStringList numbers;
+        for (int n = 1; n <= 64 && !fields.text(fieldName(prefix::RingingNumbers, 1, n)).empty();
+             ++n) {
+            numbers << QString::fromStdString(fields.text(fieldName(prefix::RingingNumbers, 1, n)));
+        }
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(fields.text("editTCV1_1"), "+421905111222"); // other lists stay
+    }
+}
+
+TEST_F(Commands, NumbersThatCannotBeTakenAreRefused) {
+    const QString kst = writeFile(folder.filePath("a.kst"), SmallConfiguration);
+    const QString csv = writeFile(folder.filePath("list.csv"),
+                                  "0905000311\n0905x\n09+05\n+4219050003111234\n0905000312\n");
+    const Finished refused = runProgrammer({"numbers", kst, "--import", csv});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              csv + ", line 2: '0905x' holds a character a phone number cannot hold.\n" + csv +
+                  ", line 3: '09+05' has a + that is not its first character.\n" + csv +
+                  ", line 4: '+4219050003111234' is longer than the 14 characters a phone "
+                  "number may have.\n"
+                  "Nothing written: 3 rows cannot be taken (--skip-bad leaves them out)\n");
+    EXPECT_EQ(contentOf(kst), SmallConfiguration);
+
+    const QString out = folder.filePath("out.kst");
+    const Finished skipped = runProgrammer({"numbers", kst, "--import", csv, "--skip-bad", "-o", out});
+    EXPECT_EQ(skipped.exitCode, 0);
+    EXPECT_EQ(contentOf(kst), SmallConfiguration);
+    MemoryFields fields;
+    openConfiguration(fields, out.toStdString());
+    EXPECT_EQ(fields.text("editPOV1_2"), "0905000312");
+    EXPECT_EQ(fields.text("editPOV1_3"), "");
+
+    QByteArray nine;
+    for (int n = 1; n <= 9; ++n) {
+        nine += "090500031" + QByteArray::number(n) + "\n";
+    }
+    const Finished tooMany = runProgrammer(
+        {"numbers", kst, "--import", writeFile(folder.filePath("nine.csv"), nine), "--list", "status"});
+    EXPECT_EQ(tooMany.exitCode, 1);
+    EXPECT_EQ(tooMany.err, folder.filePath("nine.csv") + " holds 9 numbers; status takes 8.\n");
+
+    const Finished unknown = runProgrammer({"numbers", kst, "--import", csv, "--list", "output3"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err, "There is no list 'output3'; the lists are input1-sms, input1-call, "
+                           "input2-sms, input2-call, status, output1-ring, output2-ring.\n");
+    const Finished alone = runProgrammer({"numbers", kst, "--list", "status"});
+    EXPECT_EQ(alone.exitCode, 2);
+}
+
+TEST_F(Commands, SendWritesASheetForEachDialerCompletelyProgrammed) {
+    startDialer();
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const QString sheets = folder.filePath("sheets");
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const Finished run = runProgrammer(sendTo(file) << "--repeat"
+                                                    << "--log" << log << "--sheet" << sheets,
+                                       QByteArray("\nq\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList names = QDir(sheets).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2) << names.join(' ').toStdString();
+    const QStringList lines = QString::fromUtf8(contentOf(log)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (int unit = 0; unit < 2; ++unit) {
+        const QDateTime time =
+            QDateTime::fromString(lines[unit + 1].section(',', 0, 0), "yyyy-MM-dd HH:mm:ss");
+        EXPECT_TRUE(names.contains("full-" + time.toString("yyyyMMdd-HHmmss") + ".pdf") ||
+                    names.contains("full-" + time.toString("yyyyMMdd-HHmmss") + "-2.pdf"))
+            << names.join(' ').toStdString();
+    }
+    const QString digest = QString::fromStdString(configurationDigest(windowImage(file)));
+    EXPECT_TRUE(withoutBlanks(pdfText(QDir(sheets).filePath(names[0]))).contains(digest));
+
+    dialer.reset();
+    startDialer({"--hang-up-after", "50"});
+    const QString none = folder.filePath("none");
+    ASSERT_TRUE(QDir().mkpath(none));
+    const Finished stopped = runProgrammer(sendTo(file) << "--sheet" << none, {}, 15s);
+    EXPECT_EQ(stopped.exitCode, 4);
+    EXPECT_TRUE(QDir(none).isEmpty());
+
+    const QString missing = folder.filePath("missing");
+    const Finished refused = runProgrammer(sendTo(file) << "--sheet" << missing);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Unable to write to " + missing + ".\n");
 }
 
 } // namespace

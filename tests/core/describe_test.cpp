@@ -69,19 +69,19 @@ TEST_F(Describe, ConfigurationWithTextsOnBothInputs) {
     fields.setText("SpinCASRELE2", "255");
 
     EXPECT_EQ(describe(), R"(Input 1, normally closed
-  SMS to: 1 +421905111222, 2 0905333444
+  SMS to: 1: +421905111222, 2: 0905333444
   SMS on activation: "Alarm in the cellar"
   SMS on deactivation: "Cellar\r\nback to rest"
   Calls with sound message to: none
 Input 2, normally open
-  SMS to: 1 +421911000111, 3 0911222333
-  SMS on activation: "Smoke \"kitchen\""
+  SMS to: 1: +421911000111, 3: 0911222333
+  SMS on activation: "Smoke "kitchen""
   SMS on deactivation: none
-  Calls with sound message to: 2 112
+  Calls with sound message to: 2: 112
 Status SMS: every 14 days at 09:00
-  to: 1 +421944555666
+  to: 1: +421944555666
 Output 1
-  Switched by ringing from: 1 +421905111222, 64 0905999888
+  Switched by ringing from: 1: +421905111222, 64: 0905999888
   DTMF codes: on "12\r\n34", off none
   SMS commands: on "ON1", off none
   Relay time: 5 s
@@ -90,7 +90,7 @@ Output 2
   DTMF codes: on none, off "99"
   SMS commands: on none, off "OFF2"
   Relay time: 255 s
-Clock set to 24/03/03,09:05
+Clock: set when sent, e.g. 2024-03-03 09:05
 )");
 }
 
@@ -126,7 +126,7 @@ TEST_F(Describe, TextsAsATerminalShowsThem) {
     EXPECT_EQ(lineWith(text, "  SMS on activation: \"A"),
               "  SMS on activation: \"" + longest + "\"");
     EXPECT_EQ(lineWith(text.substr(text.find("Output 2")), "  SMS commands:"),
-              "  SMS commands: on \"Zapni\xC3\xA1\\x09\\\\\", off none");
+              "  SMS commands: on \"Zapni\xC3\xA1\\x09\\\", off none");
 }
 
 TEST_F(Describe, LongListsWrapAtEightyColumnsInOrder) {
@@ -136,7 +136,7 @@ TEST_F(Describe, LongListsWrapAtEightyColumnsInOrder) {
     }
     std::string expected = "  Switched by ringing from:";
     for (int n = 1; n <= 64; ++n) {
-        expected += ' ' + std::to_string(n) + " +4219051" + std::to_string(10000 + n) + ",";
+        expected += ' ' + std::to_string(n) + ": +4219051" + std::to_string(10000 + n) + ",";
     }
     expected.pop_back();
 
@@ -191,7 +191,7 @@ TEST(DescribeMemory, CountsAndFlagsThatDisagreeWithTheEntries) {
     memory.set(recordGroup(RecordFamily::Settings), 1,
                {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFE});
     const std::string text = memory.describe();
-    EXPECT_EQ(lineWith(text, "  SMS to:"), "  SMS to: 2 123 (counted as 3)");
+    EXPECT_EQ(lineWith(text, "  SMS to:"), "  SMS to: 2: 123 (counted as 3)");
     EXPECT_EQ(lineWith(text, "  SMS on deactivation:"),
               "  SMS on deactivation: \"OK\" (marked as not sent)");
     const std::string input2 = text.substr(text.find("Input 2"));
@@ -199,4 +199,26 @@ TEST(DescribeMemory, CountsAndFlagsThatDisagreeWithTheEntries) {
               "  SMS on deactivation: none (marked as sent)");
     EXPECT_EQ(lineWith(text.substr(text.find("Output 2")), "  Switched by ringing from:"),
               "  Switched by ringing from: none (counted as 1)");
+}
+
+// The clock record's time in a form no reader can take for another date; a
+// clock text this programmer would not write is shown as the dialer holds it.
+TEST(DescribeMemory, ClockInAnUnambiguousForm) {
+    struct Case {
+        std::initializer_list<std::uint8_t> record;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{'2', '6', '/', '1', '2', '/', '2', '0', ',', '1', '2', ':', '2', '1'},
+         "Clock: set when sent, e.g. 2026-12-20 12:21"},
+        {{'2', '6', '-', '1', '2', '-', '2', '0', ' ', '1', '2', ':', '2', '1'},
+         "Clock: set when sent, e.g. \"26-12-20 12:21\""},
+        {{'2', '6', '/', '1', '2', '/', '2', '0', ',', '1', '2', ':', '2', '\n'},
+         "Clock: set when sent, e.g. \"26/12/20,12:2\\n\""},
+    };
+    for (const Case& c : cases) {
+        Memory memory;
+        memory.set(recordGroup(RecordFamily::Clock), 1, c.record);
+        EXPECT_EQ(lineWith(memory.describe(), "Clock:"), c.line);
+    }
 }

@@ -77,7 +77,7 @@ said=$(headless "$programmer" --version)
 grep -q "tarvik-programmer $version" <<< "$said" ||
     fail "--version does not say tarvik-programmer $version"
 help=$(headless "$programmer" --help)
-for command in send check describe frames ports; do
+for command in send check describe frames ports sheet diff numbers; do
     grep -qw "$command" <<< "$help" || fail "--help does not name $command"
 done
 documents_options tarvik-programmer "$programmer"

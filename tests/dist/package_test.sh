@@ -65,6 +65,18 @@ made_by_package() {
         fail "$folder is $(stat -c '%U:%G %a' "$folder") $1, not root:dialout 3775"
 }
 made_by_package "after the install"
+# The records and lists work from the package alone, without a display.
+work=$(mktemp -d)
+printf '[POV]\r\neditPOV1_1=0905000311\r\n[CASRELE1]\r\nSpinCASRELE1=5\r\n[CASRELE2]\r\nSpinCASRELE2=0\r\n' > "$work/a.kst"
+headless tarvik-programmer sheet "$work/a.kst" -o "$work/a.pdf" 2> "$work/said" ||
+    fail "the installed sheet failed: $(cat "$work/said")"
+[ "$(head -c 5 "$work/a.pdf")" = "%PDF-" ] || fail "the installed sheet wrote no PDF"
+[ ! -s "$work/said" ] || fail "the installed sheet said: $(cat "$work/said")"
+numbers=$(headless tarvik-programmer numbers "$work/a.kst")
+grep -qx $'output1-ring,1,0905000311\r' <<< "$numbers" ||
+    fail "the installed numbers does not list the ringing number"
+headless tarvik-programmer diff "$work/a.kst" "$work/a.kst" || fail "the installed diff finds a file unlike itself"
+rm -rf "$work"
 # Ordinary users in dialout can write the store there, one after another: the
 # installed simulated dialer, run as each of them, lists its port in it, and
 # the files it makes take the folder's group.

@@ -166,12 +166,12 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
     EXPECT_TRUE(dump.contains("Configuration received (239 blocks written, 478 frames)"))
         << dump.toStdString();
     const QString received[] = {
-        "  Switched by ringing from: 1 +421905111222\n",
+        "  Switched by ringing from: 1: +421905111222\n",
         "  DTMF codes: on \"12\\r\\n34\", off none\n",
         "  SMS on activation: \"" + QString(127, 'A') + "\"\n",
         "Input 1, normally open\n",
         "Input 2, normally closed\n",
-        "Clock set to 24/03/03,09:05\n",
+        "Clock: set when sent, e.g. 2024-03-03 09:05\n",
     };
     for (const QString& line : received) {
         EXPECT_TRUE(dump.contains(line)) << line.toStdString() << dump.toStdString();

@@ -1,0 +1,75 @@
+#include "diffcommand.h"
+
+#include "configuration.h"
+#include "terminal.h"
+
+#include "core/compare.h"
+#include "core/describe.h"
+#include "sheet/digest.h"
+#include "store/configfile.h"
+#include "store/filereplace.h"
+
+#include <QFile>
+
+namespace {
+
+// Both images are built at one time, so their clock records agree.
+ImageTable imageOf(const QString& file) {
+    ImageTable table;
+    OpenedConfiguration(QFile::encodeName(file).toStdString()).build(table, [] {
+        return LocalTime{2000, 1, 1, 0, 0};
+    });
+    return table;
+}
+
+std::vector<std::string> imageDifferences(const Invocation& invocation, bool& same) {
+    const ImageTable before = imageOf(invocation.file);
+    const ImageTable after = imageOf(invocation.otherFile);
+    same = configurationDigest(before) == configurationDigest(after);
+    return describedDifferences(describedImage(before), describedImage(after));
+}
+
+IniDocument storedDocument(const QString& file) {
+    const std::string path = QFile::encodeName(file).toStdString();
+    FileContent content = readFile(path);
+    if (content.status != FileContent::Status::Read) {
+        throw AppError("Unable to read " + path);
+    }
+    return IniDocument(std::move(content.bytes));
+}
+
+// Each key's value as the file stores it, read as Open reads it (names in
+// any case, blanks and quotes stripped); a key that is absent reads "(none)".
+std::vector<std::string> storedDifferences(const Invocation& invocation, bool& same) {
+    const IniDocument before = storedDocument(invocation.file);
+    const IniDocument after = storedDocument(invocation.otherFile);
+    std::vector<std::string> lines;
+    for (const ConfigurationKey& key : configurationKeys()) {
+        const std::string was = before.read(key.section, key.field->name).value_or("");
+        const std::string is = after.read(key.section, key.field->name).value_or("");
+        if (was != is) {
+            lines.push_back(key.field->name + ": " + changeText(was, is));
+        }
+    }
+    same = lines.empty();
+    return lines;
+}
+
+} // namespace
+
+ExitCode diffCommand(const Invocation& invocation) {
+    bool same = false;
+    std::vector<std::string> lines;
+    try {
+        lines = invocation.storedValues ? storedDifferences(invocation, same)
+                                        : imageDifferences(invocation, same);
+    } catch (const CommandFailure&) {
+        throw;
+    } catch (const AppError& error) {
+        throw CommandFailure(ExitCode::Usage, error.what());
+    }
+    for (const std::string& line : lines) {
+        writeOut(line + "\n");
+    }
+    return same ? ExitCode::Success : ExitCode::Different;
+}

@@ -1,0 +1,64 @@
+#include "sheetshortcuts.h"
+
+#include "errorbox.h"
+
+#include "sheet/handoversheet.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QShortcut>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<HandoverSheet> sheetOf(const SheetShortcuts::Build& build,
+                                       const ConfigurationDialogs& dialogs) {
+    ImageTable table;
+    build(table);
+    return std::make_unique<HandoverSheet>(
+        table, SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
+                            QDateTime::currentDateTime(), QString()});
+}
+
+} // namespace
+
+SheetShortcuts::SheetShortcuts(QWidget& window, const ConfigurationDialogs& dialogs, Build build)
+    : QObject(&window), window_(window), dialogs_(dialogs), build_(std::move(build)),
+      printRunner_([](QPrintDialog& dialog) { return dialog.exec() == QDialog::Accepted; }) {
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &window), &QShortcut::activated,
+            this, &SheetShortcuts::print);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), &window),
+            &QShortcut::activated, this, &SheetShortcuts::savePdf);
+}
+
+void SheetShortcuts::print() {
+    guarded(&window_, [this] {
+        const std::unique_ptr<HandoverSheet> sheet = sheetOf(build_, dialogs_);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(HandoverSheet::Title);
+        QPrintDialog dialog(&printer, &window_);
+        if (printRunner_(dialog)) {
+            sheet->print(printer);
+        }
+    });
+}
+
+void SheetShortcuts::savePdf() {
+    guarded(&window_, [this] {
+        const std::unique_ptr<HandoverSheet> sheet = sheetOf(build_, dialogs_);
+        QFileDialog dialog(&window_);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({QStringLiteral("PDF (*.pdf)")});
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        if (!lastPdf_.isEmpty()) {
+            dialog.selectFile(lastPdf_);
+        }
+        if (const std::optional<QString> chosen = saveRunner_(dialog)) {
+            lastPdf_ = *chosen;
+            sheet->writePdf(lastPdf_, QPageSize::A4);
+        }
+    });
+}
