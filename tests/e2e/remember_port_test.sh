@@ -10,7 +10,11 @@ source "$(dirname "$0")/../dist/common.sh"
 work=$(mktemp -d)
 dialer=
 cleanup() {
-    [ -z "$dialer" ] || kill "$dialer" 2> /dev/null || true
+    if [ -n "$dialer" ]; then
+        # It takes its entry out of the store as it ends.
+        kill "$dialer" 2> /dev/null || true
+        wait "$dialer" || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
