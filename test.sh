@@ -33,8 +33,10 @@ if [ "${recipe##*$'\n'}" != 'sudo apt install ./build/package/tarvik-programmer_
 fi
 bash -euo pipefail -c "${recipe%$'\n'*}"
 dir=build/package
-if grep -q '^GTest_DIR' "$dir/CMakeCache.txt"; then
-    echo "FAIL: the build without tests looked for GoogleTest" >&2
-    exit 1
-fi
+for test_package in GTest Qt6Test; do
+    if grep -q "^${test_package}_DIR" "$dir/CMakeCache.txt"; then
+        echo "FAIL: the build without tests looked for $test_package" >&2
+        exit 1
+    fi
+done
 tests/dist/package_test.sh "$dir" tests/dist/installed-files.txt tests/dist/package-only-files.txt

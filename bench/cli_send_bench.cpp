@@ -4,9 +4,9 @@
 // line's own limit, in turns so that both see the same machine.
 
 #include "dialersim.h"
-#include "fullconfiguration.h"
 #include "median.h"
 #include "transferfigures.h"
+#include "valuesatlimit.h"
 
 #include "core/memoryfields.h"
 #include "link/serialport/vacomm.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     DialerSimProcess dialer(registry, {"--pace"});
     {
         MemoryFields fields;
-        fillEveryField(fields);
+        fillEveryFieldToItsLimit(fields);
         saveConfiguration(fields, file.toStdString());
     }
 

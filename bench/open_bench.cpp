@@ -20,7 +20,7 @@
 namespace {
 
 // Every field of the configuration holds a value.
-void fillEveryField(FieldAccess& fields) {
+void fillEveryFieldWithLongValues(FieldAccess& fields) {
     for (const NumberChain& chain : numberChains()) {
         for (int n = 1; n <= chain.length; ++n) {
             fields.setText(chain.fieldName(n), "+4219051234" + std::to_string(n));
@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
     const std::string path = folder.filePath("full.kst").toStdString();
     {
         MemoryFields full;
-        fillEveryField(full);
+        fillEveryFieldWithLongValues(full);
         saveConfiguration(full, path);
     }
     MainWindowOptions options;

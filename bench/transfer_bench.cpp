@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     ImageTable table;
     ImageBuilder().fill(fields, table);
 
-    TVaComm comm(registry.toStdString());
+    TVaComm comm;
     TransferDriver driver(table, comm);
     const Transfer& transfer = driver.transfer();
     QWidget mainWindow;

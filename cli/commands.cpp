@@ -10,14 +10,13 @@
 #include "core/sendframe.h"
 #include "link/serialport/vacomm.h"
 #include "sheet/handoversheet.h"
+#include "store/devicemap.h"
+
+#include "buildinfo.h"
 
 #include <QFileInfo>
 
 #include <vector>
-
-#ifndef TARVIK_VERSION
-#error "TARVIK_VERSION names the programmer's version"
-#endif
 
 namespace {
 
@@ -46,7 +45,8 @@ void frames(const Invocation& invocation) {
 
 void ports(const Invocation& invocation) {
     std::vector<std::string> names;
-    TVaComm(settingsStorePath(invocation)).ListPortNames(names);
+    SettingsStore store(settingsStorePath(invocation));
+    TVaComm().ListPortNames(names, listedPorts(store));
     for (const std::string& name : names) {
         writeOut(name + "\n");
     }
@@ -73,7 +73,7 @@ ExitCode run(const Invocation& invocation) {
         writeOut(usageText().toStdString());
         break;
     case Command::Version:
-        writeOut("tarvik-programmer " TARVIK_VERSION "\n");
+        writeOut("tarvik-programmer " + std::string(ProgrammerVersion) + "\n");
         break;
     case Command::Send:
         sendCommand(invocation);

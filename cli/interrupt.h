@@ -1,5 +1,7 @@
 #pragma once
 
+#include "posix/signalpipe.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -11,12 +13,9 @@ class InterruptSignal : public QObject {
 
 public:
     InterruptSignal();
-    ~InterruptSignal() override;
-    InterruptSignal(const InterruptSignal&) = delete;
-    InterruptSignal& operator=(const InterruptSignal&) = delete;
 
     // Readable once a signal has come, for waits outside the event loop.
-    int descriptor() const;
+    int descriptor() const { return pipe_.descriptor(); }
     // Whether a signal has come since the last call.
     bool take();
 
@@ -25,5 +24,6 @@ signals:
     void interrupted();
 
 private:
-    QSocketNotifier* notifier_ = nullptr;
+    SignalPipe pipe_;
+    QSocketNotifier notifier_;
 };

@@ -10,6 +10,7 @@
 #include "link/serialport/vacomm.h"
 #include "sheet/digest.h"
 #include "sheet/handoversheet.h"
+#include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 
@@ -30,11 +31,11 @@ namespace {
 // that cannot be read is reported, and the first port taken, as the window
 // does.
 std::string restoredPortName(const TVaComm& comm, const std::string& registry) {
+    SettingsStore store(registry);
     std::vector<std::string> names;
-    comm.ListPortNames(names);
+    comm.ListPortNames(names, listedPorts(store));
     int position = names.empty() ? -1 : 0;
     try {
-        SettingsStore store(registry);
         position = restoredPortPosition(names, store);
     } catch (const AppError& error) {
         report(error.what());
@@ -117,7 +118,7 @@ void sendCommand(const Invocation& invocation) {
     }
 
     const std::string registry = settingsStorePath(invocation);
-    TVaComm comm(registry);
+    TVaComm comm;
     const std::string port = invocation.port.isEmpty()
                                  ? restoredPortName(comm, registry)
                                  : QFile::encodeName(invocation.port).toStdString();

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -238,12 +237,6 @@ std::string listText(const DescribedLine& line) {
 
 } // namespace
 
-std::string twoHexDigits(int byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
-    return text;
-}
-
 std::string orNone(const std::string& text) {
     return text.empty() ? "none" : text;
 }
@@ -294,11 +287,11 @@ std::string describeImage(const ImageTable& table) {
 Description describedImage(const ImageTable& table) {
     using Block = std::array<std::uint8_t, MemoryBlock::extent>;
     std::map<BlockAddress, Block> memory;
-    SendFrame frame;
+    const std::vector<FrameBytes> frames = framesOf(table);
     for (int record = ImageTable::First; record <= ImageTable::Last; ++record) {
-        frame.load(table.at(record));
+        const FrameBytes& frame = frames[static_cast<std::size_t>(record - ImageTable::First)];
         Block& block = memory[table.at(record).address()];
-        std::copy_n(frame.bytes().begin() + SendFrame::PayloadOffset, block.size(), block.begin());
+        std::copy_n(frame.begin() + SendFrame::PayloadOffset, block.size(), block.begin());
     }
     static constexpr Block Unwritten{};
     return describedMemory([&memory](BlockAddress address) {

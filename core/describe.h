@@ -13,9 +13,6 @@ using MemoryBlock = std::span<const std::uint8_t, 16>;
 // The block of the dialer's memory at a block address.
 using BlockLookup = std::function<MemoryBlock(BlockAddress)>;
 
-// A byte as two uppercase hexadecimal digits ("0F").
-std::string twoHexDigits(int byte);
-
 // A value of a description line as shown: quoted texts with their control
 // characters escaped, or words ("5 s"); empty for a field left blank.
 struct DescribedValue {

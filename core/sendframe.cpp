@@ -1,8 +1,7 @@
 #include "sendframe.h"
 
-#include "describe.h"
-
 #include <algorithm>
+#include <cstdio>
 
 int SendFrame::load(const ImageRecord& record) {
     bytes_[0] = record.addrHi;
@@ -40,6 +39,12 @@ std::vector<FrameBytes> framesOf(const ImageTable& table) {
         frames.push_back(frame.bytes());
     }
     return frames;
+}
+
+std::string twoHexDigits(int byte) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
+    return text;
 }
 
 std::string hexText(const FrameBytes& frame) {

@@ -34,5 +34,7 @@ using FrameBytes = std::array<std::uint8_t, SendFrame::Size>;
 // buffer, so bytes a kind does not rewrite repeat the frame before.
 std::vector<FrameBytes> framesOf(const ImageTable& table);
 
+// A byte as two uppercase hexadecimal digits ("0F").
+std::string twoHexDigits(int byte);
 // 36 upper-case hexadecimal digits.
 std::string hexText(const FrameBytes& frame);

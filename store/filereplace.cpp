@@ -1,5 +1,7 @@
 #include "filereplace.h"
 
+#include "posix/writeall.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -14,20 +16,6 @@
 #include <vector>
 
 namespace {
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 using Clock = std::chrono::steady_clock;
 

@@ -3,15 +3,13 @@
 #include "core/error.h"
 #include "filereplace.h"
 
+#include "buildinfo.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifndef TARVIK_REGISTRY_PATH
-#error "TARVIK_REGISTRY_PATH names the settings store of the build"
-#endif
 
 namespace {
 
@@ -136,7 +134,7 @@ SettingsStore::SettingsStore(std::string path, std::chrono::milliseconds lockWai
     : path_(std::move(path)), lockWait_(lockWait) {}
 
 std::string SettingsStore::defaultPath() {
-    return TARVIK_REGISTRY_PATH;
+    return std::string(DefaultRegistryPath);
 }
 
 std::unique_ptr<SettingsKey> SettingsStore::openKey(std::string_view keyPath, bool create) {

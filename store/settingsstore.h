@@ -38,7 +38,8 @@ public:
 
     explicit SettingsStore(std::string path, std::chrono::milliseconds lockWait = LockWait);
 
-    // The store of this build (the CMake cache variable TARVIK_REGISTRY_PATH).
+    // The store of this build (DefaultRegistryPath, from the CMake cache
+    // variable TARVIK_REGISTRY_PATH).
     static std::string defaultPath();
 
     // Opens a key such as "HKEY_LOCAL_MACHINE\Software\Kestrin" with full

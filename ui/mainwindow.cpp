@@ -2,10 +2,11 @@
 
 #include "core/error.h"
 #include "link/senddialog/odoslat.h"
-#include "store/portlist.h"
+#include "store/devicemap.h"
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
+#include "ui/portlist.h"
 #include "ui/sheetshortcuts.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
@@ -68,7 +69,7 @@ private:
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      options_(std::move(options)), VaComm(options_.registryPath), driver_(table_, VaComm) {
+      options_(std::move(options)), driver_(table_, VaComm) {
     setObjectName("fHlavny");
     setWindowTitle(ApplicationTitle);
     setFont(windowFont());
@@ -126,9 +127,9 @@ FieldAccess& TfHlavny::fields() {
 
 void TfHlavny::FormCreate() {
     guarded(this, [this] {
-        std::vector<std::string> names;
-        VaComm.ListPortNames(names);
         SettingsStore store(options_.registryPath);
+        std::vector<std::string> names;
+        VaComm.ListPortNames(names, listedPorts(store));
         fillPortList(*controls_.port, names, store);
     });
 }

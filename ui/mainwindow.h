@@ -4,8 +4,8 @@
 #include "core/image.h"
 #include "link/serialport/vacomm.h"
 #include "link/transfer/transferdriver.h"
-#include "store/configurationdialogs.h"
 #include "store/settingsstore.h"
+#include "ui/configurationdialogs.h"
 #include "ui/layout.h"
 #include "ui/spinedit.h"
 

@@ -3,6 +3,7 @@
 #include "core/builder.h"
 #include "core/error.h"
 #include "core/image.h"
+#include "core/sendframe.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
 #include "ui/text.h"
@@ -15,10 +16,6 @@
 #include <limits>
 
 namespace {
-
-QString hexByte(std::uint8_t byte) {
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-}
 
 int recordNumber(const QLineEdit& edit) {
     return decimalToInt(toBytes(edit.text()));
@@ -93,9 +90,9 @@ void RecordPanel::Button2Click() {
 
 void RecordPanel::showRecord(int number) {
     const ImageRecord& record = table_.at(number);
-    const QString texts[4] = {hexByte(record.addrHi) + "-" + hexByte(record.addrLo),
-                              fromBytes(record.data.str()), QString::number(record.kind),
-                              QString::number(record.value)};
+    const QString texts[4] = {
+        fromBytes(twoHexDigits(record.addrHi) + "-" + twoHexDigits(record.addrLo)),
+        fromBytes(record.data.str()), QString::number(record.kind), QString::number(record.value)};
     for (int i = 0; i < 4; ++i) {
         labels_[i]->setText(texts[i]);
         labels_[i]->adjustSize();

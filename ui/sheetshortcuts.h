@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/image.h"
-#include "store/configurationdialogs.h"
+#include "ui/configurationdialogs.h"
 
 #include <QObject>
 

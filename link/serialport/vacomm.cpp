@@ -1,7 +1,5 @@
 #include "vacomm.h"
 
-#include "store/devicemap.h"
-
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -43,8 +41,7 @@ std::string systemTextBytes(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
 
-TVaComm::TVaComm(std::string registryPath, QObject* parent)
-    : QObject(parent), registryPath_(std::move(registryPath)) {
+TVaComm::TVaComm(QObject* parent) : QObject(parent) {
     connect(&port_, &QSerialPort::readyRead, this, &TVaComm::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &TVaComm::portError);
 }
@@ -169,13 +166,13 @@ int TVaComm::ReadBytes(std::uint8_t* area, int size) {
     return static_cast<int>(n);
 }
 
-void TVaComm::ListPortNames(std::vector<std::string>& list) const {
+void TVaComm::ListPortNames(std::vector<std::string>& list,
+                            const std::vector<std::string>& extraNames) const {
     list.clear();
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         list.push_back(port.portName().toStdString());
     }
-    SettingsStore store(registryPath_);
-    for (const std::string& port : listedPorts(store)) {
+    for (const std::string& port : extraNames) {
         if (std::find(list.begin(), list.end(), port) == list.end()) {
             list.push_back(port);
         }

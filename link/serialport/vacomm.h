@@ -35,9 +35,7 @@ public:
     static constexpr std::chrono::milliseconds WaitLimit{1000};
     static constexpr std::chrono::milliseconds ClosePause{300};
 
-    // `registryPath` is the settings store whose serial device map
-    // ListPortNames reads.
-    explicit TVaComm(std::string registryPath, QObject* parent = nullptr);
+    explicit TVaComm(QObject* parent = nullptr);
     ~TVaComm() override;
 
     // The name is passed to the system unchanged: "ttyUSB0" or a full path
@@ -57,9 +55,9 @@ public:
     int ReadBytes(std::uint8_t* area, int size);
 
     // Clears `list`, then adds the ports the system enumerates and after them
-    // every port of the settings store's serial device map not yet listed
-    // (listedPorts: a simulated dialer's whose process is gone left out).
-    void ListPortNames(std::vector<std::string>& list) const;
+    // each of `extraNames` not yet listed, in their order.
+    void ListPortNames(std::vector<std::string>& list,
+                       const std::vector<std::string>& extraNames) const;
 
     void setClosePause(std::chrono::milliseconds pause) { closePause_ = pause; }
     void setWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
@@ -81,7 +79,6 @@ private:
 
     QSerialPort port_;
     std::string deviceName_;
-    std::string registryPath_;
     std::chrono::milliseconds closePause_ = ClosePause;
     std::chrono::milliseconds waitLimit_ = WaitLimit;
     bool failing_ = false;

@@ -4,7 +4,7 @@
 
 #include "devicenames.h"
 #include "dialersim.h"
-#include "fullconfiguration.h"
+#include "valuesatlimit.h"
 
 #include "cli/configuration.h"
 #include "core/sendframe.h"
@@ -19,6 +19,8 @@
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
 #include "ui/mainwindow.h"
+
+#include "buildinfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,7 +108,7 @@ protected:
 
     QString writeFullConfiguration() {
         MemoryFields fields;
-        fillEveryField(fields);
+        fillEveryFieldToItsLimit(fields);
         const QString path = folder.filePath("full.kst");
         saveConfiguration(fields, path.toStdString());
         return path;
@@ -469,7 +471,7 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
 
     const Finished version = runProgrammer({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tarvik-programmer " TARVIK_VERSION "\n");
+    EXPECT_EQ(version.out, "tarvik-programmer " + QString::fromUtf8(ProgrammerVersion) + "\n");
 }
 
 // Instead of the platform's abort, the window says what works without a
@@ -618,7 +620,7 @@ TEST_F(Commands, SheetHoldsEveryValueInItsPlaceAndTheLogsDigest) {
         SCOPED_TRACE(c.name);
         MemoryFields written;
         if (!c.empty) {
-            fillEveryField(written);
+            fillEveryFieldToItsLimit(written);
         }
         for (const std::string& name : c.cleared) {
             written.setText(name, "");

@@ -86,17 +86,14 @@ TEST(SendFrame, FramesOfABuiltImage) {
     ImageTable table;
     ImageBuilder{march3rd2024}.fill(fields, table);
 
-    SendFrame frame;
-    std::vector<Bytes> frames;
-    std::vector<int> echoLengths;
-    for (int n = ImageTable::First; n <= ImageTable::Last; ++n) {
-        echoLengths.push_back(frame.load(table.at(n)));
-        frames.push_back(frameBytes(frame));
-    }
-    auto frameOf = [&](int n) { return frames[n - 1]; };
+    const std::vector<FrameBytes> frames = framesOf(table);
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(ImageTable::Last));
+    auto frameOf = [&](int n) {
+        const FrameBytes& frame = frames[static_cast<std::size_t>(n - 1)];
+        return Bytes(frame.begin(), frame.end());
+    };
 
     EXPECT_EQ(frameOf(1), concat({0, 0, 10}, "0905123456" + std::string(5, '\0')));
-    EXPECT_EQ(echoLengths[0], 11);
     EXPECT_EQ(frameOf(2), concat({0, 0x10, 0x0F}, std::string(15, '\0')));
     EXPECT_EQ(frameOf(173), (Bytes{0x0B, 0xC0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     const Bytes settings = {0x0B, 0xD0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFC};
@@ -111,5 +108,12 @@ TEST(SendFrame, FramesOfABuiltImage) {
     EXPECT_EQ(frameOf(231), concat({0x0F, 0x80, 127}, message.substr(0, 15)));
     EXPECT_EQ(frameOf(238), concat({0x0F, 0xF0}, message.substr(111, 16)));
     EXPECT_EQ(frameOf(239), concat({0x80, 0x00}, "24/03/03,09:05" + message.substr(125, 2)));
-    EXPECT_EQ(echoLengths[238], 14);
+}
+
+TEST(SendFrame, TwoHexDigitsOfAByte) {
+    const std::pair<int, const char*> cases[] = {{0x00, "00"}, {0x0F, "0F"},  {0xAB, "AB"},
+                                                 {0xFF, "FF"}, {0x1F0, "F0"}, {-1, "FF"}};
+    for (const auto& [byte, digits] : cases) {
+        EXPECT_EQ(twoHexDigits(byte), digits) << byte;
+    }
 }

@@ -55,7 +55,7 @@ protected:
 
     QWidget mainWindow;
     TestPty pty;
-    TVaComm comm{""};
+    TVaComm comm;
     ImageTable table;
     TransferDriver driver{table, comm};
     const Transfer& transfer = driver.transfer();

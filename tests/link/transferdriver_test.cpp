@@ -62,7 +62,7 @@ struct Line {
     }
 
     TestPty pty;
-    TVaComm comm{""};
+    TVaComm comm;
     ImageTable table;
     RecordingView view;
     TransferDriver driver{table, comm};

@@ -3,8 +3,6 @@
 #include "devicenames.h"
 #include "pty.h"
 
-#include "store/settingsstore.h"
-
 #include <QSerialPortInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,7 +42,7 @@ protected:
 
     QTemporaryDir folder;
     TestPty pty;
-    TVaComm comm{folder.filePath("registry.reg").toStdString()};
+    TVaComm comm;
 };
 
 } // namespace
@@ -69,12 +67,12 @@ TEST_F(VaCommOnPty, OpenFailures) {
     EXPECT_EQ(comm.DeviceName(), pty.path());
 
     // Held by another port: its lock file says the device is busy.
-    TVaComm second{""};
+    TVaComm second;
     second.setDeviceName(pty.path());
     EXPECT_EQ(openError(second),
               "Can't open specified device " + pty.path() + " (Error 16, Device or resource busy)");
 
-    TVaComm other{""};
+    TVaComm other;
     for (const std::string& missing :
          {ownDeviceName("/dev/no-such-port"), ownDeviceName("ttyNoSuchPort")}) {
         other.setDeviceName(missing);
@@ -192,28 +190,21 @@ TEST_F(VaCommOnPty, ClosedPortCanBeOpenedAgain) {
     EXPECT_EQ(readAll(), "y");
 }
 
-TEST(PortNames, EnumeratedPortsThenTheDeviceMap) {
-    QTemporaryDir folder;
-    const std::string registry = folder.filePath("registry.reg").toStdString();
-    TVaComm comm{registry};
+TEST(PortNames, EnumeratedPortsThenTheExtraNames) {
+    TVaComm comm;
     std::vector<std::string> list = {"left over"};
-    comm.ListPortNames(list); // no store yet
+    comm.ListPortNames(list, {});
     std::vector<std::string> enumerated;
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         enumerated.push_back(port.portName().toStdString());
     }
     EXPECT_EQ(list, enumerated);
 
-    SettingsStore store(registry);
-    auto map = store.openKey(DeviceMapKey, true);
-    map->writeString("\\Device\\Serial9", "/dev/pts/41");
-    map->writeInteger("\\Device\\Odd", 3);
-    map->writeString("\\Device\\Serial3", "/dev/pts/7");
-    map->writeString("\\Device\\Again", "/dev/pts/41");
+    std::vector<std::string> extra = {"/dev/pts/41", "/dev/pts/7", "/dev/pts/41"};
     if (!enumerated.empty()) {
-        map->writeString("\\Device\\Enumerated", enumerated.front());
+        extra.push_back(enumerated.front());
     }
-    comm.ListPortNames(list);
+    comm.ListPortNames(list, extra);
     std::vector<std::string> expected = enumerated;
     expected.push_back("/dev/pts/41");
     expected.push_back("/dev/pts/7");

@@ -1,8 +1,8 @@
 #include "store/configfile.h"
 
 #include "core/memoryfields.h"
+#include "distinctvalues.h"
 #include "errorof.h"
-#include "fieldvalues.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ TEST_F(ConfigFileTest, SaveWritesTheSampleFileByteForByte) {
 
 TEST_F(ConfigFileTest, SaveThenOpenRestoresEveryField) {
     MemoryFields saved;
-    fillEveryField(saved);
+    fillEveryFieldDistinctly(saved);
     saved.setText("MemoDTMFVYP2", "12\r\n34\r\n");
     saved.setText("memoSMSVYP1", "  padded, \"quoted\" and\nbroken  ");
     saveConfiguration(saved, path);
@@ -105,7 +105,7 @@ TEST_F(ConfigFileTest, SaveThenOpenRestoresEveryField) {
 
 TEST_F(ConfigFileTest, OtherCapitalsAndBlanksAroundTheEqualsSignLoadAlike) {
     MemoryFields saved;
-    fillEveryField(saved);
+    fillEveryFieldDistinctly(saved);
     IniDocument canonical;
     writeConfiguration(saved, canonical);
     std::string changed;
@@ -146,7 +146,7 @@ TEST_F(ConfigFileTest, SavingOverAFileKeepsWhatWasAddedByHand) {
                      "[AKT-DEAKT]\r\n"
                      "rbVST1_1=0\r\n");
     MemoryFields saved;
-    fillEveryField(saved);
+    fillEveryFieldDistinctly(saved);
     saveConfiguration(saved, path);
 
     const std::string bytes = readBytes(path);
@@ -202,13 +202,13 @@ TEST_F(ConfigFileTest, FilesInOtherFormsOpenAndAreSavedInTheirOwnForm) {
         {"UTF-16 LE", utf16},
     };
     MemoryFields saved;
-    fillEveryField(saved);
+    fillEveryFieldDistinctly(saved);
     saved.setText("memoSMSV1", "Poplach na vstupe \xE8\xED"
                                "slo 1");
     IniDocument canonical;
     writeConfiguration(saved, canonical);
     MemoryFields changed;
-    fillEveryField(changed);
+    fillEveryFieldDistinctly(changed);
     changed.setText("memoSMSV1", "Changed");
     IniDocument changedCanonical;
     writeConfiguration(changed, changedCanonical);
@@ -235,7 +235,7 @@ TEST_F(ConfigFileTest, AUtf16FileEndingInAnOddByteKeepsEveryKeySaved) {
     bytes.pop_back();
     writeBytes(path, bytes);
     MemoryFields saved;
-    fillEveryField(saved);
+    fillEveryFieldDistinctly(saved);
     saveConfiguration(saved, path);
 
     MemoryFields opened;
@@ -336,7 +336,7 @@ TEST_F(ConfigFileTest, AFileWithNoneOfTheKeysReadsAsEmpty) {
     writeBytes(path, "\x7f"
                      "ELF binary\0\1\2 or [Other]\r\nx=1\r\n");
     MemoryFields fields;
-    fillEveryField(fields);
+    fillEveryFieldDistinctly(fields);
     openConfiguration(fields, path);
     for (const Field& field : fieldCatalogue()) {
         if (field.kind == FieldKind::Choice && !isPort(field)) {
@@ -354,9 +354,9 @@ TEST_F(ConfigFileTest, OpenOfAFileThatCannotBeReadChangesNothing) {
     for (const std::string& name :
          {folder.file("missing.kst"), folder.file("folder.kst"), folder.file("none/dialer.kst")}) {
         MemoryFields fields;
-        fillEveryField(fields);
+        fillEveryFieldDistinctly(fields);
         MemoryFields unchanged;
-        fillEveryField(unchanged);
+        fillEveryFieldDistinctly(unchanged);
         EXPECT_EQ(errorOf([&] { openConfiguration(fields, name); }), "Unable to read " + name);
         expectSameFields(unchanged, fields);
         EXPECT_EQ(fields.changeCount(), unchanged.changeCount());
@@ -369,14 +369,14 @@ TEST_F(ConfigFileTest, AReadOnlyFileIsNotReplaced) {
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
     MemoryFields fields;
-    fillEveryField(fields);
+    fillEveryFieldDistinctly(fields);
     EXPECT_EQ(errorOf([&] { saveConfiguration(fields, path); }), "Unable to write to " + path);
     EXPECT_EQ(readBytes(path), "[TCV]\r\neditTCV1_1=+1\r\n");
 }
 
 TEST_F(ConfigFileTest, ASaveThatFailsLeavesEverythingAsItWas) {
     MemoryFields fields;
-    fillEveryField(fields);
+    fillEveryFieldDistinctly(fields);
     // A folder where the file should be, with a file of its own inside.
     std::filesystem::create_directory(path);
     writeBytes(folder.file("dialer.kst/inside"), "kept");

@@ -73,7 +73,7 @@ TEST_F(FailureHintWindowTest, FileThatCannotBeOpenedOrSavedSaysTheSystemsReason)
 
 TEST_F(FailureHintWindowTest, PortHeldByAnotherProgramNamesTheHolder) {
     TestPty pty;
-    TVaComm holder(registryPath());
+    TVaComm holder;
     holder.setDeviceName(pty.path());
     holder.OpenPort();
     const QString port = QString::fromStdString(pty.path());

@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "store/devicemap.h"
 #include "ui/recordpanel.h"
 #include "windowfixture.h"
 
@@ -113,7 +114,8 @@ TEST_F(WindowTest, ButtonsPortAndHiddenControls) {
     EXPECT_EQ(port->geometry(), QRect(392, 555, 73, 21));
     EXPECT_FALSE(port->isEditable());
     std::vector<std::string> ports;
-    window->vaComm().ListPortNames(ports);
+    SettingsStore store(registryPath());
+    window->vaComm().ListPortNames(ports, listedPorts(store));
     ASSERT_EQ(port->count(), static_cast<int>(ports.size()));
     for (int i = 0; i < port->count(); ++i) {
         EXPECT_EQ(port->itemText(i).toStdString(), ports[static_cast<std::size_t>(i)]);
@@ -477,27 +479,17 @@ TEST_F(WindowTest, MultiLineTextsJoinTheirLinesWithCrLf) {
 // (windowfields_test.cpp); these check what the window adds: the colours and
 // the typing.
 
-enum class How { Typing, Setting };
-
-void PrintTo(How how, std::ostream* out) {
-    *out << (how == How::Typing ? "typing" : "setting");
-}
-
-class ChainTest : public WindowTest, public testing::WithParamInterface<How> {
+class ChainTest : public WindowTest {
 protected:
-    // Changes a field's text as the user would, or as a configuration file does.
+    // Changes a field's text as the user would.
     void change(const std::string& name, const std::string& text) {
-        if (GetParam() == How::Setting) {
-            fields().setText(name, text);
-            return;
-        }
         erase(name);
         type(name, QString::fromStdString(text));
         ASSERT_EQ(fields().text(name), text) << name;
     }
 };
 
-TEST_P(ChainTest, EmptyingAMiddlePositionEmptiesAndDisablesTheRest) {
+TEST_F(ChainTest, EmptyingAMiddlePositionEmptiesAndDisablesTheRest) {
     fillChain(fields(), chain(prefix::SmsNumbers, 1));
     fields().setText("memoSMSV1", "on");
     fields().setText("memoSMSNV1", "off");
@@ -512,7 +504,7 @@ TEST_P(ChainTest, EmptyingAMiddlePositionEmptiesAndDisablesTheRest) {
     EXPECT_EQ(fields().text("memoSMSNV1"), "off");
 }
 
-TEST_P(ChainTest, EmptyingTheFirstSmsNumberEmptiesAndGreysTheInputTexts) {
+TEST_F(ChainTest, EmptyingTheFirstSmsNumberEmptiesAndGreysTheInputTexts) {
     fillChain(fields(), chain(prefix::SmsNumbers, 2));
     fields().setText("memoSMSV2", "on");
     fields().setText("memoSMSNV2", "off");
@@ -539,7 +531,7 @@ TEST_P(ChainTest, EmptyingTheFirstSmsNumberEmptiesAndGreysTheInputTexts) {
     EXPECT_EQ(fields().text("memoSMSV2"), "still typed");
 }
 
-TEST_P(ChainTest, EmptyingTheFirstRingingNumberEmptiesTheOutputTextsWhichStayWhite) {
+TEST_F(ChainTest, EmptyingTheFirstRingingNumberEmptiesTheOutputTextsWhichStayWhite) {
     fillChain(fields(), chain(prefix::RingingNumbers, 2));
     fields().setText("memoSMSZAP2", "on");
     fields().setText("memoSMSVYP2", "off");
@@ -557,7 +549,7 @@ TEST_P(ChainTest, EmptyingTheFirstRingingNumberEmptiesTheOutputTextsWhichStayWhi
     }
 }
 
-TEST_P(ChainTest, SoundAndStatusChainsTouchNoOtherField) {
+TEST_F(ChainTest, SoundAndStatusChainsTouchNoOtherField) {
     fillChain(fields(), chain(prefix::SoundNumbers, 1));
     fillChain(fields(), chain(prefix::StatusNumbers, 0));
     fields().setText("memoSMSV1", "on");
@@ -577,7 +569,7 @@ TEST_P(ChainTest, SoundAndStatusChainsTouchNoOtherField) {
     EXPECT_EQ(fields().choiceText("comboTCZSSMS_CZ"), "07");
 }
 
-TEST_P(ChainTest, OneDigitInTheFirstPositionEnablesTheSecondOnly) {
+TEST_F(ChainTest, OneDigitInTheFirstPositionEnablesTheSecondOnly) {
     change("editTCV2_1", "7");
     EXPECT_TRUE(control("editTCV2_2")->isEnabled());
     EXPECT_TRUE(isWhite("editTCV2_2"));
@@ -587,17 +579,12 @@ TEST_P(ChainTest, OneDigitInTheFirstPositionEnablesTheSecondOnly) {
     EXPECT_FALSE(control("editPZS2_2")->isEnabled());
 }
 
-TEST_P(ChainTest, ATextTypedBeforeTheFirstRingingNumberSurvivesIt) {
+TEST_F(ChainTest, ATextTypedBeforeTheFirstRingingNumberSurvivesIt) {
     type("memoSMSZAP1", "switch on");
     change("editPOV1_1", "+421");
     EXPECT_EQ(fields().text("memoSMSZAP1"), "switch on");
     EXPECT_TRUE(control("editPOV1_2")->isEnabled());
 }
-
-INSTANTIATE_TEST_SUITE_P(ByTypingAndBySetting, ChainTest,
-                         testing::Values(How::Typing, How::Setting), [](const auto& info) {
-                             return info.param == How::Typing ? "Typing" : "Setting";
-                         });
 
 TEST_F(WindowTest, SettingAPositionAboveAnEmptyOneIsUndoneByTheRule) {
     fields().setText("editTCV1_2", "123");

@@ -1,6 +1,7 @@
 #include "describe.h"
 
 #include "core/describe.h"
+#include "core/sendframe.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include "dialer.h"
 
 #include "core/error.h"
+#include "posix/signalpipe.h"
+#include "posix/writeall.h"
 #include "store/devicemap.h"
 
 #include <cerrno>
@@ -122,13 +124,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int signal) {
-    const unsigned char code = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &code, 1);
-}
-
 // The far end of the line, and its near end held open so that the line stays
 // up while no programmer has the port open.
 struct Line {
@@ -207,20 +202,6 @@ private:
     bool listed_ = false;
 };
 
-void writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return; // nobody at the other end
-        }
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-}
-
 // When a reply's last byte was due on the line and when it went out, and when
 // the first byte of what it answers came in.
 struct ReplyTiming {
@@ -298,10 +279,13 @@ public:
     }
 
 private:
-    void send(const std::vector<std::uint8_t>& reply) {
-        if (reply.empty()) {
+    void send(const std::vector<std::uint8_t>& replyBytes) {
+        if (replyBytes.empty()) {
             return;
         }
+        // A failed write means nobody is at the other end: the reply is lost.
+        const std::string_view reply(reinterpret_cast<const char*>(replyBytes.data()),
+                                     replyBytes.size());
         if (options_.pace) {
             // Each byte goes out when it is due on the line, counted from the
             // end of the byte that called for the reply: a late wake-up delays
@@ -314,17 +298,17 @@ private:
                 } else {
                     awaitExactly(due); // the byte the programmer waits for
                 }
-                writeAll(master_, &reply[i], 1);
+                writeAll(master_, reply.substr(i, 1));
             }
             noteReply(due);
             return;
         }
         if (options_.pieces && reply.size() > FirstPiece) {
-            writeAll(master_, reply.data(), FirstPiece);
+            writeAll(master_, reply.substr(0, FirstPiece));
             std::this_thread::sleep_for(PieceGap);
-            writeAll(master_, reply.data() + FirstPiece, reply.size() - FirstPiece);
+            writeAll(master_, reply.substr(FirstPiece));
         } else {
-            writeAll(master_, reply.data(), reply.size());
+            writeAll(master_, reply);
         }
         noteReply(Clock::now());
     }
@@ -353,15 +337,7 @@ int run(const Options& options) {
         // Byte times are about a millisecond: sleeps must end on time.
         ::prctl(PR_SET_TIMERSLACK, 1UL);
     }
-    if (::pipe(signalPipe) != 0) {
-        throw std::runtime_error("no pipe");
-    }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
-        ::sigaction(signal, &action, nullptr);
-    }
+    SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGUSR1};
 
     const Line line = openLine();
     const Registration registration(options.registry, line.path);
@@ -371,7 +347,7 @@ int run(const Options& options) {
           (registration.listed() ? " (listed in " + options.registry + ")\n" : " (not listed)\n"));
 
     for (;;) {
-        pollfd fds[2] = {{line.master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{line.master, POLLIN, 0}, {signals.descriptor(), POLLIN, 0}};
         const int timeout = simulator.dialer().inFrame() ? FramePauseMs : -1;
         const int ready = ::poll(fds, 2, timeout);
         if (ready < 0 && errno == EINTR) {
@@ -382,8 +358,7 @@ int run(const Options& options) {
             continue;
         }
         if (fds[1].revents & POLLIN) {
-            unsigned char signal = 0;
-            if (::read(signalPipe[0], &signal, 1) == 1 && signal == SIGUSR1) {
+            if (signals.next() == SIGUSR1) {
                 print(describeConfiguration(simulator.dialer()));
                 continue;
             }

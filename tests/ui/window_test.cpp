@@ -1,6 +1,6 @@
 #include "ui/mainwindow.h"
 
-#include "fieldvalues.h"
+#include "distinctvalues.h"
 #include "pty.h"
 #include "tempfolder.h"
 #include "ui/errorbox.h"
@@ -137,7 +137,7 @@ TEST_F(PortWindowTest, ARememberedValueOfTheWrongTypeIsShownAtStart) {
 TEST_F(PersistenceWindowTest, SaveThenOpenRestoresEveryField) {
     const std::string path = folder.file("whole.kst");
     auto saving = makeWindow();
-    fillEveryField(saving->fields());
+    fillEveryFieldDistinctly(saving->fields());
     saving->fields().setText("MemoDTMFZAP2", "12\r\n34");
     chooseWith(*saving, path);
     QTest::mouseClick(saving->saveButton(), Qt::LeftButton);
@@ -152,7 +152,7 @@ TEST_F(PersistenceWindowTest, SaveThenOpenRestoresEveryField) {
 
 TEST_F(PersistenceWindowTest, FailuresShowTheirMessageAndChangeNothing) {
     auto window = makeWindow();
-    fillEveryField(window->fields());
+    fillEveryFieldDistinctly(window->fields());
     const std::string missing = folder.file("missing.kst");
     chooseWith(*window, missing);
     QTest::mouseClick(window->openButton(), Qt::LeftButton);
@@ -163,7 +163,7 @@ TEST_F(PersistenceWindowTest, FailuresShowTheirMessageAndChangeNothing) {
     EXPECT_EQ(errors, (std::vector<std::string>{"Unable to read " + missing + ".",
                                                 "Unable to write to " + unwritable + "."}));
     auto untouched = makeWindow();
-    fillEveryField(untouched->fields());
+    fillEveryFieldDistinctly(untouched->fields());
     expectSameFields(untouched->fields(), window->fields());
 }
 

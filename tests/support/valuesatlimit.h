@@ -8,7 +8,7 @@
 // Every field filled to its limit: 168 phone numbers of 14 characters, every
 // SMS text of 127, DTMF codes, relay times, both choices at their last item
 // and both inputs normally closed.
-inline void fillEveryField(FieldAccess& fields) {
+inline void fillEveryFieldToItsLimit(FieldAccess& fields) {
     int n = 0;
     for (const Field& field : fieldCatalogue()) {
         ++n;

@@ -1,6 +1,6 @@
 #include "configurationdialogs.h"
 
-#include "configfile.h"
+#include "store/configfile.h"
 
 #include <QFile>
 #include <QFileDialog>

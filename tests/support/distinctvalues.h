@@ -13,7 +13,7 @@ inline bool isPort(const Field& field) {
 
 // Gives every field of the configuration a value of its own, numbers before
 // the texts tied to them so the chain rule keeps both.
-inline void fillEveryField(FieldAccess& fields) {
+inline void fillEveryFieldDistinctly(FieldAccess& fields) {
     int serial = 0;
     for (const Field& field : fieldCatalogue()) {
         if (field.kind == FieldKind::PhoneNumber) {

@@ -1,4 +1,4 @@
-#include "store/configurationdialogs.h"
+#include "ui/configurationdialogs.h"
 
 #include "core/error.h"
 #include "core/memoryfields.h"

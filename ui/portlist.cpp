@@ -1,6 +1,6 @@
 #include "portlist.h"
 
-#include "portmemory.h"
+#include "store/portmemory.h"
 
 #include <QComboBox>
 
