@@ -3,54 +3,176 @@
 #include "store/settingsstore.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
+#include <vector>
 
 namespace {
 
-// The options and their names; which command takes which is in the table below.
-const QCommandLineOption HelpOption({"h", "help"}, "Show this help.");
-const QCommandLineOption VersionOption("version", "Show the version.");
-const QCommandLineOption PortOption("port", "Port to the dialer.", "PORT");
-const QCommandLineOption RepeatOption("repeat", "Program one dialer after another.");
-const QCommandLineOption LogOption("log", "Append one line per dialer.", "LOG.csv");
-const QCommandLineOption AnswerTimeoutOption("answer-timeout", "Give up waiting for the dialer.",
-                                             "SECONDS");
-const QCommandLineOption ClockOption("clock", "The clock record's time.", "YY/MM/DD,HH:MM");
-const QCommandLineOption RegistryOption("registry", "The settings store.", "PATH");
-const QCommandLineOption OutputOption({"o", "output"}, "The document to write.", "OUT");
-const QCommandLineOption NoteOption("note", "A note under the title.", "TEXT");
-const QCommandLineOption PageOption("page", "The paper size.", "SIZE");
-const QCommandLineOption SheetOption("sheet", "A sheet per programmed dialer.", "DIR");
-const QCommandLineOption FilesOption("files", "Compare the values as stored.");
-const QCommandLineOption ImportOption("import", "Numbers to put into a list.", "LIST.csv");
-const QCommandLineOption ListOption("list", "The list the numbers go into.", "LIST");
-const QCommandLineOption SkipBadOption("skip-bad", "Leave out rows that fail.");
-const QCommandLineOption QuietOption({"q", "quiet"}, "Nothing said of a file that is fine.");
+const QString Program = QStringLiteral("tarvik-programmer");
+
+// A day: longer waits are a mistake, and timers count milliseconds in 32 bits.
+constexpr int MaxAnswerTimeout = 86400;
+
+// An option, its value's name and what --help says of it (lines after the
+// first indented under it).
+struct OptionRule {
+    QCommandLineOption option;
+    const char* help;
+};
+
+const OptionRule Options[] = {
+    {QCommandLineOption(QStringList{"h", "help"}), "this help, or the command's"},
+    {QCommandLineOption("version"), "the program's name and version"},
+    {QCommandLineOption("port", {}, "PORT"), "the port to the dialer (default: the remembered\n"
+                                             "one, or the only one listed)"},
+    {QCommandLineOption("repeat"), "program one dialer after another: after each,\n"
+                                   "Enter goes on to the next, r tries the same one\n"
+                                   "again, q stops; a dialer that fails is reported\n"
+                                   "and the batch goes on, a missing port is waited\n"
+                                   "for; a tally at the end, and exit status 4 when\n"
+                                   "any dialer was not programmed"},
+    {QCommandLineOption("log", {}, "LOG.csv"), "append one line per dialer, each written whole:\n"
+                                               "time, file, SHA-256 of the frames without the\n"
+                                               "clock record, result (programmed, stopped,\n"
+                                               "interrupted, port), record, seconds"},
+    {QCommandLineOption("answer-timeout", {}, "SECONDS"),
+     "give up when the dialer has not answered by then,\n"
+     "1 to 86400 (default: wait until Ctrl+C)"},
+    {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
+    {QCommandLineOption(QStringList{"q", "quiet"}), "check says nothing of a file that is fine"},
+    {QCommandLineOption("sheet", {}, "DIR"), "write a handover sheet (PDF) into DIR for each\n"
+                                             "dialer completely programmed, named after the\n"
+                                             "file and time"},
+    {QCommandLineOption(QStringList{"o", "output"}, {}, "OUT"),
+     "the sheet's file: .pdf or .html by its name, - for\n"
+     "HTML on standard output; numbers: the configuration\n"
+     "saved"},
+    {QCommandLineOption("note", {}, "TEXT"), "a line under the sheet's title (site, customer)"},
+    {QCommandLineOption("page", {}, "a4|letter"), "the PDF's paper size (default: a4)"},
+    {QCommandLineOption("files"), "diff: compare the values as the files store them"},
+    {QCommandLineOption("import", {}, "LIST.csv"),
+     "numbers: put the CSV's numbers into a list and save\n"
+     "the configuration (into FILE.kst, or -o OUT.kst)"},
+    {QCommandLineOption("list", {}, "NAME"), "numbers: the list to fill (default: output1-ring):\n"
+                                             "input1-sms, input1-call, input2-sms, input2-call,\n"
+                                             "status, output1-ring, output2-ring"},
+    {QCommandLineOption("skip-bad"), "numbers: leave out rows that fail instead of\n"
+                                     "refusing"},
+    {QCommandLineOption("long"), "a table: each port's description, maker, USB\n"
+                                 "vendor:product, serial number, name under\n"
+                                 "/dev/serial/by-id, and who holds it"},
+    {QCommandLineOption("registry", {}, "PATH"), "the settings store with the serial device map\n"
+                                                 "and the remembered port\n"
+                                                 "(default: %1)"},
+};
+
+const QCommandLineOption& optionNamed(const char* name) {
+    return std::find_if(std::begin(Options), std::end(Options),
+                        [&](const OptionRule& o) { return o.option.names().contains(name); })
+        ->option;
+}
 
 struct CommandRule {
     const char* name;
     Command command;
-    int files; // configuration files it takes
-    QStringList options; // by name, beyond --help and --version
+    int files;             // the configuration files it takes
+    const char* arguments; // those files as the usage names them
+    QStringList options;   // by name, beyond --help and --version
+    const char* summary;
 };
 
 const CommandRule Commands[] = {
-    {"send", Command::Send, 1, {"port", "repeat", "log", "sheet", "answer-timeout", "registry"}},
-    {"check", Command::Check, 1, {"q", "quiet"}},
-    {"describe", Command::Describe, 1, {}},
-    {"frames", Command::Frames, 1, {"clock"}},
-    {"ports", Command::Ports, 0, {"registry"}},
-    {"sheet", Command::Sheet, 1, {"o", "output", "note", "page"}},
-    {"diff", Command::Diff, 2, {"files"}},
-    {"numbers", Command::Numbers, 1, {"import", "list", "o", "output", "skip-bad"}},
+    {"send",
+     Command::Send,
+     1,
+     "FILE.kst",
+     {"port", "repeat", "log", "sheet", "answer-timeout", "registry"},
+     "program the dialer with the configuration"},
+    {"check",
+     Command::Check,
+     1,
+     "FILE.kst",
+     {"q", "quiet"},
+     "every value the dialer would refuse or misread, one line each; else \"fine\""},
+    {"describe", Command::Describe, 1, "FILE.kst", {}, "what the dialer will do, from the image"},
+    {"frames",
+     Command::Frames,
+     1,
+     "FILE.kst",
+     {"clock"},
+     "the 239 frames Send writes, in hexadecimal"},
+    {"ports",
+     Command::Ports,
+     0,
+     "",
+     {"long", "registry"},
+     "the serial ports, as the window lists them"},
+    {"sheet",
+     Command::Sheet,
+     1,
+     "FILE.kst",
+     {"o", "output", "note", "page"},
+     "the handover sheet: what the dialer holds, with the SHA-256 of the unit log"},
+    {"diff", Command::Diff, 2, "A.kst B.kst", {"files"}, "what the dialers would get differently"},
+    {"numbers",
+     Command::Numbers,
+     1,
+     "FILE.kst",
+     {"import", "list", "o", "output", "skip-bad"},
+     "the number lists as CSV, or put into one"},
 };
 // The window, started with or without a configuration file.
-const CommandRule Window{"", Command::Window, 1, {"registry"}};
+const CommandRule Window{"",           Command::Window, 1,
+                         "[FILE.kst]", {"registry"},    "the window, with the file opened"};
+
+const CommandRule* commandNamed(const QString& name) {
+    const auto named = std::find_if(std::begin(Commands), std::end(Commands),
+                                    [&](const CommandRule& c) { return name == c.name; });
+    return named == std::end(Commands) ? nullptr : &*named;
+}
+
+QString dashed(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// How many single characters must change to turn one word into the other.
+qsizetype editDistance(const QString& a, const QString& b) {
+    std::vector<qsizetype> row(static_cast<std::size_t>(b.size()) + 1);
+    std::iota(row.begin(), row.end(), 0);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[static_cast<std::size_t>(j)];
+            row[static_cast<std::size_t>(j)] =
+                std::min({above + 1, row[static_cast<std::size_t>(j - 1)] + 1,
+                          diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// " (did you mean 'send'?)" for the nearest of `known` within two changes.
+QString suggestion(const QString& word, const QStringList& known) {
+    const QString* nearest = nullptr;
+    qsizetype best = 3;
+    for (const QString& candidate : known) {
+        const qsizetype distance = editDistance(word, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = &candidate;
+        }
+    }
+    return nearest == nullptr ? QString() : QStringLiteral(" (did you mean '%1'?)").arg(*nearest);
+}
 
 Invocation only(Command command) {
     Invocation invocation;
@@ -64,6 +186,37 @@ Invocation usageError(const QString& error) {
     return invocation;
 }
 
+Invocation helpFor(const QString& topic) {
+    Invocation invocation = only(Command::Help);
+    invocation.helpTopic = topic;
+    return invocation;
+}
+
+QString unknownCommand(const QString& name) {
+    QStringList known{QStringLiteral("help")};
+    for (const CommandRule& c : Commands) {
+        known << c.name;
+    }
+    return QStringLiteral("unknown command '%1'").arg(name) + suggestion(name, known);
+}
+
+// The parser's own complaint (an unknown option, a missing value) in the
+// command line's words.
+QString parseError(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty()) {
+        QString error = parser.errorText();
+        error[0] = error[0].toLower();
+        return error.endsWith('.') ? error.chopped(1) : error;
+    }
+    QStringList known;
+    for (const OptionRule& o : Options) {
+        known << dashed(o.option.names().constLast());
+    }
+    const QString name = dashed(unknown.first());
+    return QStringLiteral("unknown option '%1'").arg(name) + suggestion(name, known);
+}
+
 bool isConfigurationFile(const QString& argument) {
     return argument.endsWith(QStringLiteral(".kst"), Qt::CaseInsensitive) ||
            QFileInfo(argument).isFile();
@@ -72,11 +225,72 @@ bool isConfigurationFile(const QString& argument) {
 std::optional<std::chrono::seconds> parseSeconds(const QString& text) {
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1) {
+    if (!ok || seconds < 1 || seconds > MaxAnswerTimeout) {
         return std::nullopt;
     }
     return std::chrono::seconds(seconds);
 }
+
+// "tarvik-programmer send FILE.kst [--port PORT] ..." after `prefix`, as the
+// usage shows a command, wrapped under the arguments' start.
+QString synopsis(const CommandRule& rule, const QString& prefix) {
+    QString line =
+        prefix + Program + (rule.name[0] != '\0' ? QStringLiteral(" ") + rule.name : QString());
+    const qsizetype indent = line.size() + 1;
+    if (rule.arguments[0] != '\0') {
+        line += QStringLiteral(" ") + rule.arguments;
+    }
+    qsizetype lineStart = 0;
+    for (const OptionRule& option : Options) {
+        const QStringList names = option.option.names();
+        if (!rule.options.contains(names.constLast())) {
+            continue;
+        }
+        QString word = '[' + dashed(names.constFirst());
+        if (!option.option.valueName().isEmpty()) {
+            word += ' ' + option.option.valueName();
+        }
+        word += ']';
+        if (line.size() - lineStart + 1 + word.size() > 79) {
+            lineStart = line.size() + 1;
+            line += '\n' + QString(indent - 1, ' ');
+        }
+        line += ' ' + word;
+    }
+    return line;
+}
+
+// The options' lines of the usage, for the options named.
+QString optionLines(const QStringList& names) {
+    QString text;
+    for (const OptionRule& rule : Options) {
+        const QString name = rule.option.names().constLast();
+        if (!names.contains(name)) {
+            continue;
+        }
+        QStringList dashedNames;
+        for (const QString& each : rule.option.names()) {
+            dashedNames << dashed(each);
+        }
+        QString head = dashedNames.join(QStringLiteral(", "));
+        if (!rule.option.valueName().isEmpty()) {
+            head += ' ' + rule.option.valueName();
+        }
+        QString help = QString::fromLatin1(rule.help);
+        if (name == "registry") {
+            help = help.arg(QString::fromStdString(SettingsStore::defaultPath()));
+        }
+        help.replace('\n', '\n' + QString(28, ' '));
+        text += QStringLiteral("  %1 %2\n").arg(head, -25).arg(help);
+    }
+    return text;
+}
+
+const char* const ExitStatus =
+    "Exit status: 0 done, 1 file or build error or log not written, 2 usage, 3 port\n"
+    "cannot be opened, 4 the dialer (or one of a batch) was not completely\n"
+    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP; diff: 0 the same, 1 different,\n"
+    "2 usage or file error.\n";
 
 } // namespace
 
@@ -89,94 +303,103 @@ std::optional<LocalTime> parseClockText(const QString& text) {
     }
     auto part = [&](int n) { return match.captured(n).toInt(); };
     const LocalTime time{2000 + part(1), part(2), part(3), part(4), part(5)};
-    const bool valid = time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= 31 &&
-                       time.hour <= 23 && time.minute <= 59;
+    const bool valid =
+        QDate::isValid(time.year, time.month, time.day) && time.hour <= 23 && time.minute <= 59;
     return valid ? std::optional(time) : std::nullopt;
 }
 
 Invocation parseInvocation(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.addOptions({HelpOption, VersionOption, PortOption, RepeatOption, LogOption,
-                       AnswerTimeoutOption, ClockOption, RegistryOption, QuietOption,
-                       OutputOption, NoteOption, PageOption, SheetOption, FilesOption,
-                       ImportOption, ListOption, SkipBadOption});
+    for (const OptionRule& rule : Options) {
+        parser.addOption(rule.option);
+    }
     // The parser takes the program's name first.
-    if (!parser.parse(QStringList{QStringLiteral("tarvik-programmer")} + arguments)) {
-        return usageError(parser.errorText());
+    if (!parser.parse(QStringList{Program} + arguments)) {
+        return usageError(parseError(parser));
     }
-    if (parser.isSet(HelpOption)) {
-        return only(Command::Help);
-    }
-    if (parser.isSet(VersionOption)) {
-        return only(Command::Version);
-    }
-
     QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty() && positional[0] == QStringLiteral("help")) {
+        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr) {
+            return usageError(unknownCommand(positional[1]));
+        }
+        return helpFor(positional.value(1));
+    }
     const CommandRule* rule = &Window;
     if (!positional.isEmpty()) {
-        const auto named =
-            std::find_if(std::begin(Commands), std::end(Commands),
-                         [&](const CommandRule& c) { return positional[0] == c.name; });
-        if (named != std::end(Commands)) {
-            rule = &*named;
+        if (const CommandRule* named = commandNamed(positional[0])) {
+            rule = named;
             positional.removeFirst();
         } else if (!isConfigurationFile(positional[0])) {
-            return usageError(QStringLiteral("Unknown command '%1'.").arg(positional[0]));
+            return usageError(unknownCommand(positional[0]));
         }
+    }
+    if (parser.isSet(optionNamed("help"))) {
+        return helpFor(rule->name);
+    }
+    if (parser.isSet(optionNamed("version"))) {
+        return only(Command::Version);
     }
     const QString what =
         rule == &Window ? QStringLiteral("the window") : QStringLiteral("'%1'").arg(rule->name);
     for (const QString& option : parser.optionNames()) {
         if (!rule->options.contains(option)) {
-            return usageError(QStringLiteral("%1 takes no option '%2'.").arg(what, option));
+            return usageError(QStringLiteral("%1 takes no option '%2'").arg(what, dashed(option)));
         }
     }
+    // The window's file is optional; a command needs all of its own.
     const qsizetype files = rule == &Window ? 0 : rule->files;
     if (positional.size() < files) {
-        return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files.").arg(what)
-                                     : QStringLiteral("%1 needs a configuration file.").arg(what));
+        return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files").arg(what)
+                                     : QStringLiteral("%1 needs a configuration file").arg(what));
     }
     if (positional.size() > rule->files) {
-        return usageError(QStringLiteral("Unexpected argument '%1'.").arg(positional.last()));
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(positional.last()));
     }
 
     Invocation invocation = only(rule->command);
     invocation.file = positional.value(0);
     invocation.otherFile = positional.value(1);
-    invocation.port = parser.value(PortOption);
-    invocation.logPath = parser.value(LogOption);
-    invocation.sheetFolder = parser.value(SheetOption);
-    invocation.registry = parser.value(RegistryOption);
-    invocation.repeat = parser.isSet(RepeatOption);
-    invocation.quiet = parser.isSet(QuietOption);
-    if (parser.isSet(AnswerTimeoutOption)) {
-        invocation.answerTimeout = parseSeconds(parser.value(AnswerTimeoutOption));
+    invocation.port = parser.value(optionNamed("port"));
+    if (parser.isSet(optionNamed("port")) && invocation.port.isEmpty()) {
+        return usageError(QStringLiteral("--port needs a port's name"));
+    }
+    invocation.logPath = parser.value(optionNamed("log"));
+    invocation.sheetFolder = parser.value(optionNamed("sheet"));
+    invocation.registry = parser.value(optionNamed("registry"));
+    invocation.repeat = parser.isSet(optionNamed("repeat"));
+    invocation.longList = parser.isSet(optionNamed("long"));
+    invocation.quiet = parser.isSet(optionNamed("quiet"));
+    if (parser.isSet(optionNamed("answer-timeout"))) {
+        invocation.answerTimeout = parseSeconds(parser.value(optionNamed("answer-timeout")));
         if (!invocation.answerTimeout) {
             return usageError(QStringLiteral("--answer-timeout needs a whole number of seconds, "
-                                             "at least 1."));
+                                             "1 to %1")
+                                  .arg(MaxAnswerTimeout));
         }
     }
-    if (parser.isSet(ClockOption)) {
-        invocation.clock = parseClockText(parser.value(ClockOption));
+    if (parser.isSet(optionNamed("clock"))) {
+        invocation.clock = parseClockText(parser.value(optionNamed("clock")));
         if (!invocation.clock) {
-            return usageError(QStringLiteral("--clock needs a time as YY/MM/DD,HH:MM."));
+            return usageError(
+                QStringLiteral("--clock needs a date and time that exist, as YY/MM/DD,HH:MM"));
         }
     }
-    invocation.output = parser.value(OutputOption);
-    invocation.note = parser.value(NoteOption);
-    invocation.storedValues = parser.isSet(FilesOption);
-    invocation.importPath = parser.value(ImportOption);
-    invocation.list = parser.isSet(ListOption) ? parser.value(ListOption)
-                                               : QStringLiteral("output1-ring");
-    invocation.skipBad = parser.isSet(SkipBadOption);
+    invocation.output = parser.value(optionNamed("output"));
+    invocation.note = parser.value(optionNamed("note"));
+    invocation.storedValues = parser.isSet(optionNamed("files"));
+    invocation.importPath = parser.value(optionNamed("import"));
+    invocation.list = parser.isSet(optionNamed("list")) ? parser.value(optionNamed("list"))
+                                                        : QStringLiteral("output1-ring");
+    invocation.skipBad = parser.isSet(optionNamed("skip-bad"));
     if (rule->command == Command::Numbers && invocation.importPath.isEmpty() &&
-        (parser.isSet(ListOption) || parser.isSet(OutputOption) || invocation.skipBad)) {
-        return usageError(QStringLiteral("--list, -o and --skip-bad go with --import."));
+        (parser.isSet(optionNamed("list")) || parser.isSet(optionNamed("output")) ||
+         invocation.skipBad)) {
+        return usageError(QStringLiteral("--list, -o and --skip-bad go with --import"));
     }
     if (rule->command == Command::Sheet) {
-        const QString page = parser.value(PageOption);
+        const QString page = parser.value(optionNamed("page"));
         if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
-            return usageError(QStringLiteral("--page takes a4 or letter."));
+            return usageError(QStringLiteral("--page takes a4 or letter"));
         }
         invocation.letterPages = page == QLatin1String("letter");
         const bool known = invocation.output == QLatin1String("-") ||
@@ -184,7 +407,7 @@ Invocation parseInvocation(const QStringList& arguments) {
                            invocation.output.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
         if (!known) {
             return usageError(
-                QStringLiteral("'sheet' needs -o OUT.pdf, -o OUT.html or -o - (HTML)."));
+                QStringLiteral("'sheet' needs -o OUT.pdf, -o OUT.html or -o - (HTML)"));
         }
     }
     return invocation;
@@ -199,62 +422,33 @@ std::string settingsStorePath(const Invocation& invocation) {
                                          : QFile::encodeName(invocation.registry).toStdString();
 }
 
-QString usageText() {
-    return QStringLiteral(
-               "Usage:\n"
-               "  tarvik-programmer [FILE.kst]          the window, with the file opened\n"
-               "  tarvik-programmer send FILE.kst [--port PORT] [--repeat] [--log LOG.csv]\n"
-               "                    [--sheet DIR] [--answer-timeout SECONDS] [--registry PATH]\n"
-               "                                        program the dialer with the configuration\n"
-               "  tarvik-programmer check FILE.kst [-q] every value the dialer would refuse or\n"
-               "                                        misread, one line each; else \"fine\"\n"
-               "  tarvik-programmer describe FILE.kst   what the dialer will do, from the image\n"
-               "  tarvik-programmer frames FILE.kst [--clock YY/MM/DD,HH:MM]\n"
-               "                                        the 239 frames Send writes, in "
-               "hexadecimal\n"
-               "  tarvik-programmer ports [--registry PATH]\n"
-               "                                        the serial ports, as the window lists "
-               "them\n"
-               "  tarvik-programmer sheet FILE.kst -o OUT.pdf|OUT.html|- [--note TEXT]\n"
-               "                    [--page a4|letter]\n"
-               "                                        the handover sheet: what the dialer holds,\n"
-               "                                        with the SHA-256 of the unit log\n"
-               "  tarvik-programmer diff A.kst B.kst [--files]\n"
-               "                                        what the dialers would get differently\n"
-               "  tarvik-programmer numbers FILE.kst [--import LIST.csv [--list NAME]\n"
-               "                    [-o OUT.kst] [--skip-bad]]\n"
-               "                                        the number lists as CSV, or put into one\n"
-               "  tarvik-programmer --help | --version\n"
-               "\n"
-               "Options:\n"
-               "  --port PORT               the port to the dialer (default: the remembered one)\n"
-               "  --repeat                  program one dialer after another, Enter between them\n"
-               "  --log LOG.csv             append one line per dialer: time, file, SHA-256 of "
-               "the\n"
-               "                            frames without the clock record, result, record, "
-               "seconds\n"
-               "  --sheet DIR               write a handover sheet (PDF) into DIR for each dialer\n"
-               "                            completely programmed, named after the file and time\n"
-               "  --answer-timeout SECONDS  give up when the dialer has not answered by then\n"
-               "                            (default: wait until Ctrl+C)\n"
-               "  --clock YY/MM/DD,HH:MM    the clock record's time (default: now)\n"
-               "  -o, --output OUT          the sheet's file: .pdf or .html by its name, - for\n"
-               "                            HTML on standard output\n"
-               "  --note TEXT               a line under the sheet's title (site, customer)\n"
-               "  --page a4|letter          the PDF's paper size (default: a4)\n"
-               "  --files                   diff: compare the values as the files store them\n"
-               "  --import LIST.csv         numbers: put the CSV's numbers into a list and save\n"
-               "                            the configuration (into FILE.kst, or -o OUT.kst)\n"
-               "  --list NAME               numbers: the list to fill (default: output1-ring):\n"
-               "                            input1-sms, input1-call, input2-sms, input2-call,\n"
-               "                            status, output1-ring, output2-ring\n"
-               "  --skip-bad                numbers: leave out rows that fail instead of refusing\n"
-               "  -q, --quiet               check says nothing of a file that is fine\n"
-               "  --registry PATH           the settings store with the serial device map and the\n"
-               "                            remembered port (default: %1)\n"
-               "\n"
-               "Exit status: 0 done, 1 file or build error, 2 usage, 3 port cannot be opened,\n"
-               "4 the dialer was not completely programmed; diff: 0 the same, 1 different,\n"
-               "2 usage or file error.\n")
-        .arg(QString::fromStdString(SettingsStore::defaultPath()));
+QString usageText(const QString& command) {
+    if (const CommandRule* rule = commandNamed(command)) {
+        QString summary = QString::fromLatin1(rule->summary);
+        summary[0] = summary[0].toUpper();
+        return synopsis(*rule, QStringLiteral("Usage: ")) + "\n" + summary + ".\n\nOptions:\n" +
+               optionLines(rule->options + QStringList{"help"});
+    }
+    QString text = QStringLiteral("Usage:\n");
+    auto entry = [&](const QString& line, const QString& summary) {
+        text += line + "\n      " + summary + "\n";
+    };
+    const QString indent = QStringLiteral("  ");
+    entry(synopsis(Window, indent), Window.summary);
+    QStringList all;
+    for (const CommandRule& rule : Commands) {
+        entry(synopsis(rule, indent), rule.summary);
+    }
+    for (const OptionRule& rule : Options) {
+        all << rule.option.names().constLast();
+    }
+    entry(indent + Program + " help COMMAND | " + Program + " COMMAND --help",
+          "that command's usage");
+    text +=
+        "  " + Program + " --help | --version\n\nOptions:\n" + optionLines(all) + "\n" + ExitStatus;
+    return text;
+}
+
+QString usageErrorText(const QString& error) {
+    return Program + ": " + error + "\nTry '" + Program + " --help'.\n";
 }

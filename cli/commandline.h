@@ -19,6 +19,11 @@ enum class ExitCode {
     TransferStopped = 4, // the dialer was not completely programmed
 };
 
+// A signal ended the command: 128 + its number, as a shell reports it.
+constexpr ExitCode signalExit(int signal) {
+    return static_cast<ExitCode>(128 + signal);
+}
+
 enum class Command {
     Window,
     Send,
@@ -38,14 +43,15 @@ enum class Command {
 // refused while parsing, so each field is set only for the commands that use it.
 struct Invocation {
     Command command = Command::Window;
-    QString file;        // the configuration file; empty for the window without one
-    QString otherFile;   // diff: the configuration compared with `file`
-    QString port;        // send --port; empty for the remembered port
-    QString logPath;     // send --log
-    QString sheetFolder; // send --sheet
-    QString registry;    // --registry; empty for the build's settings store
-    bool repeat = false; // send --repeat
-    bool quiet = false;  // check -q: nothing said of a file that is fine
+    QString file;          // the configuration file; empty for the window without one
+    QString otherFile;     // diff: the configuration compared with `file`
+    QString port;          // send --port; empty for the remembered port
+    QString logPath;       // send --log
+    QString sheetFolder;   // send --sheet
+    QString registry;      // --registry; empty for the build's settings store
+    bool repeat = false;   // send --repeat
+    bool longList = false; // ports --long
+    bool quiet = false;    // check -q: nothing said of a file that is fine
     std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
     std::optional<LocalTime> clock;                    // frames --clock
     QString output;                                    // sheet -o: a .pdf, a .html or "-"
@@ -55,6 +61,7 @@ struct Invocation {
     QString importPath;                                // numbers --import
     QString list;                                      // numbers --list
     bool skipBad = false;                              // numbers --skip-bad
+    QString helpTopic;                                 // Help: the command, or empty for all
     QString error;                                     // what is wrong with a UsageError
 };
 
@@ -68,8 +75,12 @@ Invocation parseInvocation(const QStringList& arguments);
 std::string configurationPath(const Invocation& invocation);
 std::string settingsStorePath(const Invocation& invocation);
 
-// The usage text of --help, also shown on standard error after a usage error.
-QString usageText();
+// The usage text of --help: of every command, or of the one named.
+QString usageText(const QString& command = {});
+
+// A usage error as the program reports it: one line naming the program and
+// the mistake, then where to find the usage.
+QString usageErrorText(const QString& error);
 
 // "24/03/03,09:05" as the clock record's time; nothing for any other text.
 std::optional<LocalTime> parseClockText(const QString& text);

@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "diffcommand.h"
 #include "numberscommand.h"
+#include "porttable.h"
 #include "sendcommand.h"
 #include "terminal.h"
 
@@ -43,10 +44,15 @@ void frames(const Invocation& invocation) {
     }
 }
 
+// The bare names, one a line, which scripts read; with --long a table.
 void ports(const Invocation& invocation) {
     std::vector<std::string> names;
     SettingsStore store(settingsStorePath(invocation));
     TVaComm().ListPortNames(names, listedPorts(store));
+    if (invocation.longList) {
+        writeOut(portTable(portDetails(names)));
+        return;
+    }
     for (const std::string& name : names) {
         writeOut(name + "\n");
     }
@@ -54,9 +60,8 @@ void ports(const Invocation& invocation) {
 
 // The handover sheet of the image Send would write now.
 void sheet(const Invocation& invocation) {
-    HandoverSheet document(builtImage(invocation),
-                           {QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
-                            invocation.note});
+    HandoverSheet document(builtImage(invocation), {QFileInfo(invocation.file).fileName(),
+                                                    QDateTime::currentDateTime(), invocation.note});
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -70,14 +75,13 @@ void sheet(const Invocation& invocation) {
 ExitCode run(const Invocation& invocation) {
     switch (invocation.command) {
     case Command::Help:
-        writeOut(usageText().toStdString());
+        writeOut(usageText(invocation.helpTopic).toStdString());
         break;
     case Command::Version:
         writeOut("tarvik-programmer " + std::string(ProgrammerVersion) + "\n");
         break;
     case Command::Send:
-        sendCommand(invocation);
-        break;
+        return sendCommand(invocation);
     case Command::Check:
         check(invocation);
         break;
@@ -100,7 +104,7 @@ ExitCode run(const Invocation& invocation) {
         break;
     case Command::Window:
     case Command::UsageError:
-        writeErr((invocation.error + "\n" + usageText()).toStdString());
+        writeErr(usageErrorText(invocation.error).toStdString());
         return ExitCode::Usage;
     }
     return ExitCode::Success;

@@ -12,7 +12,8 @@
 // image built from them is the one the window's Send builds.
 class OpenedConfiguration {
 public:
-    // `path` in the file system's encoding; AppError "Unable to read <path>".
+    // `path` in the file system's encoding; AppError "Unable to read <path>
+    // (<the system's reason>)".
     explicit OpenedConfiguration(const std::string& path);
 
     // Every value the build refuses, in the order it meets them, then every
@@ -36,4 +37,3 @@ struct Invocation;
 // relay time in seconds (SpinCASRELE1): ..."). When the build refuses any
 // value, the command ends after all of them are said: a file or build error.
 OpenedConfiguration checkedConfiguration(const Invocation& invocation);
-

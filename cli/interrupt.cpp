@@ -3,18 +3,21 @@
 #include <csignal>
 
 InterruptSignal::InterruptSignal()
-    : pipe_{SIGINT, SIGTERM}, notifier_(pipe_.descriptor(), QSocketNotifier::Read) {
+    : pipe_{SIGINT, SIGTERM, SIGHUP}, notifier_(pipe_.descriptor(), QSocketNotifier::Read) {
     connect(&notifier_, &QSocketNotifier::activated, this, [this] {
-        if (take()) {
+        if (take() != 0) {
             emit interrupted();
         }
     });
 }
 
-bool InterruptSignal::take() {
-    bool came = false;
-    while (pipe_.next() != 0) {
-        came = true;
+int InterruptSignal::take() {
+    int last = 0;
+    for (int signal; (signal = pipe_.next()) != 0;) {
+        if (received_ == 0) {
+            received_ = signal;
+        }
+        last = signal;
     }
-    return came;
+    return last;
 }

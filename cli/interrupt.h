@@ -5,9 +5,10 @@
 #include <QObject>
 #include <QSocketNotifier>
 
-// Ctrl+C (SIGINT) and SIGTERM, turned from a signal into an event of the
-// event loop: the handler only writes a byte into a pipe, which the loop
-// watches. While one exists, those signals no longer end the program at once.
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP (the terminal closed), turned from a
+// signal into an event of the event loop: the handler only writes the signal's
+// number into a pipe, which the loop watches. While one exists, those signals
+// no longer end the program at once.
 class InterruptSignal : public QObject {
     Q_OBJECT
 
@@ -16,8 +17,11 @@ public:
 
     // Readable once a signal has come, for waits outside the event loop.
     int descriptor() const { return pipe_.descriptor(); }
-    // Whether a signal has come since the last call.
-    bool take();
+    // The signal that came last since the last call; 0 for none.
+    int take();
+    // The first signal taken, 0 before any: the program's exit status is
+    // 128 + its number, as a shell expects of a program a signal ended.
+    int received() const { return received_; }
 
 signals:
     // A signal came while the event loop ran.
@@ -26,4 +30,5 @@ signals:
 private:
     SignalPipe pipe_;
     QSocketNotifier notifier_;
+    int received_ = 0;
 };

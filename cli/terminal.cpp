@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include "core/error.h"
+#include "link/hints/hints.h"
 
 #include <cstdio>
 
@@ -16,4 +17,13 @@ void writeErr(const std::string& text) {
 void report(const std::string& message) {
     // The box's text is the message's bytes as Latin-1 characters: back to bytes.
     writeErr(shownMessage(message) + "\n");
+    // A file's failure carries the system's reason already, which is all its
+    // hint would say; a port's hint says what to do.
+    const Failure failure = failureOf(message);
+    if (failure.kind == Failure::Kind::PortOpen || failure.kind == Failure::Kind::PortTransfer) {
+        const std::string hint = failureHint(failure, liveSystemFacts());
+        if (!hint.empty()) {
+            writeErr(hint + "\n");
+        }
+    }
 }

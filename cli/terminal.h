@@ -11,7 +11,9 @@
 void writeOut(const std::string& text);
 void writeErr(const std::string& text);
 
-// A message worded as the window's error box words it, on a line of its own.
+// A message worded as the window's error box words it, on a line of its own;
+// for a port that failed, what to do about it on a second line (the hint the
+// window's box shows under it), when there is something to say.
 void report(const std::string& message);
 
 // Ends a command with an exit status of its own; any other AppError ends it

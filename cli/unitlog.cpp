@@ -5,6 +5,12 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A field as CSV carries it: quoted, with its quotes doubled, when it holds a
@@ -23,12 +29,33 @@ QString csvField(const QString& text) {
 
 const QString UnitLog::Header = QStringLiteral("time,file,sha256,result,record,seconds");
 
-UnitLog::UnitLog(QString path) : path_(std::move(path)) {
-    write(QFile(path_).size() == 0 ? Header + QLatin1Char('\n') : QString());
+UnitLog::UnitLog(const QString& path) : path_(QFile::encodeName(path).toStdString()) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        fail(errno);
+    }
+    try {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            fail(errno);
+        }
+        if (info.st_size == 0) {
+            write((Header + QLatin1Char('\n')).toUtf8());
+        }
+    } catch (const AppError&) {
+        ::close(fd_);
+        throw;
+    }
 }
 
-void UnitLog::append(const UnitEntry& entry) const {
-    write(line(entry) + QLatin1Char('\n'));
+UnitLog::~UnitLog() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void UnitLog::append(const UnitEntry& entry) {
+    write((line(entry) + QLatin1Char('\n')).toUtf8());
 }
 
 QString UnitLog::line(const UnitEntry& entry) {
@@ -41,11 +68,29 @@ QString UnitLog::line(const UnitEntry& entry) {
         .join(QLatin1Char(','));
 }
 
-void UnitLog::write(const QString& text) const {
-    QFile file(path_);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        throw AppError("Unable to write to " + QFile::encodeName(path_).toStdString());
+void UnitLog::write(const QByteArray& row) {
+    const auto size = static_cast<ssize_t>(row.size());
+    ssize_t written = ::write(fd_, row.constData(), static_cast<size_t>(size));
+    if (written == size && ::fsync(fd_) == 0) {
+        return;
     }
+    // What went wrong: the code of the failed call, or for a short write the
+    // refusal of the rest.
+    int code = errno;
+    if (written >= 0 && written < size) {
+        const ssize_t rest =
+            ::write(fd_, row.constData() + written, static_cast<size_t>(size - written));
+        code = rest < 0 ? errno : ENOSPC;
+        written += rest > 0 ? rest : 0;
+    }
+    // With O_APPEND the offset stands at the end of what this write added.
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (written > 0 && end >= written) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, end - written);
+    }
+    fail(code);
+}
+
+void UnitLog::fail(int code) const {
+    throw AppError("Unable to write to " + path_ + " (" + std::strerror(code) + ")");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -16,21 +17,30 @@ struct UnitEntry {
 };
 
 // The CSV log of `send --log`: one line per unit appended, after a header line
-// when the file is new.
+// when the file is new. The file is opened for appending, so that batches
+// writing the same log never mix within a line; each line goes out in one
+// write and is flushed to the disk before the next unit begins. A line that
+// cannot be written whole is cut away again, and AppError "Unable to write to
+// <path> (<the system's reason>)" says so.
 class UnitLog {
 public:
     static const QString Header;
 
-    // Checks at once that the file can be written; AppError "Unable to write
-    // to <path>" otherwise.
-    explicit UnitLog(QString path);
+    // Opens the file at once, so that a log that cannot be written stops the
+    // batch before the first dialer.
+    explicit UnitLog(const QString& path);
+    ~UnitLog();
+    UnitLog(const UnitLog&) = delete;
+    UnitLog& operator=(const UnitLog&) = delete;
 
-    void append(const UnitEntry& entry) const;
+    void append(const UnitEntry& entry);
 
     static QString line(const UnitEntry& entry);
 
 private:
-    void write(const QString& text) const;
+    void write(const QByteArray& row);
+    [[noreturn]] void fail(int code) const;
 
-    QString path_;
+    std::string path_;
+    int fd_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "settingsstore.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,14 @@ inline constexpr std::string_view PortPositionValue = "COMI";
 // for '%s'", "Failed to get data for '%s'"); the caller has position 0 selected
 // before and keeps it then.
 int restoredPortPosition(const std::vector<std::string>& ports, SettingsStore& store);
+
+// The remembered position when it agrees with `ports`, as the start-up decides
+// it, read through a read-only open of the key: the store is never created or
+// written, and a user who may read but not write it still gets the choice.
+// Nothing when the store or the key is missing or unreadable, or when the
+// choice does not agree; the same AppErrors for a value of the wrong type.
+std::optional<int> rememberedPortPosition(const std::vector<std::string>& ports,
+                                          SettingsStore& store);
 
 // Remembers a choice after its port has opened: "COM" and "COMI" in one
 // update of the store, so that writers of several processes never leave the

@@ -21,12 +21,16 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
         {"send a.kst", Command::Send, "a.kst"},
         {"send a.kst --port /dev/ttyUSB0 --repeat --log u.csv --answer-timeout 20", Command::Send,
          "a.kst"},
+        {"send a.kst --answer-timeout 86400", Command::Send, "a.kst"},
+        {"frames a.kst --clock 24/02/29,23:59", Command::Frames, "a.kst"},
         {"check a", Command::Check, "a"},
         {"check -q a.kst", Command::Check, "a.kst"},
         {"describe a.kst", Command::Describe, "a.kst"},
         {"frames a.kst --clock 24/03/03,09:05", Command::Frames, "a.kst"},
         {"ports --registry r.reg", Command::Ports, ""},
         {"send --help", Command::Help, ""},
+        {"help", Command::Help, ""},
+        {"help send", Command::Help, ""},
         {"--version", Command::Version, ""},
     };
     for (const Case& c : cases) {
@@ -42,6 +46,9 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
     EXPECT_TRUE(send.repeat);
     EXPECT_EQ(send.logPath, "u.csv");
     EXPECT_EQ(send.answerTimeout, std::chrono::seconds(20));
+    EXPECT_EQ(parseInvocation(words("send --help")).helpTopic, "send");
+    EXPECT_EQ(parseInvocation(words("help frames")).helpTopic, "frames");
+    EXPECT_EQ(parseInvocation(words("--help")).helpTopic, "");
     EXPECT_TRUE(parseInvocation(words("check a.kst --quiet")).quiet);
     EXPECT_FALSE(parseInvocation(words("check a.kst")).quiet);
     const Invocation frames = parseInvocation(words("frames a.kst --clock 99/12/31,23:59"));
@@ -54,24 +61,43 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         const char* line;
         const char* error;
     } cases[] = {
-        {"sned a.kst", "Unknown command 'sned'."},
-        {"notes.txt", "Unknown command 'notes.txt'."},
-        {"send", "'send' needs a configuration file."},
-        {"send a.kst b.kst", "Unexpected argument 'b.kst'."},
-        {"ports extra", "Unexpected argument 'extra'."},
-        {"check a.kst --port x", "'check' takes no option 'port'."},
-        {"describe a.kst -q", "'describe' takes no option 'q'."},
-        {"send a.kst --clock 24/03/03,09:05", "'send' takes no option 'clock'."},
-        {"a.kst --repeat", "the window takes no option 'repeat'."},
-        {"send a.kst --bogus", "Unknown option 'bogus'."},
-        {"send a.kst --port", "Missing value after '--port'."},
+        {"sned a.kst", "unknown command 'sned' (did you mean 'send'?)"},
+        {"chek a.kst", "unknown command 'chek' (did you mean 'check'?)"},
+        {"hepl", "unknown command 'hepl' (did you mean 'help'?)"},
+        {"notes.txt", "unknown command 'notes.txt'"},
+        {"help sedn", "unknown command 'sedn' (did you mean 'send'?)"},
+        {"send", "'send' needs a configuration file"},
+        {"send a.kst b.kst", "unexpected argument 'b.kst'"},
+        {"ports extra", "unexpected argument 'extra'"},
+        {"check a.kst --port x", "'check' takes no option '--port'"},
+        {"describe a.kst -q", "'describe' takes no option '-q'"},
+        {"send a.kst --clock 24/03/03,09:05", "'send' takes no option '--clock'"},
+        {"a.kst --repeat", "the window takes no option '--repeat'"},
+        {"send a.kst --bogus", "unknown option '--bogus'"},
+        {"send a.kst --prot x", "unknown option '--prot' (did you mean '--port'?)"},
+        {"send a.kst -x", "unknown option '-x'"},
+        {"send a.kst --port", "missing value after '--port'"},
+        {"send a.kst --port=", "--port needs a port's name"},
         {"send a.kst --answer-timeout 0",
-         "--answer-timeout needs a whole number of seconds, at least 1."},
+         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
         {"send a.kst --answer-timeout 1.5",
-         "--answer-timeout needs a whole number of seconds, at least 1."},
-        {"frames a.kst --clock 24/13/03,09:05", "--clock needs a time as YY/MM/DD,HH:MM."},
-        {"frames a.kst --clock 24/03/03,24:00", "--clock needs a time as YY/MM/DD,HH:MM."},
-        {"frames a.kst --clock 24/3/3,9:05", "--clock needs a time as YY/MM/DD,HH:MM."},
+         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+        {"send a.kst --answer-timeout 86401",
+         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+        {"send a.kst --answer-timeout 4294968",
+         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+        {"frames a.kst --clock 24/02/31,09:05",
+         "--clock needs a date and time that exist, as YY/MM/DD,HH:MM"},
+        {"frames a.kst --clock 23/02/29,09:05",
+         "--clock needs a date and time that exist, as YY/MM/DD,HH:MM"},
+        {"frames a.kst --clock 24/04/31,09:05",
+         "--clock needs a date and time that exist, as YY/MM/DD,HH:MM"},
+        {"frames a.kst --clock 24/13/03,09:05",
+         "--clock needs a date and time that exist, as YY/MM/DD,HH:MM"},
+        {"frames a.kst --clock 24/03/03,24:00",
+         "--clock needs a date and time that exist, as YY/MM/DD,HH:MM"},
+        {"frames a.kst --clock 24/3/3,9:05",
+         "--clock needs a date and time that exist, as YY/MM/DD,HH:MM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -7,12 +7,12 @@
 #include "valuesatlimit.h"
 
 #include "cli/configuration.h"
-#include "core/sendframe.h"
-#include "sheet/digest.h"
 #include "cli/unitlog.h"
 #include "core/describe.h"
 #include "core/fields.h"
 #include "core/memoryfields.h"
+#include "core/sendframe.h"
+#include "sheet/digest.h"
 #include "store/configfile.h"
 #include "store/inifile.h"
 #include "store/numberlist.h"
@@ -28,13 +28,16 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -61,7 +64,9 @@ void prepare(QProcess& process, const QStringList& arguments) {
 }
 
 Finished finish(QProcess& process, std::chrono::milliseconds limit) {
-    if (!process.waitForFinished(static_cast<int>(limit.count()))) {
+    // A process that has ended already (seen while waiting for its words) is finished.
+    if (process.state() != QProcess::NotRunning &&
+        !process.waitForFinished(static_cast<int>(limit.count()))) {
         ADD_FAILURE() << "the programmer still ran after " << limit.count() << " ms";
         process.kill();
         process.waitForFinished();
@@ -79,6 +84,64 @@ Finished runProgrammer(const QStringList& arguments, const QByteArray& input = {
     process.write(input);
     process.closeWriteChannel();
     return finish(process, limit);
+}
+
+// The programmer run as a technician runs a batch: what it says on standard
+// error is watched, and answers are typed when it asks.
+class Session {
+public:
+    explicit Session(const QStringList& arguments,
+                     const std::function<void()>& childSetUp = nullptr) {
+        prepare(process_, arguments);
+        if (childSetUp) {
+            process_.setChildProcessModifier(childSetUp);
+        }
+        process_.start();
+    }
+
+    // Waits until it has said `cue` `times` times in all.
+    bool said(const QString& cue, qsizetype times = 1) {
+        const bool heard = QTest::qWaitFor(
+            [&] {
+                process_.waitForReadyRead(10);
+                err_ += QString::fromLocal8Bit(process_.readAllStandardError());
+                return err_.count(cue) >= times;
+            },
+            20000);
+        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << " " << times << " times:\n"
+                           << err_.toStdString();
+        return heard;
+    }
+
+    void type(const char* line) { process_.write(line); }
+    void interrupt() { ::kill(static_cast<pid_t>(process_.processId()), SIGINT); }
+
+    Finished end() {
+        process_.closeWriteChannel();
+        Finished finished = finish(process_, 30s);
+        finished.err = err_ + finished.err;
+        return finished;
+    }
+
+private:
+    QProcess process_;
+    QString err_;
+};
+
+QStringList logLines(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+               : QStringList();
+}
+
+// The results column of each unit's row.
+QStringList loggedResults(const QString& path) {
+    QStringList results;
+    for (const QString& line : logLines(path).mid(1)) {
+        results << line.split(',').value(3);
+    }
+    return results;
 }
 
 LocalTime fixedClock() {
@@ -141,8 +204,9 @@ protected:
     }
 
     // Runs the programmer until it has said `cue` on standard error, then
-    // presses Ctrl+C.
-    Finished interruptOnceSaid(const QStringList& arguments, const QString& cue) {
+    // presses Ctrl+C (or sends another signal).
+    Finished interruptOnceSaid(const QStringList& arguments, const QString& cue,
+                               int signal = SIGINT) {
         QProcess process;
         prepare(process, arguments);
         process.setReadChannel(QProcess::StandardError);
@@ -154,7 +218,7 @@ protected:
             },
             15000))
             << "the programmer did not say " << cue.toStdString();
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
         return finish(process, 5s);
     }
 
@@ -177,11 +241,12 @@ TEST_F(Commands, SendProgramsTheDialerAsTheWindowWould) {
     expectProgrammedWith(windowImage(file), before, after);
     // Not a terminal: the wait, then a plain line at each tenth of the records.
     const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 12) << run.err.toStdString();
-    EXPECT_EQ(lines[0], "Waiting answer...");
-    EXPECT_TRUE(lines[1].startsWith("Record 24 of 239, 10 %, ")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[10].startsWith("Record 239 of 239, 100 %, ")) << lines[10].toStdString();
-    EXPECT_TRUE(lines[11].startsWith("Dialer programmed in ")) << lines[11].toStdString();
+    ASSERT_EQ(lines.size(), 13) << run.err.toStdString();
+    EXPECT_EQ(lines[0], "Using port " + dialer->ownPort() + " (given)");
+    EXPECT_EQ(lines[1], "Waiting answer...");
+    EXPECT_TRUE(lines[2].startsWith("Record 24 of 239, 10 %, ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[11].startsWith("Record 239 of 239, 100 %, ")) << lines[11].toStdString();
+    EXPECT_TRUE(lines[12].startsWith("Dialer programmed in ")) << lines[12].toStdString();
     EXPECT_TRUE(run.out.isEmpty());
 }
 
@@ -199,7 +264,77 @@ TEST_F(Commands, SendTakesTheRememberedPortThatPortsLists) {
     const QString file = DataFolder + "/small.kst";
     const Finished run = runProgrammer({"send", file, "--registry", registry});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("Using port " + dialer->port() + " (remembered)\nWaiting"))
+        << run.err.toStdString();
     EXPECT_EQ(dialer->memory().size(), 239u);
+}
+
+TEST_F(Commands, PortsLongTellsThePortsApartAsATable) {
+    startDialer();
+    const Finished bare = runProgrammer({"ports", "--registry", registry});
+    const Finished table = runProgrammer({"ports", "--long", "--registry", registry});
+    EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
+    const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), bare.out.count('\n') + 1) << table.out.toStdString();
+    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +SERIAL +BY-ID +IN USE$")
+                    .match(lines[0])
+                    .hasMatch())
+        << lines[0].toStdString();
+    // The simulated dialer's pseudo-terminal is on no USB and held open by the
+    // simulated dialer, which keeps the line up.
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(dialer->port()) +
+                                   " +- +- +- +- +- +tarvik-dialer-sim \\(pid \\d+\\)$")
+                    .match(lines.last())
+                    .hasMatch())
+        << lines.last().toStdString();
+}
+
+TEST_F(Commands, SendWithoutAChoiceAmongSeveralPortsNamesThemAndWritesNothing) {
+    // Two ports in the device map, nothing remembered: the store has no key
+    // for the choice, and send must not add one.
+    const QString first = QString::fromStdString(ownDeviceName("/dev/tarvik-first"));
+    const QString second = QString::fromStdString(ownDeviceName("/dev/tarvik-second"));
+    const QByteArray store = "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
+                             "\"a\"=\"" +
+                             first.toUtf8() +
+                             "\"\r\n"
+                             "\"b\"=\"" +
+                             second.toUtf8() + "\"\r\n";
+    QFile storeFile(registry);
+    ASSERT_TRUE(storeFile.open(QIODevice::WriteOnly));
+    storeFile.write(store);
+    storeFile.close();
+
+    const Finished listed = runProgrammer({"ports", "--registry", registry});
+    const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--registry", registry});
+    EXPECT_EQ(run.exitCode, 2);
+    const QStringList ports = listed.out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(run.err, "tarvik-programmer: no port is remembered and " +
+                           QString::number(ports.size()) +
+                           " are listed; name the dialer's with --port:\n" + listed.out);
+    EXPECT_EQ(ports.mid(ports.size() - 2), (QStringList{first, second}))
+        << listed.out.toStdString();
+    ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(storeFile.readAll(), store);
+
+    const Finished empty = runProgrammer({"send", DataFolder + "/small.kst", "--port", ""});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_EQ(empty.err, "tarvik-programmer: --port needs a port's name\n"
+                         "Try 'tarvik-programmer --help'.\n");
+}
+
+TEST_F(Commands, NoCommandCreatesAMissingSettingsStore) {
+    const QString file = DataFolder + "/small.kst";
+    const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
+    for (const QStringList& arguments : {
+             QStringList{"ports", "--registry", registry},
+             QStringList{"check", file},
+             QStringList{"send", file, "--port", missing, "--registry", registry},
+         }) {
+        runProgrammer(arguments);
+        EXPECT_FALSE(QFile::exists(registry)) << arguments.join(' ').toStdString();
+    }
 }
 
 TEST_F(Commands, DialerThatHangsUpStopsTheTransferWithinTheBound) {
@@ -228,20 +363,24 @@ TEST_F(Commands, DialerThatNeverAnswersIsGivenUpOnTimeoutOrCtrlC) {
         "(the dialer did not answer). Send the configuration again.\n"))
         << timedOut.err.toStdString();
 
-    const Finished interrupted = interruptOnceSaid(sendTo(file), "Waiting answer...");
-    EXPECT_EQ(interrupted.exitCode, 4);
-    EXPECT_TRUE(interrupted.err.endsWith(
-        "The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
-        "(interrupted). Send the configuration again.\n"))
-        << interrupted.err.toStdString();
+    // Ctrl+C, SIGTERM and the terminal's hang-up end it as a shell expects.
+    for (const auto& [signal, exitCode] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+        SCOPED_TRACE(signal);
+        const Finished interrupted = interruptOnceSaid(sendTo(file), "Waiting answer...", signal);
+        EXPECT_EQ(interrupted.exitCode, exitCode);
+        EXPECT_TRUE(interrupted.err.endsWith(
+            "The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
+            "(interrupted). Send the configuration again.\n"))
+            << interrupted.err.toStdString();
+    }
 }
 
-TEST_F(Commands, CtrlCWhileRecordsGoOutStopsAndIsLogged) {
+TEST_F(Commands, HangUpWhileRecordsGoOutStopsAndIsLogged) {
     startDialer({"--pace"});
     const QString log = folder.filePath("units.csv");
-    const Finished run =
-        interruptOnceSaid(sendTo(writeFullConfiguration()) << "--log" << log, "Record 48 of 239");
-    EXPECT_EQ(run.exitCode, 4);
+    const Finished run = interruptOnceSaid(sendTo(writeFullConfiguration()) << "--log" << log,
+                                           "Record 48 of 239", SIGHUP);
+    EXPECT_EQ(run.exitCode, 129);
     const QRegularExpression stopped(
         "The dialer was not completely programmed: the transfer stopped at record (\\d+) of 239 "
         "\\(interrupted\\)\\. Send the configuration again\\.\n$");
@@ -260,12 +399,24 @@ TEST_F(Commands, CtrlCWhileRecordsGoOutStopsAndIsLogged) {
         << line.toStdString();
 }
 
-TEST_F(Commands, PortThatCannotBeOpenedEndsWithThree) {
+TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
     const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
-    const Finished run = runProgrammer(
-        {"send", DataFolder + "/small.kst", "--port", missing, "--registry", registry});
+    const Finished run =
+        runProgrammer({"send", DataFolder + "/small.kst", "--port", missing, "--log", "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Unable to write to /dev/full (No space left on device)\n");
+}
+
+TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
+    const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
+    const QString log = folder.filePath("units.csv");
+    const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--port", missing,
+                                        "--registry", registry, "--log", log});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, "Specified device not found (" + missing + ").\n");
+    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0"))
+        << logLines(log).join('\n').toStdString();
+    EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
+                           missing + ").\n");
 }
 
 TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
@@ -296,6 +447,117 @@ TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
     }
 }
 
+TEST_F(Commands, BatchGoesOnAfterAFailedDialerAndRetriesItOnR) {
+    startDialer();
+    const QString log = folder.filePath("units.csv");
+    const QString next = "Connect the next dialer and press Enter (or q to stop).";
+    const QString again = "Connect the next dialer and press Enter, r to try this one again, or q "
+                          "to stop.";
+    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat"
+                                                    << "--log" << log << "--answer-timeout"
+                                                    << "1");
+    ASSERT_TRUE(batch.said(next));
+    dialer.reset();
+    startDialer({"--no-ready"}); // the next dialer does not answer
+    batch.type("\n");
+    ASSERT_TRUE(batch.said(again));
+    dialer.reset();
+    startDialer(); // it does now
+    batch.type("r\n");
+    ASSERT_TRUE(batch.said(next, 2));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("Using port " + dialer->ownPort() + " (given)"), 3);
+    EXPECT_EQ(run.err.count("(the dialer did not answer). Send the configuration again.\n"), 1);
+    EXPECT_TRUE(run.err.contains("Dialers programmed: 1, not programmed: 1.\n"));
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(loggedResults(log), (QStringList{"programmed", "stopped", "programmed"}));
+}
+
+TEST_F(Commands, BatchWithADialerNotProgrammedEndsWithFour) {
+    startDialer({"--no-ready"});
+    const QString log = folder.filePath("units.csv");
+    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat"
+                                                    << "--log" << log << "--answer-timeout"
+                                                    << "1");
+    ASSERT_TRUE(batch.said("r to try this one again"));
+    batch.type("\n");
+    ASSERT_TRUE(batch.said("r to try this one again", 2));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 0 programmed, 2 not programmed.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(loggedResults(log), (QStringList{"stopped", "stopped"}));
+}
+
+TEST_F(Commands, CtrlCAtTheBatchsPromptEndsItWithTheTally) {
+    startDialer();
+    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat");
+    ASSERT_TRUE(batch.said("(or q to stop)."));
+    batch.interrupt();
+    ASSERT_TRUE(batch.said("Batch ended")); // before its input ends, which would end it too
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 1 programmed, 0 not programmed.\n"))
+        << run.err.toStdString();
+}
+
+TEST_F(Commands, BatchWaitsForAPortThatIsReplugged) {
+    startDialer();
+    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat");
+    ASSERT_TRUE(batch.said("(or q to stop)."));
+    dialer.reset(); // the adapter is unplugged
+    batch.type("\n");
+    ASSERT_TRUE(batch.said("Waiting for " + QFileInfo(registry).absolutePath() +
+                           "/dialer-port to be plugged in (Ctrl+C to stop)...\n"));
+    startDialer(); // and plugged in again
+    ASSERT_TRUE(batch.said("(or q to stop).", 2));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(dialer->memory().size(), 239u);
+}
+
+TEST_F(Commands, LogRowThatCannotBeWrittenWholeIsCutAwayAndEndsWithOne) {
+    startDialer();
+    const QString log = folder.filePath("units.csv");
+    // Room in the file for the header and part of a row.
+    Session send(sendTo(DataFolder + "/small.kst") << "--repeat"
+                                                   << "--log" << log,
+                 [] {
+                     ::signal(SIGXFSZ, SIG_IGN);
+                     const rlimit room{100, 100};
+                     ::setrlimit(RLIMIT_FSIZE, &room);
+                 });
+    const Finished run = send.end();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.endsWith("Unable to write to " + log + " (File too large)\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(logLines(log), QStringList{UnitLog::Header});
+    EXPECT_FALSE(run.err.contains("Connect the next dialer"));
+}
+
+TEST_F(Commands, PortHeldByAnotherSendSaysSoAndWhatToDo) {
+    startDialer({"--no-ready"});
+    const QString file = DataFolder + "/small.kst";
+    Session first(sendTo(file));
+    ASSERT_TRUE(first.said("Waiting answer..."));
+    const Finished second = runProgrammer(sendTo(file));
+    EXPECT_EQ(second.exitCode, 3);
+    const QStringList lines = second.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << second.err.toStdString();
+    EXPECT_EQ(lines[1], "Can't open specified device " + dialer->ownPort() +
+                            " (Error 16, Device or resource busy)");
+    EXPECT_TRUE(lines[2].startsWith("Another program holds the port: ")) << lines[2].toStdString();
+    first.interrupt();
+    EXPECT_EQ(first.end().exitCode, 130);
+}
+
 TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
     const QString small = DataFolder + "/small.kst";
     const Finished good = runProgrammer({"check", small});
@@ -319,7 +581,10 @@ TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
     const QString missing = folder.filePath("missing.kst");
     const Finished unreadable = runProgrammer({"check", missing});
     EXPECT_EQ(unreadable.exitCode, 1);
-    EXPECT_EQ(unreadable.err, "Unable to read " + missing + ".\n");
+    EXPECT_EQ(unreadable.err, "Unable to read " + missing + " (No such file or directory)\n");
+    const Finished folderGiven = runProgrammer({"describe", folder.path()});
+    EXPECT_EQ(folderGiven.exitCode, 1);
+    EXPECT_EQ(folderGiven.err, "Unable to read " + folder.path() + " (Is a directory)\n");
 }
 
 // Every value the dialer would refuse, one line each in the order the build
@@ -444,9 +709,10 @@ TEST_F(Commands, DescribeSaysWhatTheImageTellsTheDialer) {
     const qsizetype clock = window.lastIndexOf("Clock: set when sent, e.g. ");
     ASSERT_GT(clock, 0);
     EXPECT_EQ(run.out.left(clock), window.left(clock));
-    EXPECT_TRUE(QRegularExpression("^Clock: set when sent, e.g. 20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d\\n$")
-                    .match(run.out.mid(clock))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^Clock: set when sent, e.g. 20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d\\n$")
+            .match(run.out.mid(clock))
+            .hasMatch())
         << run.out.mid(clock).toStdString();
 
     const Finished refused = runProgrammer({"describe", DataFolder + "/relay300.kst"});
@@ -458,8 +724,8 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     const Finished unknown = runProgrammer({"sned", "a.kst"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.out.isEmpty());
-    EXPECT_TRUE(unknown.err.startsWith("Unknown command 'sned'.\nUsage:\n"))
-        << unknown.err.toStdString();
+    EXPECT_EQ(unknown.err, "tarvik-programmer: unknown command 'sned' (did you mean 'send'?)\n"
+                           "Try 'tarvik-programmer --help'.\n");
 
     const Finished help = runProgrammer({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -468,6 +734,15 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
          {"send", "check", "describe", "frames", "ports", "sheet", "diff", "numbers"}) {
         EXPECT_TRUE(help.out.contains(QString("tarvik-programmer ") + command)) << command;
     }
+
+    // A command's own usage, asked for either way, names its options only.
+    const Finished sendHelp = runProgrammer({"help", "send"});
+    EXPECT_EQ(sendHelp.exitCode, 0);
+    EXPECT_TRUE(sendHelp.out.startsWith("Usage: tarvik-programmer send FILE.kst [--port PORT]"))
+        << sendHelp.out.toStdString();
+    EXPECT_TRUE(sendHelp.out.contains("--answer-timeout SECONDS"));
+    EXPECT_FALSE(sendHelp.out.contains("--clock"));
+    EXPECT_EQ(runProgrammer({"send", "--help"}).out, sendHelp.out);
 
     const Finished version = runProgrammer({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -485,6 +760,20 @@ TEST_F(Commands, WindowWithoutADisplaySaysWhatWorksWithoutOne) {
                   "tarvik-programmer: the window needs a graphical session; check, describe, "
                   "frames, ports and send work without one (see --help).\n");
     }
+}
+
+TEST_F(Commands, SimulatedDialerTellsItsVersionAndItsStore) {
+    QProcess sim;
+    sim.start(QStringLiteral(DIALER_SIM_PATH), {"--version"});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_EQ(sim.readAllStandardOutput(),
+              "tarvik-dialer-sim " + QByteArray::fromStdString(std::string(ProgrammerVersion)) +
+                  "\n");
+    sim.start(QStringLiteral(DIALER_SIM_PATH), {"--help"});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_TRUE(sim.readAllStandardOutput().contains(
+        "(default: " + QByteArray::fromStdString(SettingsStore::defaultPath()) + ")"));
 }
 
 // The sheet's HTML read back: per section (by its title, "Input 1"), the
@@ -563,8 +852,9 @@ const Place Places[] = {
 void expectEveryValueInPlace(const SheetText& sheet, const MemoryFields& fields) {
     for (const Field& field : fieldCatalogue()) {
         const std::string text = fields.text(field.name);
-        const auto place = std::ranges::find_if(
-            Places, [&](const Place& p) { return fieldName(p.prefix, field.number, field.position) == field.name; });
+        const auto place = std::ranges::find_if(Places, [&](const Place& p) {
+            return fieldName(p.prefix, field.number, field.position) == field.name;
+        });
         if (text.empty() || place == std::end(Places) || field.kind == FieldKind::Choice ||
             !fields.isUsable(field.name)) {
             continue;
@@ -576,8 +866,9 @@ void expectEveryValueInPlace(const SheetText& sheet, const MemoryFields& fields)
             EXPECT_EQ(sheet.lists.at(section).at(place->label).at(field.position), value)
                 << field.name;
         } else {
-            EXPECT_TRUE(sheet.values.at(section).at(place->label).contains(
-                place->word + ('"' + value + '"')))
+            EXPECT_TRUE(sheet.values.at(section)
+                            .at(place->label)
+                            .contains(place->word + ('"' + value + '"')))
                 << field.name;
         }
     }
@@ -612,7 +903,8 @@ TEST_F(Commands, SheetHoldsEveryValueInItsPlaceAndTheLogsDigest) {
     };
     const Case cases[] = {
         {"full", {}, false},
-        {"gapped", {"editTCV1_4", "editPZS2_1", "editTCZSSMS_2", "editPOV1_23", "memoSMSZAP2"},
+        {"gapped",
+         {"editTCV1_4", "editPZS2_1", "editTCZSSMS_2", "editPOV1_23", "memoSMSZAP2"},
          false},
         {"empty", {}, true},
     };
@@ -643,8 +935,9 @@ TEST_F(Commands, SheetHoldsEveryValueInItsPlaceAndTheLogsDigest) {
         EXPECT_EQ(sheet.values.at("").at("File"), QString(c.name) + ".kst");
         expectEveryValueInPlace(sheet, opened);
         const QString ringing = sheet.listHeads.at("Output 1").at("Switched by ringing from");
-        EXPECT_EQ(ringing, QString("%1 of 64")
-                               .arg(sheet.lists.at("Output 1").at("Switched by ringing from").size()));
+        EXPECT_EQ(ringing,
+                  QString("%1 of 64")
+                      .arg(sheet.lists.at("Output 1").at("Switched by ringing from").size()));
         if (c.empty) {
             EXPECT_EQ(sheet.values.at("Input 1").at("SMS on activation"), "none");
             EXPECT_EQ(sheet.values.at("Output 2").at("DTMF codes"), "on none, off none");
@@ -694,7 +987,8 @@ TEST_F(Commands, SheetPagesAndRefusals) {
 
     const Finished noOutput = runProgrammer({"sheet", file});
     EXPECT_EQ(noOutput.exitCode, 2);
-    EXPECT_TRUE(noOutput.err.startsWith("'sheet' needs -o OUT.pdf, -o OUT.html or -o - (HTML).\n"));
+    EXPECT_EQ(noOutput.err, "tarvik-programmer: 'sheet' needs -o OUT.pdf, -o OUT.html or -o - "
+                            "(HTML)\nTry 'tarvik-programmer --help'.\n");
     const Finished badPage = runProgrammer({"sheet", file, "-o", "-", "--page", "a5"});
     EXPECT_EQ(badPage.exitCode, 2);
     const QString unwritable = folder.filePath("missing/sheet.pdf");
@@ -713,12 +1007,13 @@ QString writeFile(const QString& path, const QByteArray& bytes) {
     return path;
 }
 
-const QByteArray SmallConfiguration = "[TCV]\r\neditTCV1_1=+421905111222\r\neditTCV2_1=0911222333\r\n"
-                                      "[SMSV]\r\nmemoSMSV2=Alarm\r\n"
-                                      "[POV]\r\neditPOV1_1=1234\r\neditPOV1_2=0905000311\r\n"
-                                      "[TCZSSMS]\r\ncomboTCZSSMS_IZ=7\r\ncomboTCZSSMS_CZ=9\r\n"
-                                      "[CASRELE1]\r\nSpinCASRELE1=5\r\n"
-                                      "[CASRELE2]\r\nSpinCASRELE2=0\r\n";
+const QByteArray SmallConfiguration =
+    "[TCV]\r\neditTCV1_1=+421905111222\r\neditTCV2_1=0911222333\r\n"
+    "[SMSV]\r\nmemoSMSV2=Alarm\r\n"
+    "[POV]\r\neditPOV1_1=1234\r\neditPOV1_2=0905000311\r\n"
+    "[TCZSSMS]\r\ncomboTCZSSMS_IZ=7\r\ncomboTCZSSMS_CZ=9\r\n"
+    "[CASRELE1]\r\nSpinCASRELE1=5\r\n"
+    "[CASRELE2]\r\nSpinCASRELE2=0\r\n";
 
 TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     struct Case {
@@ -730,13 +1025,13 @@ TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     };
     const Case cases[] = {
         {"the same values in another layout",
-         "[CASRELE2]\nSpinCASRELE2=0\n[casrele1]\nspincasrele1 = 5\n[TCZSSMS]\ncomboTCZSSMS_CZ=9\ncomboTCZSSMS_IZ=7\n"
+         "[CASRELE2]\nSpinCASRELE2=0\n[casrele1]\nspincasrele1 = "
+         "5\n[TCZSSMS]\ncomboTCZSSMS_CZ=9\ncomboTCZSSMS_IZ=7\n"
          "[POV]\neditPOV1_2=\"0905000311\"\neditPOV1_1=1234\n[SMSV]\nmemoSMSV2=Alarm\n"
          "[TCV]\neditTCV2_1=0911222333\neditTCV1_1=+421905111222\n",
          0, "", ""},
-        {"one number changed",
-         QByteArray(SmallConfiguration).replace("0905000311", "0905000312"), 1,
-         "Output 1, ringing position 2: 0905000311 → 0905000312\n",
+        {"one number changed", QByteArray(SmallConfiguration).replace("0905000311", "0905000312"),
+         1, "Output 1, ringing position 2: 0905000311 → 0905000312\n",
          "editPOV1_2: 0905000311 → 0905000312\n"},
         {"a gap that hides a number",
          QByteArray(SmallConfiguration).replace("editPOV1_1=1234", "editPOV1_1="), 1,
@@ -767,12 +1062,13 @@ TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     const QString missing = folder.filePath("missing.kst");
     const Finished unreadable = runProgrammer({"diff", base, missing});
     EXPECT_EQ(unreadable.exitCode, 2);
-    EXPECT_EQ(unreadable.err, "Unable to read " + missing + ".\n");
+    EXPECT_EQ(unreadable.err, "Unable to read " + missing + " (No such file or directory)\n");
     const Finished unbuilt = runProgrammer({"diff", base, DataFolder + "/relay300.kst"});
     EXPECT_EQ(unbuilt.exitCode, 2);
     const Finished oneFile = runProgrammer({"diff", base});
     EXPECT_EQ(oneFile.exitCode, 2);
-    EXPECT_TRUE(oneFile.err.startsWith("'diff' needs two configuration files.\n"));
+    EXPECT_EQ(oneFile.err, "tarvik-programmer: 'diff' needs two configuration files\n"
+                           "Try 'tarvik-programmer --help'.\n");
 }
 
 QByteArray contentOf(const QString& path) {
@@ -830,14 +1126,18 @@ TEST_F(Commands, NumbersTakeWhatSpreadsheetsWrite) {
     };
     const Case cases[] = {
         {"one column, LF", "0905000311\n0905000312\n", {"0905000311", "0905000312"}},
-        {"a header, CR LF, a UTF-8 mark", "\xEF\xBB\xBFnumber\r\n+421905000311\r\n",
+        {"a header, CR LF, a UTF-8 mark",
+         "\xEF\xBB\xBFnumber\r\n+421905000311\r\n",
          {"+421905000311"}},
-        {"semicolons and quotes", "Name;Phone\r\n\"Novak; Jan\";\"+421 905 000 311\"\r\n",
+        {"semicolons and quotes",
+         "Name;Phone\r\n\"Novak; Jan\";\"+421 905 000 311\"\r\n",
          {"+421905000311"}},
-        {"what people type", "0905-000-311\n(0905) 000311\n\n  0905 000 313  \n",
+        {"what people type",
+         "0905-000-311\n(0905) 000311\n\n  0905 000 313  \n",
          {"0905000311", "0905000311", "0905000313"}},
-        {"this programmer's own columns", "list,position,number\r\ninput1-sms,1,111\r\n"
-                                          "output1-ring,1,222\r\noutput1-ring,2,333\r\n",
+        {"this programmer's own columns",
+         "list,position,number\r\ninput1-sms,1,111\r\n"
+         "output1-ring,1,222\r\noutput1-ring,2,333\r\n",
          {"222", "333"}},
         {"no rows", "", {}},
     };
@@ -874,7 +1174,8 @@ TEST_F(Commands, NumbersThatCannotBeTakenAreRefused) {
     EXPECT_EQ(contentOf(kst), SmallConfiguration);
 
     const QString out = folder.filePath("out.kst");
-    const Finished skipped = runProgrammer({"numbers", kst, "--import", csv, "--skip-bad", "-o", out});
+    const Finished skipped =
+        runProgrammer({"numbers", kst, "--import", csv, "--skip-bad", "-o", out});
     EXPECT_EQ(skipped.exitCode, 0);
     EXPECT_EQ(contentOf(kst), SmallConfiguration);
     MemoryFields fields;
@@ -886,8 +1187,9 @@ TEST_F(Commands, NumbersThatCannotBeTakenAreRefused) {
     for (int n = 1; n <= 9; ++n) {
         nine += "090500031" + QByteArray::number(n) + "\n";
     }
-    const Finished tooMany = runProgrammer(
-        {"numbers", kst, "--import", writeFile(folder.filePath("nine.csv"), nine), "--list", "status"});
+    const Finished tooMany =
+        runProgrammer({"numbers", kst, "--import", writeFile(folder.filePath("nine.csv"), nine),
+                       "--list", "status"});
     EXPECT_EQ(tooMany.exitCode, 1);
     EXPECT_EQ(tooMany.err, folder.filePath("nine.csv") + " holds 9 numbers; status takes 8.\n");
 

@@ -33,12 +33,17 @@ TEST(UnitLog, HeaderOnceThenOneLinePerUnit) {
 
 TEST(UnitLog, FileThatCannotBeWrittenIsRefusedAtOnce) {
     QTemporaryDir folder;
-    for (const QString& path : {folder.filePath("no/such/folder/units.csv"), folder.path()}) {
+    const std::pair<QString, std::string> cases[] = {
+        {folder.filePath("no/such/folder/units.csv"), " (No such file or directory)"},
+        {folder.path(), " (Is a directory)"},
+        {"/dev/full", " (No space left on device)"},
+    };
+    for (const auto& [path, reason] : cases) {
         try {
             UnitLog log(path);
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const AppError& error) {
-            EXPECT_EQ(error.what(), "Unable to write to " + path.toStdString());
+            EXPECT_EQ(error.what(), "Unable to write to " + path.toStdString() + reason);
         }
     }
 }

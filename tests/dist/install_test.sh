@@ -71,6 +71,40 @@ for page in "$usr"/share/man/man1/*.1.gz; do
     grep -q "^\.TH .* \"tarvik-programmer $version\"" <<< "$text" || fail "$page does not carry version $version"
 done
 
+echo "-- bash completion"
+# What Tab offers after the words before it, in a folder with a .kst file and
+# another file, the ports coming from the installed programmer.
+completes() {
+    local program=$1 line=$2 expected=$3
+    local got
+    got=$(cd "$stage/work" && PATH="$usr/bin:$PATH" bash -c '
+        source "$1"
+        read -ra COMP_WORDS <<< "$2"
+        [[ $2 == *" " ]] && COMP_WORDS+=("")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        complete -p "${COMP_WORDS[0]}" > /dev/null
+        "$(complete -p "${COMP_WORDS[0]}" | sed "s/.*-F \([^ ]*\) .*/\1/")"
+        printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | tr "\n" " "
+    ' completion "$usr/share/bash-completion/completions/$program" "$line")
+    [ "$got" = "$expected" ] || fail "$line<Tab> offers '$got', not '$expected'"
+}
+mkdir -p "$stage/work/sub"
+touch "$stage/work/alarm.kst" "$stage/work/notes.txt"
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"a"="/dev/tarvik-completion"\r\n' \
+    > "$stage/work/registry.reg"
+completes tarvik-programmer "tarvik-programmer se" "send "
+completes tarvik-programmer "tarvik-programmer send --a" "--answer-timeout "
+completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
+completes tarvik-programmer "tarvik-programmer help d" "describe diff "
+completes tarvik-programmer "tarvik-programmer check -" "--help --quiet -q "
+completes tarvik-programmer "tarvik-programmer sheet alarm.kst --page l" "letter "
+completes tarvik-programmer "tarvik-programmer d" "describe diff "
+completes tarvik-programmer "tarvik-programmer check " "alarm.kst sub "
+completes tarvik-programmer "tarvik-programmer send alarm.kst --registry registry.reg --port /dev/tarvik-c" \
+    "/dev/tarvik-completion "
+completes tarvik-dialer-sim "tarvik-dialer-sim --ver" "--version "
+completes tarvik-dialer-sim "tarvik-dialer-sim --memory n" "notes.txt "
+
 echo "-- the programmer without a display"
 programmer=$usr/bin/tarvik-programmer
 said=$(headless "$programmer" --version)

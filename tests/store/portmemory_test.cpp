@@ -54,6 +54,7 @@ TEST_F(PortMemoryTest, RestoresOnlyAChoiceThatAgreesWithTheList) {
     for (const Case& c : cases) {
         writeBytes(path, storeWith(c.values));
         EXPECT_EQ(restoredPortPosition(Ports, store), c.position) << c.values;
+        EXPECT_EQ(rememberedPortPosition(Ports, store).value_or(0), c.position) << c.values;
         EXPECT_EQ(readBytes(path), storeWith(c.values)) << "start-up writes nothing";
     }
     writeBytes(path, storeWith("\"COM\"=\"ttyS0\"\n\"COMI\"=dword:00000000\n"));
@@ -81,6 +82,20 @@ TEST_F(PortMemoryTest, ValuesOfTheWrongTypeAreErrors) {
             EXPECT_EQ(error.what(), c.message);
         }
     }
+}
+
+TEST_F(PortMemoryTest, TheRememberedChoiceIsReadWithoutCreatingOrWriting) {
+    EXPECT_EQ(rememberedPortPosition(Ports, store), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const std::string other =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Other]\n";
+    writeBytes(path, other);
+    EXPECT_EQ(rememberedPortPosition(Ports, store), std::nullopt);
+    EXPECT_EQ(readBytes(path), other);
+    // A choice that agrees with the list, as the window restores it.
+    writeBytes(path, storeWith("\"COM\"=\"ttyUSB0\"\n\"COMI\"=dword:00000001\n"));
+    EXPECT_EQ(rememberedPortPosition(Ports, store), 1);
+    EXPECT_EQ(rememberedPortPosition({"ttyUSB0"}, store), std::nullopt);
 }
 
 TEST_F(PortMemoryTest, AMissingKeyIsCreatedAndAKeyThatCannotBeOpenedIsSilent) {

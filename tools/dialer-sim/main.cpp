@@ -5,6 +5,8 @@
 #include "describe.h"
 #include "dialer.h"
 
+#include "buildinfo.h"
+
 #include "core/error.h"
 #include "posix/signalpipe.h"
 #include "posix/writeall.h"
@@ -51,9 +53,12 @@ struct Options {
     DialerFaults faults;
 };
 
-const char* const Usage =
+const std::string Usage =
     "usage: tarvik-dialer-sim [options]\n"
-    "  --registry PATH      settings store to list the port in (default: the build's)\n"
+    "  --registry PATH      settings store to list the port in\n"
+    "                       (default: " +
+    SettingsStore::defaultPath() +
+    ")\n"
     "  --memory FILE        keep FILE holding the written blocks, updated after each frame\n"
     "  --dump               print the received configuration at exit (SIGUSR1: at once)\n"
     "  --timings FILE       write to FILE at exit, a line a reply, when what it answers\n"
@@ -66,13 +71,14 @@ const char* const Usage =
     "  --garbage N          put a stray byte before every N-th reply\n"
     "  --no-ready           never answer the wake-up byte\n"
     "  --hang-up-after K    fall silent after K frames\n"
-    "  --exit-after K       end after K frames, taking the line with it\n";
+    "  --exit-after K       end after K frames, taking the line with it\n"
+    "  --version            the program's name and version\n";
 
 int number(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (*text == '\0' || *end != '\0' || value < 0 || value > 1'000'000) {
-        std::fprintf(stderr, "tarvik-dialer-sim: not a count: %s\n%s", text, Usage);
+        std::fprintf(stderr, "tarvik-dialer-sim: not a count: %s\n%s", text, Usage.c_str());
         std::exit(2);
     }
     return static_cast<int>(value);
@@ -84,7 +90,8 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "tarvik-dialer-sim: %s needs a value\n%s", arg.c_str(), Usage);
+                std::fprintf(stderr, "tarvik-dialer-sim: %s needs a value\n%s", arg.c_str(),
+                             Usage.c_str());
                 std::exit(2);
             }
             return argv[++i];
@@ -114,10 +121,14 @@ Options parse(int argc, char** argv) {
         } else if (arg == "--exit-after") {
             o.exitAfter = number(value());
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
+            std::fputs(Usage.c_str(), stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("tarvik-dialer-sim %s\n", std::string(ProgrammerVersion).c_str());
             std::exit(0);
         } else {
-            std::fprintf(stderr, "tarvik-dialer-sim: unknown option %s\n%s", arg.c_str(), Usage);
+            std::fprintf(stderr, "tarvik-dialer-sim: unknown option %s\n%s", arg.c_str(),
+                         Usage.c_str());
             std::exit(2);
         }
     }

@@ -1,0 +1,50 @@
+#include "cli/portchoice.h"
+#include "cli/terminal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<std::string> Several = {"ttyS0", "ttyUSB0", "/dev/pts/3"};
+
+TEST(PortChoice, GivenThenRememberedThenTheOnlyOneListed) {
+    const struct {
+        std::string given;
+        std::vector<std::string> listed;
+        std::optional<int> remembered;
+        std::string name;
+        std::string how;
+    } cases[] = {
+        {"ttyACM0", Several, 1, "ttyACM0", "given"},
+        {"", Several, 1, "ttyUSB0", "remembered"},
+        {"", Several, 0, "ttyS0", "remembered"},
+        {"", {"ttyUSB0"}, std::nullopt, "ttyUSB0", "first listed"},
+        {"", {"ttyUSB0"}, 0, "ttyUSB0", "remembered"},
+    };
+    for (const auto& c : cases) {
+        const PortChoice choice = choosePort(c.given, c.listed, c.remembered);
+        EXPECT_EQ(choice.name, c.name);
+        EXPECT_EQ(choice.how, c.how);
+    }
+    EXPECT_EQ(usingPortLine({"/dev/ttyUSB0", "remembered"}),
+              "Using port /dev/ttyUSB0 (remembered)\n");
+}
+
+TEST(PortChoice, SeveralPortsAndNoneChosenOrNoneListedAreRefused) {
+    try {
+        choosePort("", Several, std::nullopt);
+        ADD_FAILURE() << "several ports, none chosen";
+    } catch (const CommandFailure& failure) {
+        EXPECT_EQ(failure.code, ExitCode::Usage);
+        EXPECT_STREQ(failure.what(), "no port is remembered and 3 are listed; name the dialer's "
+                                     "with --port:\nttyS0\nttyUSB0\n/dev/pts/3");
+    }
+    try {
+        choosePort("", {}, std::nullopt);
+        ADD_FAILURE() << "no port listed";
+    } catch (const CommandFailure& failure) {
+        EXPECT_EQ(failure.code, ExitCode::PortError);
+    }
+}
+
+} // namespace
