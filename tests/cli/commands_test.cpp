@@ -793,6 +793,19 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.out, "tarvik-programmer " + QString::fromUtf8(ProgrammerVersion) + "\n");
 }
 
+// Instead of the platform's abort, the window says what works without a
+// display, with or without a file to open.
+TEST_F(Commands, WindowWithoutADisplaySaysWhatWorksWithoutOne) {
+    for (const QStringList& arguments : {QStringList{}, QStringList{writeFullConfiguration()}}) {
+        const Finished refused = runProgrammer(arguments);
+        EXPECT_EQ(refused.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(refused.out.isEmpty());
+        EXPECT_EQ(refused.err.toStdString(),
+                  "tarvik-programmer: the window needs a graphical session; check, describe, "
+                  "frames, ports and send work without one (see --help).\n");
+    }
+}
+
 TEST_F(Commands, SimulatedDialerTellsItsVersionAndItsStore) {
     QProcess sim;
     sim.start(QStringLiteral(DIALER_SIM_PATH), {"--version"});
