@@ -186,9 +186,6 @@ bool TfHlavny::save() {
 
 void TfHlavny::btnOtvoritClick() {
     guarded(this, [this] {
-        if (!mayReplaceFields()) {
-            return;
-        }
         const FileCommand done = openConfigurationCommand(dialogs_, *fields_);
         if (done.path) {
             opened(*done.path);

@@ -189,27 +189,17 @@ TEST_F(SavedWorkTest, CaptionNamesTheFileAndMarksChangedFields) {
     EXPECT_EQ(errors.captions, QStringList{"Programmer for Tarvik"});
 }
 
-TEST_F(SavedWorkTest, OpenAsksBeforeItReplacesChangedFields) {
+// The Open button runs its dialog at once, as it always has; only a dropped
+// file, which no dialog stands before, asks first.
+TEST_F(SavedWorkTest, OpenButtonRunsItsDialogWithoutAQuestion) {
     type("editTCV1_1", "5");
     const std::string path = configurationFile("full.kst");
     saveDialogAnswers(path); // the open dialog shares the runner
-    EXPECT_TRUE(answering(QMessageBox::Cancel, [&] {
-                    QTest::mouseClick(window->openButton(), Qt::LeftButton);
-                }).asked);
-    EXPECT_EQ(dialogsRun, 0);
-    EXPECT_EQ(fields().text("editTCV1_1"), "5");
-
-    EXPECT_TRUE(answering(QMessageBox::Discard, [&] {
-                    QTest::mouseClick(window->openButton(), Qt::LeftButton);
-                }).asked);
-    EXPECT_EQ(dialogsRun, 1);
-    EXPECT_EQ(fields().text("editTCV1_1"), Number);
-
-    // Opened as it was: no question.
     EXPECT_FALSE(answering(QMessageBox::Cancel, [&] {
                      QTest::mouseClick(window->openButton(), Qt::LeftButton);
                  }).asked);
-    EXPECT_EQ(dialogsRun, 2);
+    EXPECT_EQ(dialogsRun, 1);
+    EXPECT_EQ(fields().text("editTCV1_1"), Number);
 }
 
 // A drag of `urls` (or of text alone, when empty) over `target`: whether

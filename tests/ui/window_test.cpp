@@ -9,13 +9,10 @@
 #include "store/portmemory.h"
 #include "ui/portlist.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -161,12 +158,6 @@ TEST_F(PersistenceWindowTest, FailuresShowTheirMessageAndChangeNothing) {
     fillEveryFieldDistinctly(window->fields());
     const std::string missing = folder.file("missing.kst");
     chooseWith(*window, missing);
-    // Open first asks whether to save the filled fields: the user discards them.
-    QTimer::singleShot(0, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            box->button(QMessageBox::Discard)->click();
-        }
-    });
     QTest::mouseClick(window->openButton(), Qt::LeftButton);
     const std::string unwritable = folder.file("none/x.kst");
     chooseWith(*window, unwritable);
