@@ -1,15 +1,25 @@
 #include "app/appicon.h"
 #include "cli/commands.h"
-#include "store/configfile.h"
-#include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
+
+// A display to show the window on: an X or Wayland session, or a platform
+// named through QT_QPA_PLATFORM (such as offscreen), which needs none.
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(name)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Start-up: the application, then the main window (which makes it the
 // application's main window, and its send dialog, hidden until Send shows
@@ -25,9 +35,7 @@ int runWindow(int argc, char* argv[], const Invocation& invocation,
     TfHlavny fHlavny(std::move(options));
     fHlavny.show();
     if (!invocation.file.isEmpty()) {
-        guarded(&fHlavny, [&] {
-            raiseNotice(openConfiguration(fHlavny.fields(), configurationPath(invocation)).notice);
-        });
+        fHlavny.openFile(configurationPath(invocation));
     }
     return QApplication::exec();
 }
@@ -52,6 +60,12 @@ int main(int argc, char* argv[]) {
         return portsAhead ? portsAhead->take() : systemPortNames();
     };
     if (invocation.command == Command::Window) {
+        if (!hasDisplay()) {
+            std::fputs("tarvik-programmer: the window needs a graphical session; check, describe, "
+                       "frames, ports and send work without one (see --help).\n",
+                       stderr);
+            return 1;
+        }
         return runWindow(argc, argv, invocation, systemPorts);
     }
     if (drawsDocuments(invocation)) {

@@ -119,7 +119,8 @@ bool drawsDocuments(const Invocation& invocation) {
 
 bool listsPorts(const Invocation& invocation) {
     return invocation.command == Command::Window || invocation.command == Command::Ports ||
-           (invocation.command == Command::Send && invocation.port.isEmpty());
+           (invocation.command == Command::Send &&
+            (invocation.ports.isEmpty() || invocation.allPorts));
 }
 
 int runCommand(const Invocation& invocation, const SystemPortNames& systemPorts) {

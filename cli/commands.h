@@ -11,7 +11,7 @@
 int runCommand(const Invocation& invocation, const SystemPortNames& systemPorts = systemPortNames);
 
 // Whether the window or the command lists the serial ports: the window, ports,
-// and send without --port.
+// and send without --port or with --all-ports.
 bool listsPorts(const Invocation& invocation);
 
 // Whether the command lays out documents, which takes Qt's GUI module (on the

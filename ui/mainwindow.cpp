@@ -2,17 +2,23 @@
 
 #include "core/error.h"
 #include "link/senddialog/odoslat.h"
+#include "link/serialport/portdetails.h"
 #include "store/devicemap.h"
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
+#include "ui/filedrop.h"
 #include "ui/firstframe.h"
 #include "ui/portlist.h"
+#include "ui/savequestion.h"
 #include "ui/sheetshortcuts.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -93,6 +99,10 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
     connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
+    connect(static_cast<PortList*>(controls_.port), &PortList::refreshWanted, this,
+            &TfHlavny::refreshPorts);
+    new ConfigurationDrop(
+        *this, [this](const QString& path) { openFile(QFile::encodeName(path).toStdString()); });
     sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
         ImageBuilder(options_.clock).fill(fields(), table);
     });
@@ -143,6 +153,13 @@ void TfHlavny::completeWindow() {
         connectRules(*page);
     }
     fields_ = std::make_unique<WindowFields>(*this);
+    saved_ = std::make_unique<SavedConfiguration>(*fields_);
+    fields_->whenAnyChanges(*this, [this] { fieldChanged(); });
+}
+
+SavedConfiguration& TfHlavny::saved() {
+    completeWindow();
+    return *saved_;
 }
 
 void TfHlavny::connectRules(QWidget& root) {
@@ -158,6 +175,19 @@ void TfHlavny::FormCreate() {
     });
 }
 
+void TfHlavny::refreshPorts() {
+    guarded(this, [this] {
+        SettingsStore store(options_.registryPath);
+        std::vector<std::string> names;
+        VaComm.ListPortNames(names, listedPorts(store));
+        std::vector<std::string> details;
+        for (const PortDetails& port : systemPortDetails(names)) {
+            details.push_back(detailsLine(port));
+        }
+        refreshPortList(*controls_.port, names, details);
+    });
+}
+
 void TfHlavny::comboPortChange() {
     guarded(this, [this] {
         SettingsStore store(options_.registryPath);
@@ -166,9 +196,93 @@ void TfHlavny::comboPortChange() {
 }
 
 void TfHlavny::btnUlozitClick() {
-    guarded(this, [this] { saveConfigurationCommand(dialogs_, fields()); });
+    save();
+}
+
+bool TfHlavny::save() {
+    bool written = false;
+    guarded(this, [&] {
+        const FileCommand done = saveConfigurationCommand(dialogs_, fields());
+        if (done.path) {
+            saved().taken(*done.path);
+            written = true;
+            showFileState();
+            raiseNotice(done.notice);
+        }
+    });
+    return written;
 }
 
 void TfHlavny::btnOtvoritClick() {
-    guarded(this, [this] { openConfigurationCommand(dialogs_, fields()); });
+    guarded(this, [this] {
+        const FileCommand done = openConfigurationCommand(dialogs_, fields());
+        if (done.path) {
+            opened(*done.path);
+            raiseNotice(done.notice);
+        }
+    });
+}
+
+void TfHlavny::openFile(const std::string& path) {
+    guarded(this, [&] {
+        if (!mayReplaceFields()) {
+            return;
+        }
+        const std::optional<std::string> notice = openConfiguration(fields(), path).notice;
+        dialogs_.fileInUse(path);
+        opened(path);
+        raiseNotice(notice);
+    });
+}
+
+void TfHlavny::opened(const std::string& path) {
+    saved().taken(path);
+    showFileState();
+}
+
+bool TfHlavny::mayReplaceFields() {
+    if (!saved().differs()) {
+        return true;
+    }
+    switch (askToSaveChanges(this)) {
+    case QMessageBox::Save:
+        return save();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfHlavny::closeEvent(QCloseEvent* event) {
+    if (mayReplaceFields()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfHlavny::fieldChanged() {
+    // A file's whole load changes every field: the caption is looked at once
+    // the changes are over.
+    if (fileStatePending_) {
+        return;
+    }
+    fileStatePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fileStatePending_ = false;
+            showFileState();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfHlavny::showFileState() {
+    if (saved().path().empty()) {
+        return; // the caption stays the application's title
+    }
+    const QString file = QFileInfo(QFile::decodeName(saved().path().c_str())).fileName();
+    setWindowTitle(ApplicationTitle + QStringLiteral(" – ") + file + QStringLiteral("[*]"));
+    setWindowModified(saved().differs());
 }

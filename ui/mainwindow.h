@@ -5,6 +5,7 @@
 #include "link/serialport/portnames.h"
 #include "link/serialport/vacomm.h"
 #include "link/transfer/transferdriver.h"
+#include "store/configfile.h"
 #include "store/settingsstore.h"
 #include "ui/configurationdialogs.h"
 #include "ui/layout.h"
@@ -59,11 +60,19 @@ public:
     void FormCreate();
     // The user's pick of a port: reopens the port, then remembers the choice.
     void comboPortChange();
+    // The port list about to be looked at: the ports listed again, with what
+    // the system knows of each; the port is not reopened, nothing remembered.
+    void refreshPorts();
 
     // Save and Open: every field into a configuration file chosen in the save
-    // dialog, or back from one chosen in the open dialog.
+    // dialog, or back from one chosen in the open dialog. Before Open takes
+    // away fields that differ from what was last opened or saved, the user is
+    // asked whether to save them first.
     void btnUlozitClick();
     void btnOtvoritClick();
+    // Opens the configuration file at `path` (the file system's encoding) as
+    // Open does, without its dialog: a file given at start, or dropped.
+    void openFile(const std::string& path);
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
     // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
     SheetShortcuts& sheetShortcuts() { return *sheets_; }
@@ -81,11 +90,30 @@ public:
     TVaComm& vaComm() { return VaComm; }
     TfOdoslat& sendDialog() { return *fOdoslat_; }
 
+protected:
+    // Closing asks first whether to save fields that differ from what was
+    // last opened or saved; Cancel, or a Save that did not save, keeps the
+    // window open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
-    // Builds the second pages and connects their controls; nothing once done.
+    // Builds the second pages and connects their controls, then takes the
+    // fields' start state as the one saved; nothing once done.
     void completeWindow();
+    // What was last opened or saved, the whole window built first.
+    SavedConfiguration& saved();
     // The chain rules on the phone numbers among the children of `root`.
     void connectRules(QWidget& root);
+    // Save as btnUlozitClick does; whether the fields were saved.
+    bool save();
+    // Whether the fields may be taken away: they hold what was last opened or
+    // saved, or the user discards them, or saves them when asked.
+    bool mayReplaceFields();
+    void opened(const std::string& path);
+    // The caption names the file last opened or saved, marked while the
+    // fields differ from it.
+    void showFileState();
+    void fieldChanged();
 
     MainWindowOptions options_;
     ImageTable table_;
@@ -100,4 +128,6 @@ private:
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
     SheetShortcuts* sheets_ = nullptr; // a child of the window
+    std::unique_ptr<SavedConfiguration> saved_;
+    bool fileStatePending_ = false;
 };
