@@ -22,18 +22,21 @@ for variant in plain asan; do
 done
 
 echo "== package"
+# The README's recipe for the Debian package, all but its last line, which
+# installs it: the package check installs it itself.
+recipe=$(awk '/^\*\*The Debian package\*\*/ { found = 1 }
+              found && /^```/ { fences++; next }
+              found && fences == 1' README.md)
+if [ "${recipe##*$'\n'}" != 'sudo apt install ./build/package/tarvik-programmer_*.deb' ]; then
+    echo "FAIL: the README's package recipe does not end in the install of build/package's package" >&2
+    exit 1
+fi
+bash -euo pipefail -c "${recipe%$'\n'*}"
 dir=build/package
-flags() {
-    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"
-}
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
-    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" > /dev/null
-cmake --build "$dir" -j "$jobs"
 for test_package in GTest Qt6Test; do
     if grep -q "^${test_package}_DIR" "$dir/CMakeCache.txt"; then
         echo "FAIL: the build without tests looked for $test_package" >&2
         exit 1
     fi
 done
-tests/dist/package_test.sh "$dir" tests/dist/installed-files.txt
+tests/dist/package_test.sh "$dir" tests/dist/installed-files.txt tests/dist/package-only-files.txt

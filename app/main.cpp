@@ -7,7 +7,20 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <cstdio>
+
 namespace {
+
+// A display to show the window on: an X or Wayland session, or a platform
+// named through QT_QPA_PLATFORM (such as offscreen), which needs none.
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(name)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Start-up: the application, then the main window (which makes it the
 // application's main window, and its send dialog, hidden until Send shows
@@ -39,6 +52,12 @@ int main(int argc, char* argv[]) {
     }
     const Invocation invocation = parseInvocation(arguments);
     if (invocation.command == Command::Window) {
+        if (!hasDisplay()) {
+            std::fputs("tarvik-programmer: the window needs a graphical session; check, describe, "
+                       "frames, ports and send work without one (see --help).\n",
+                       stderr);
+            return 1;
+        }
         return runWindow(argc, argv, invocation);
     }
     if (drawsDocuments(invocation)) {

@@ -31,17 +31,23 @@ const OptionRule Options[] = {
     {QCommandLineOption(QStringList{"h", "help"}), "this help, or the command's"},
     {QCommandLineOption("version"), "the program's name and version"},
     {QCommandLineOption("port", {}, "PORT"), "the port to the dialer (default: the remembered\n"
-                                             "one, or the only one listed)"},
+                                             "one, or the only one listed); given more than\n"
+                                             "once, every dialer named is programmed at the\n"
+                                             "same time, each on its port"},
+    {QCommandLineOption("all-ports"), "program a dialer on every port listed at the\n"
+                                      "same time, the built-in ttyS* ports only when\n"
+                                      "named with --port"},
     {QCommandLineOption("repeat"), "program one dialer after another: after each,\n"
                                    "Enter goes on to the next, r tries the same one\n"
                                    "again, q stops; a dialer that fails is reported\n"
                                    "and the batch goes on, a missing port is waited\n"
                                    "for; a tally at the end, and exit status 4 when\n"
-                                   "any dialer was not programmed"},
+                                   "any dialer was not programmed; with several\n"
+                                   "ports, a round on all of them each time"},
     {QCommandLineOption("log", {}, "LOG.csv"), "append one line per dialer, each written whole:\n"
                                                "time, file, SHA-256 of the frames without the\n"
                                                "clock record, result (programmed, stopped,\n"
-                                               "interrupted, port), record, seconds"},
+                                               "interrupted, port), record, seconds, port"},
     {QCommandLineOption("answer-timeout", {}, "SECONDS"),
      "give up when the dialer has not answered by then,\n"
      "1 to 86400 (default: wait until Ctrl+C)"},
@@ -93,7 +99,7 @@ const CommandRule Commands[] = {
      Command::Send,
      1,
      "FILE.kst",
-     {"port", "repeat", "log", "sheet", "answer-timeout", "registry"},
+     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -289,7 +295,8 @@ QString optionLines(const QStringList& names) {
 const char* const ExitStatus =
     "Exit status: 0 done, 1 file or build error or log not written, 2 usage, 3 port\n"
     "cannot be opened, 4 the dialer (or one of a batch) was not completely\n"
-    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP; diff: 0 the same, 1 different,\n"
+    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP; with several ports: 0 when\n"
+    "every dialer was programmed, 4 when any was not; diff: 0 the same, 1 different,\n"
     "2 usage or file error.\n";
 
 } // namespace
@@ -359,10 +366,11 @@ Invocation parseInvocation(const QStringList& arguments) {
     Invocation invocation = only(rule->command);
     invocation.file = positional.value(0);
     invocation.otherFile = positional.value(1);
-    invocation.port = parser.value(optionNamed("port"));
-    if (parser.isSet(optionNamed("port")) && invocation.port.isEmpty()) {
+    invocation.ports = parser.values(optionNamed("port"));
+    if (invocation.ports.contains(QString())) {
         return usageError(QStringLiteral("--port needs a port's name"));
     }
+    invocation.allPorts = parser.isSet(optionNamed("all-ports"));
     invocation.logPath = parser.value(optionNamed("log"));
     invocation.sheetFolder = parser.value(optionNamed("sheet"));
     invocation.registry = parser.value(optionNamed("registry"));

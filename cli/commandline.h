@@ -45,7 +45,8 @@ struct Invocation {
     Command command = Command::Window;
     QString file;          // the configuration file; empty for the window without one
     QString otherFile;     // diff: the configuration compared with `file`
-    QString port;          // send --port; empty for the remembered port
+    QStringList ports;     // send --port, each given; none for the remembered port
+    bool allPorts = false; // send --all-ports
     QString logPath;       // send --log
     QString sheetFolder;   // send --sheet
     QString registry;      // --registry; empty for the build's settings store

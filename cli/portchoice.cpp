@@ -2,6 +2,16 @@
 
 #include "terminal.h"
 
+#include <algorithm>
+
+namespace {
+
+bool builtIn(const std::string& port) {
+    return port.substr(port.rfind('/') + 1).starts_with("ttyS");
+}
+
+} // namespace
+
 PortChoice choosePort(const std::string& given, const std::vector<std::string>& listed,
                       std::optional<int> remembered) {
     if (!given.empty()) {
@@ -24,6 +34,44 @@ PortChoice choosePort(const std::string& given, const std::vector<std::string>& 
         message += "\n" + name;
     }
     throw CommandFailure(ExitCode::Usage, message);
+}
+
+std::vector<PortChoice> choosePorts(const std::vector<std::string>& given, bool all,
+                                    const std::vector<std::string>& listed,
+                                    std::optional<int> remembered) {
+    if (!all && given.empty()) {
+        return {choosePort({}, listed, remembered)};
+    }
+    std::vector<PortChoice> ports;
+    for (const std::string& name : given) {
+        ports.push_back({name, "given"});
+    }
+    if (!all) {
+        return ports;
+    }
+    for (const std::string& name : listed) {
+        if (!builtIn(name) && std::ranges::find(given, name) == given.end()) {
+            ports.push_back({name, "listed"});
+        }
+    }
+    if (ports.empty()) {
+        throw CommandFailure(ExitCode::PortError,
+                             "No serial port is listed but the built-in ttyS ports; connect the "
+                             "dialers, or name their ports with --port");
+    }
+    return ports;
+}
+
+void refuseSameDevice(const std::vector<PortChoice>& ports,
+                      const std::function<std::string(const std::string&)>& device) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (device(ports[i].name) == device(ports[j].name)) {
+                throw CommandFailure(ExitCode::Usage, ports[j].name + " and " + ports[i].name +
+                                                          " are the same port; name it once");
+            }
+        }
+    }
 }
 
 std::string usingPortLine(const PortChoice& choice) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,7 +8,7 @@
 // The port `send` writes to, and why that one.
 struct PortChoice {
     std::string name;
-    const char* how; // "given", "remembered" or "first listed"
+    const char* how; // "given", "remembered", "first listed" or "listed"
 };
 
 // The port named by --port; else the remembered one when it agrees with the
@@ -17,6 +18,21 @@ struct PortChoice {
 // first port listed is as likely a built-in one as the dialer.
 PortChoice choosePort(const std::string& given, const std::vector<std::string>& listed,
                       std::optional<int> remembered);
+
+// Every port named by --port, in order; with --all-ports (`all`) after them
+// every port listed but not given, except the built-in ttyS* ports, which
+// are the system's own (a console, a modem on the board); with neither, the
+// one choosePort picks. CommandFailure (the port exit status) when
+// --all-ports finds none.
+std::vector<PortChoice> choosePorts(const std::vector<std::string>& given, bool all,
+                                    const std::vector<std::string>& listed,
+                                    std::optional<int> remembered);
+
+// CommandFailure (the usage exit status) when two of the ports are one
+// device: `device` gives the device file a name opens, so that a
+// /dev/serial/by-id name and the ttyUSB name it stands for count as one.
+void refuseSameDevice(const std::vector<PortChoice>& ports,
+                      const std::function<std::string(const std::string&)>& device);
 
 // "Using port ttyUSB0 (remembered)"
 std::string usingPortLine(const PortChoice& choice);

@@ -17,37 +17,65 @@
 #include "store/settingsstore.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The port to write to: --port, else the remembered one that agrees with the
-// port list, else the only one listed. The store is read, never written: a
-// remembered value that cannot be read is reported and counts as none.
-PortChoice chosenPort(const Invocation& invocation, const TVaComm& comm,
-                      const std::string& registry) {
-    const std::string given = QFile::encodeName(invocation.port).toStdString();
+// As the window's Send reopens the port.
+void reopen(TVaComm& comm, const std::string& port) {
+    comm.ClosePort();
+    comm.setDeviceName(port);
+    comm.OpenPort();
+}
+
+// The device itself, links followed; the path as it stands for a device
+// that is not there.
+std::string deviceFile(const std::string& port) {
+    const std::string path = devicePath(port);
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// The ports to write to: each --port, with --all-ports every port listed
+// beside them, else the remembered port that agrees with the port list, else
+// the only one listed. The store is read, never written: a remembered value
+// that cannot be read is reported and counts as none.
+std::vector<PortChoice> chosenPorts(const Invocation& invocation, const std::string& registry) {
+    std::vector<std::string> given;
+    for (const QString& port : invocation.ports) {
+        given.push_back(QFile::encodeName(port).toStdString());
+    }
     std::vector<std::string> names;
     std::optional<int> remembered;
-    if (given.empty()) {
+    if (given.empty() || invocation.allPorts) {
         SettingsStore store(registry);
-        comm.ListPortNames(names, listedPorts(store));
-        try {
-            remembered = rememberedPortPosition(names, store);
-        } catch (const AppError& error) {
-            report(error.what());
+        TVaComm().ListPortNames(names, listedPorts(store));
+        if (!invocation.allPorts) {
+            try {
+                remembered = rememberedPortPosition(names, store);
+            } catch (const AppError& error) {
+                report(error.what());
+            }
         }
     }
     try {
-        return choosePort(given, names, remembered);
+        std::vector<PortChoice> ports = choosePorts(given, invocation.allPorts, names, remembered);
+        refuseSameDevice(ports, deviceFile);
+        return ports;
     } catch (const CommandFailure& failure) {
         if (failure.code != ExitCode::Usage) {
             throw;
@@ -56,13 +84,6 @@ PortChoice chosenPort(const Invocation& invocation, const TVaComm& comm,
         writeErr("tarvik-programmer: " + std::string(failure.what()) + "\n");
         throw CommandFailure(ExitCode::Usage, "");
     }
-}
-
-// As the window's Send reopens the port.
-void reopen(TVaComm& comm, const std::string& port) {
-    comm.ClosePort();
-    comm.setDeviceName(port);
-    comm.OpenPort();
 }
 
 // How often a batch looks for a port that is not there.
@@ -90,13 +111,19 @@ bool awaitPort(const std::string& port, InterruptSignal& interrupt) {
 
 enum class Step { Next, Retry, End };
 
-// Between two units of a batch: Enter goes on to the next dialer, r tries the
-// same one again, q or the end of the input ends the batch; nothing when a
-// signal came.
-std::optional<Step> nextStep(InterruptSignal& interrupt, bool failed) {
-    writeErr(failed ? "Connect the next dialer and press Enter, r to try this one again, or q to "
-                      "stop.\n"
-                    : "Connect the next dialer and press Enter (or q to stop).\n");
+// Between two rounds of a batch: Enter goes on to the next dialers, r tries
+// the same ones again (of several, those that failed), q or the end of the
+// input ends the batch; nothing when a signal came.
+std::optional<Step> nextStep(InterruptSignal& interrupt, bool failed, bool several) {
+    if (several) {
+        writeErr(failed ? "Connect the next dialers and press Enter, r to try the ones that "
+                          "failed again, or q to stop.\n"
+                        : "Connect the next dialers and press Enter (or q to stop).\n");
+    } else {
+        writeErr(failed ? "Connect the next dialer and press Enter, r to try this one again, or q "
+                          "to stop.\n"
+                        : "Connect the next dialer and press Enter (or q to stop).\n");
+    }
     std::string line;
     for (;;) {
         pollfd waits[] = {{STDIN_FILENO, POLLIN, 0}, {interrupt.descriptor(), POLLIN, 0}};
@@ -144,17 +171,79 @@ struct UnitResult {
     std::string message; // why it failed
     int record = 0;
     double seconds = 0;
+    std::string reason; // why, in a few words
+    QDateTime finished; // the log row's time, and the sheet's
 };
 
-// One run of send: the configuration built once, then one unit after another
-// on the chosen port, each logged.
+UnitResult resultOf(const TransferOutcome& outcome, InterruptSignal& interrupt) {
+    UnitResult unit{QStringLiteral("stopped"),
+                    ExitCode::TransferStopped,
+                    outcome.message,
+                    outcome.recordReached,
+                    outcome.took.count(),
+                    outcome.reason,
+                    {}};
+    switch (outcome.result) {
+    case TransferOutcome::Result::Programmed:
+        unit.word = QStringLiteral("programmed");
+        unit.code = ExitCode::Success;
+        break;
+    case TransferOutcome::Result::Interrupted:
+        unit.word = QStringLiteral("interrupted");
+        unit.code = signalExit(interrupt.received());
+        break;
+    case TransferOutcome::Result::Stopped:
+        break;
+    }
+    return unit;
+}
+
+std::string seconds(const char* format, double value) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A port's last line on the board of several.
+std::string endLine(const UnitResult& unit) {
+    const std::string at =
+        " at record " + std::to_string(unit.record) + " of " + std::to_string(ImageTable::Last);
+    if (unit.code == ExitCode::Success) {
+        return seconds("programmed in %.1f s", unit.seconds);
+    }
+    if (unit.word == QStringLiteral("port")) {
+        return "not opened: " + shownMessage(unit.message);
+    }
+    if (unit.word == QStringLiteral("interrupted")) {
+        return "interrupted" + at;
+    }
+    return "failed" + at + ": " + unit.reason;
+}
+
+// One port of the bench: its serial port, its copy of the image with a
+// clock record of its own, and how its last unit went.
+struct Station {
+    PortChoice port;
+    std::unique_ptr<TVaComm> comm;
+    ImageTable table;
+    UnitResult unit;
+};
+
+// One run of send: the configuration built once, then rounds of units, one
+// unit on each port at the same time, each logged.
 class Batch {
 public:
     explicit Batch(const Invocation& invocation)
         : invocation_(invocation), configuration_(checkedConfiguration(invocation)),
           registry_(settingsStorePath(invocation)) {
-        configuration_.build(table_, systemLocalTime);
-        port_ = chosenPort(invocation, comm_, registry_);
+        configuration_.build(image_, systemLocalTime);
+        for (PortChoice& port : chosenPorts(invocation, registry_)) {
+            auto comm = std::make_unique<TVaComm>();
+            // Each port closes without the pause, so that one port's end does
+            // not hold up the others; the round ends with one pause for all.
+            comm->setClosePause(std::chrono::milliseconds(0));
+            stations_.push_back({std::move(port), std::move(comm), image_, {}});
+        }
         if (!invocation.logPath.isEmpty()) {
             log_ = std::make_unique<UnitLog>(invocation.logPath);
         }
@@ -162,50 +251,89 @@ public:
             throw AppError("Unable to write to " +
                            QFile::encodeName(invocation.sheetFolder).toStdString());
         }
-        digest_ = configurationDigest(table_);
+        digest_ = configurationDigest(image_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
     }
 
     ExitCode run() {
         InterruptSignal interrupt;
-        if (!invocation_.repeat) {
-            const UnitResult unit = programUnit(interrupt);
-            if (unit.code != ExitCode::Success) {
-                throw CommandFailure(unit.code, unit.message);
-            }
-            return ExitCode::Success;
+        if (invocation_.repeat) {
+            return runBatch(interrupt);
         }
-        return runBatch(interrupt);
+        runRound(allStations(), interrupt);
+        if (several()) {
+            return roundExit(interrupt);
+        }
+        const UnitResult& unit = stations_.front().unit;
+        if (unit.code != ExitCode::Success) {
+            throw CommandFailure(unit.code, unit.message);
+        }
+        return ExitCode::Success;
     }
 
 private:
-    // Units until q: each failure is reported and the batch goes on. The
+    bool several() const { return stations_.size() > 1; }
+
+    std::vector<std::size_t> allStations() const {
+        std::vector<std::size_t> all(stations_.size());
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        return all;
+    }
+
+    ExitCode roundExit(const InterruptSignal& interrupt) const {
+        if (interrupt.received() != 0) {
+            return signalExit(interrupt.received());
+        }
+        for (const Station& station : stations_) {
+            if (station.unit.code != ExitCode::Success) {
+                return ExitCode::TransferStopped;
+            }
+        }
+        return ExitCode::Success;
+    }
+
+    // Rounds until q: each failure is reported and the batch goes on. The
     // exit status is 0 when every dialer was programmed, 4 when any was not,
     // 128 + the signal's number when a signal ended it.
     ExitCode runBatch(InterruptSignal& interrupt) {
         int programmed = 0;
         int failed = 0;
+        std::vector<std::size_t> round = allStations();
         for (bool first = true;; first = false) {
-            if (!first && !awaitPort(port_.name, interrupt)) {
+            if (!first && !awaitPorts(round, interrupt)) {
                 break;
             }
-            const UnitResult unit = programUnit(interrupt);
-            if (unit.code == ExitCode::Success) {
-                ++programmed;
-            } else {
-                report(unit.message);
-                ++failed;
+            runRound(round, interrupt);
+            std::vector<std::size_t> failures;
+            for (const std::size_t slot : round) {
+                const UnitResult& unit = stations_[slot].unit;
+                if (unit.code == ExitCode::Success) {
+                    ++programmed;
+                } else {
+                    if (!several()) {
+                        report(unit.message);
+                    }
+                    failures.push_back(slot);
+                    ++failed;
+                }
             }
             if (interrupt.received() != 0) {
                 break;
             }
             writeErr("Dialers programmed: " + std::to_string(programmed) +
                      (failed > 0 ? ", not programmed: " + std::to_string(failed) : "") + ".\n");
-            const std::optional<Step> step = nextStep(interrupt, unit.code != ExitCode::Success);
+            const std::optional<Step> step = nextStep(interrupt, !failures.empty(), several());
             if (step == Step::Retry) {
-                // The same dialer again: it counts once, as its last try went.
-                --(unit.code == ExitCode::Success ? programmed : failed);
-            } else if (step != Step::Next) {
+                // The same dialers again: each counts once, as its last try went.
+                if (!failures.empty()) {
+                    round = failures;
+                }
+                for (const std::size_t slot : round) {
+                    --(stations_[slot].unit.code == ExitCode::Success ? programmed : failed);
+                }
+            } else if (step == Step::Next) {
+                round = allStations();
+            } else {
                 break;
             }
         }
@@ -217,64 +345,149 @@ private:
         return failed > 0 ? ExitCode::TransferStopped : ExitCode::Success;
     }
 
-    // One dialer: a fresh clock record, the port reopened, the transfer, the
-    // log's row.
-    UnitResult programUnit(InterruptSignal& interrupt) {
-        configuration_.build(table_, systemLocalTime);
-        writeErr(usingPortLine(port_));
-        UnitResult unit;
-        try {
-            reopen(comm_, port_.name);
-            unit = transfer(interrupt);
-        } catch (const AppError& error) {
-            unit = {QStringLiteral("port"), ExitCode::PortError, error.what()};
+    bool awaitPorts(const std::vector<std::size_t>& round, InterruptSignal& interrupt) const {
+        for (const std::size_t slot : round) {
+            if (!awaitPort(stations_[slot].port.name, interrupt)) {
+                return false;
+            }
         }
-        const QDateTime finished = QDateTime::currentDateTime();
-        if (log_) {
-            log_->append({finished, file_, digest_, unit.word, unit.record, unit.seconds});
-        }
-        if (unit.code == ExitCode::Success && !invocation_.sheetFolder.isEmpty()) {
+        return true;
+    }
+
+    // One unit on each port of the round, all at the same time on the event
+    // loop: each a fresh clock record, its port reopened, its transfer, its
+    // log row as it ends.
+    void runRound(const std::vector<std::size_t>& round, InterruptSignal& interrupt) {
+        std::vector<std::string> names;
+        std::vector<std::size_t> opened;
+        for (const std::size_t slot : round) {
+            Station& station = stations_[slot];
+            names.push_back(station.port.name);
+            stampClock(station.table, systemLocalTime);
+            writeErr(usingPortLine(station.port));
             try {
-                writeUnitSheet(invocation_.sheetFolder, file_, table_, finished);
+                reopen(*station.comm, station.port.name);
+                opened.push_back(names.size() - 1);
+            } catch (const AppError& error) {
+                station.unit = {
+                    QStringLiteral("port"),      ExitCode::PortError, error.what(), 0, 0, {},
+                    QDateTime::currentDateTime()};
+                logUnit(station);
+            }
+        }
+        const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        ProgressBoard board(terminal, writeErr, names, terminalColumns());
+        if (several()) {
+            for (std::size_t line = 0; line < round.size(); ++line) {
+                if (std::ranges::find(opened, line) == opened.end()) {
+                    board.show(line, endLine(stations_[round[line]].unit));
+                }
+            }
+        }
+        std::vector<std::unique_ptr<ProgressReport>> reports;
+        std::vector<std::unique_ptr<TerminalTransfer>> transfers;
+        QEventLoop loop;
+        std::size_t running = opened.size();
+        for (const std::size_t line : opened) {
+            Station& station = stations_[round[line]];
+            reports.push_back(std::make_unique<ProgressReport>(terminal, board.lineOf(line)));
+            transfers.push_back(std::make_unique<TerminalTransfer>(*station.comm, station.table,
+                                                                   *reports.back(), interrupt,
+                                                                   invocation_.answerTimeout));
+            transfers.back()->start([&, line](const TransferOutcome& outcome) {
+                Station& ended = stations_[round[line]];
+                ended.unit = resultOf(outcome, interrupt);
+                ended.unit.finished = QDateTime::currentDateTime();
+                if (several()) {
+                    board.show(line, endLine(ended.unit));
+                }
+                logUnit(ended);
+                if (--running == 0) {
+                    loop.quit();
+                }
+            });
+        }
+        if (running > 0) {
+            loop.exec();
+        }
+        board.close();
+        if (!opened.empty()) {
+            std::this_thread::sleep_for(TVaComm::ClosePause); // the ports' pause after closing
+        }
+        const UnitResult& single = stations_[round.front()].unit;
+        if (!several() && single.code == ExitCode::Success) {
+            writeErr(seconds("Dialer programmed in %.1f s.\n", single.seconds));
+        }
+        writeSheets(round);
+        if (several()) {
+            tally(round);
+        }
+        if (logFailure_) {
+            throw AppError(*logFailure_);
+        }
+    }
+
+    // Which ports were programmed, which were not and why.
+    void tally(const std::vector<std::size_t>& round) const {
+        std::string programmed;
+        int count = 0;
+        for (const std::size_t slot : round) {
+            if (stations_[slot].unit.code == ExitCode::Success) {
+                programmed += (count++ == 0 ? "" : ", ") + stations_[slot].port.name;
+            }
+        }
+        writeErr("Programmed " + std::to_string(count) + " of " + std::to_string(round.size()) +
+                 " dialers" + (count > 0 ? ": " + programmed : std::string()) + ".\n");
+        for (const std::size_t slot : round) {
+            const Station& station = stations_[slot];
+            if (station.unit.code != ExitCode::Success) {
+                writeErr("Not programmed on " + station.port.name + ": ");
+                report(station.unit.message); // and what to do about it, when a hint says
+            }
+        }
+    }
+
+    // A sheet for each dialer of the round that was programmed, once all
+    // transfers are over, so that making one holds up none of them.
+    void writeSheets(const std::vector<std::size_t>& round) const {
+        if (invocation_.sheetFolder.isEmpty()) {
+            return;
+        }
+        for (const std::size_t slot : round) {
+            const Station& station = stations_[slot];
+            if (station.unit.code != ExitCode::Success) {
+                continue;
+            }
+            try {
+                writeUnitSheet(invocation_.sheetFolder, file_, station.table,
+                               station.unit.finished);
             } catch (const AppError& error) {
                 report(error.what()); // the dialer is programmed all the same
             }
         }
-        return unit;
     }
 
-    UnitResult transfer(InterruptSignal& interrupt) {
-        ProgressReport progress(::isatty(STDERR_FILENO) == 1, writeErr);
-        TerminalTransfer transfer(comm_, table_, progress, interrupt, invocation_.answerTimeout);
-        const TransferOutcome outcome = transfer.run();
-        UnitResult unit{QStringLiteral("stopped"), ExitCode::TransferStopped, outcome.message,
-                        outcome.recordReached, outcome.took.count()};
-        switch (outcome.result) {
-        case TransferOutcome::Result::Programmed: {
-            unit.word = QStringLiteral("programmed");
-            unit.code = ExitCode::Success;
-            char took[64];
-            std::snprintf(took, sizeof took, "Dialer programmed in %.1f s.\n", unit.seconds);
-            writeErr(took);
-            break;
+    // A row that cannot be written ends send once the round is over; the
+    // other ports' transfers go on meanwhile.
+    void logUnit(const Station& station) {
+        if (!log_ || logFailure_) {
+            return;
         }
-        case TransferOutcome::Result::Interrupted:
-            unit.word = QStringLiteral("interrupted");
-            unit.code = signalExit(interrupt.received());
-            break;
-        case TransferOutcome::Result::Stopped:
-            break;
+        try {
+            log_->append({station.unit.finished, file_, digest_, station.unit.word,
+                          station.unit.record, station.unit.seconds, station.port.name});
+        } catch (const AppError& error) {
+            logFailure_ = error.what();
         }
-        return unit;
     }
 
     const Invocation& invocation_;
     const OpenedConfiguration configuration_;
     const std::string registry_;
-    TVaComm comm_;
-    ImageTable table_;
+    ImageTable image_;
+    std::vector<Station> stations_;
     std::unique_ptr<UnitLog> log_;
-    PortChoice port_;
+    std::optional<std::string> logFailure_;
     std::string digest_;
     QString file_;
 };

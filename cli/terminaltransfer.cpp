@@ -27,40 +27,53 @@ TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, Progr
             [this] { stop(TransferOutcome::Result::Interrupted, InterruptedReason); });
 }
 
-TransferOutcome TerminalTransfer::run() {
+void TerminalTransfer::start(Ended ended) {
+    ended_ = std::move(ended);
+    ending_ = false;
     stopped_.reset();
     started_ = SteadyClock::now();
     driver_.start();
     if (answerTimeout_) {
         answerTimer_.start(*answerTimeout_);
     }
-    loop_.exec();
+}
+
+void TerminalTransfer::endSoon() {
+    if (ending_) {
+        return;
+    }
+    ending_ = true;
+    QMetaObject::invokeMethod(this, &TerminalTransfer::endNow, Qt::QueuedConnection);
+}
+
+void TerminalTransfer::endNow() {
     const std::chrono::duration<double> took = SteadyClock::now() - started_;
     driver_.end(); // as hiding the send dialog does, whatever ended the transfer
     answerTimer_.stop();
-    progress_.finish();
 
     TransferOutcome outcome;
     if (stopped_) {
         outcome = *stopped_;
     } else if (const auto& failure = driver_.transfer().failure()) {
         outcome.message = *failure;
+        outcome.reason = driver_.transfer().failureReason();
         outcome.recordReached = driver_.transfer().transferPosition();
     } else {
         outcome.result = TransferOutcome::Result::Programmed;
         outcome.recordReached = ImageTable::Last;
     }
     outcome.took = took;
-    return outcome;
+    ended_(outcome);
 }
 
 void TerminalTransfer::stop(TransferOutcome::Result result, const std::string& reason) {
-    if (stopped_) {
+    if (stopped_ || ending_) {
         return;
     }
     const int record = driver_.transfer().transferPosition();
-    stopped_ = TransferOutcome{result, record, Transfer::failureMessage(record, reason), {}};
-    loop_.quit();
+    stopped_ =
+        TransferOutcome{result, record, Transfer::failureMessage(record, reason), reason, {}};
+    endSoon();
 }
 
 void TerminalTransfer::waitingForAnswer() {
@@ -75,12 +88,12 @@ void TerminalTransfer::recordWritten(int record) {
 }
 
 void TerminalTransfer::finished() {
-    loop_.quit();
+    endSoon();
 }
 
-// run() reads why from the transfer.
+// endNow() reads why from the transfer.
 void TerminalTransfer::stopped(const std::string&) {
-    loop_.quit();
+    endSoon();
 }
 
 void TerminalTransfer::wakeUpNotWritten() {

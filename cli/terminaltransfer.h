@@ -2,11 +2,11 @@
 
 #include "link/transfer/transferdriver.h"
 
-#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,23 +20,28 @@ struct TransferOutcome {
     Result result = Result::Stopped;
     int recordReached = 0; // 239 when programmed, else the record it stopped at
     std::string message;   // why it stopped: the window's "not completely programmed" text
+    std::string reason;    // the same in a few words ("the dialer did not answer")
     std::chrono::duration<double> took{};
 };
 
 // One transfer of the image to the dialer without a window: the driver the
-// send dialog uses runs it, and the progress goes to the terminal instead of
-// the dialog. Ctrl+C stops it at any stage, and so does an answer timeout
-// before the dialer has answered. Any error of the port stops it too: there is
-// no Cancel button to wait for.
+// send dialog uses runs it on the event loop, and the progress goes to the
+// terminal instead of the dialog. Ctrl+C stops it at any stage, and so does an
+// answer timeout before the dialer has answered. Any error of the port stops
+// it too: there is no Cancel button to wait for. Several run side by side,
+// one per port, each with its own timers.
 class TerminalTransfer : public QObject, private TransferView {
 public:
+    using Ended = std::function<void(const TransferOutcome&)>;
+
     // Without an answer timeout the wake-up goes on until Ctrl+C, as the
     // window's goes on until Cancel.
     TerminalTransfer(TVaComm& port, const ImageTable& table, ProgressReport& progress,
                      InterruptSignal& interrupt, std::optional<std::chrono::seconds> answerTimeout);
 
-    // Runs the transfer over the open port; the port is closed when it returns.
-    TransferOutcome run();
+    // Begins the transfer over the open port. `ended` hears how it went once
+    // the port is closed, from the event loop, never from within start().
+    void start(Ended ended);
 
 private:
     void waitingForAnswer() override;
@@ -47,12 +52,16 @@ private:
     void failed(const std::exception& error) override;
 
     void stop(TransferOutcome::Result result, const std::string& reason);
+    // Ends the transfer once the handler that decided it has returned.
+    void endSoon();
+    void endNow();
 
     TransferDriver driver_;
     ProgressReport& progress_;
     std::optional<std::chrono::seconds> answerTimeout_;
     QTimer answerTimer_;
-    QEventLoop loop_;
+    Ended ended_;
+    bool ending_ = false;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point firstRecord_;
     std::optional<TransferOutcome> stopped_;

@@ -14,6 +14,7 @@ struct UnitEntry {
     QString result;     // "programmed", "stopped" or "interrupted"
     int recordReached = 0;
     double seconds = 0;
+    std::string port; // the port's name as given or listed
 };
 
 // The CSV log of `send --log`: one line per unit appended, after a header line

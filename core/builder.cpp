@@ -320,6 +320,14 @@ void ImageBuilder::fill(const FieldAccess& fields, ImageTable& table) {
     build(fields, table, clock_, Refusals());
 }
 
+void stampClock(ImageTable& table, const Clock& clock) {
+    for (const RecordGroup& group : recordmap::Groups) {
+        if (group.layout == RecordLayout::Clock) {
+            storeClock(table, group, clock);
+        }
+    }
+}
+
 std::vector<Finding> ImageBuilder::refusals(const FieldAccess& fields) const {
     std::vector<Finding> noted;
     ImageTable scratch;

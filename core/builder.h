@@ -65,3 +65,8 @@ public:
 private:
     Clock clock_;
 };
+
+// Writes the clock record of a built image anew from `clock`, as a build at
+// that time would, and nothing else: one image sent to several dialers, each
+// with the time it is sent at.
+void stampClock(ImageTable& table, const Clock& clock);

@@ -4,16 +4,18 @@
 # (./test.sh). Does nothing when everything is present.
 set -euo pipefail
 
-# The compiler and build tools, Qt 6 Widgets and SerialPort, the window's font.
-packages=(cmake g++ make qt6-base-dev qt6-serialport-dev fonts-liberation2)
+# The compiler and build tools, Qt 6 Widgets and SerialPort, the window's font,
+# and the tools an install tells the desktop of the .kst file type with.
+packages=(cmake g++ make qt6-base-dev qt6-serialport-dev fonts-liberation2
+    desktop-file-utils shared-mime-info)
 case "${1:-}" in
 "") ;;
 --test)
-    # GoogleTest; the validators of the installed menu entry, metainfo and
-    # file type; what the Debian package is built (dependencies through
-    # dpkg-shlibdeps, which takes the programs that file(1) finds) and
-    # checked with.
-    packages+=(libgtest-dev desktop-file-utils appstream shared-mime-info dpkg-dev file lintian poppler-utils)
+    # GoogleTest; the validators of the installed menu entry and metainfo;
+    # what the Debian package is built (dependencies through dpkg-shlibdeps,
+    # which takes the programs that file(1) finds) and checked with; pdftotext,
+    # which the printed sheet is read back with.
+    packages+=(libgtest-dev appstream dpkg-dev file lintian poppler-utils)
     ;;
 *)
     echo "usage: $0 [--test]" >&2
@@ -23,7 +25,8 @@ esac
 
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -29,6 +29,7 @@ void Transfer::start() {
     recordWritten_ = 0;
     unanswered_ = 0;
     failure_.reset();
+    failureReason_.clear();
     transferPosition_ = 0;
     replyBuffer_.clear();
     view_->waitingForAnswer();
@@ -214,6 +215,7 @@ void Transfer::SendB(int n) {
 
 void Transfer::fail(const std::string& reason) {
     failure_ = failureMessage(transferPosition_, reason);
+    failureReason_ = reason;
     end();
     view_->stopped(*failure_);
 }

@@ -148,6 +148,8 @@ public:
     // Why the last transfer stopped before the dialer was completely
     // programmed; nothing after a transfer that went through or was cancelled.
     const std::optional<std::string>& failure() const { return failure_; }
+    // Why, in a few words ("the dialer did not answer"); empty with no failure.
+    const std::string& failureReason() const { return failureReason_; }
 
     static std::string failureMessage(int record, const std::string& reason);
 
@@ -182,5 +184,6 @@ private:
     int writes_ = 0;
     int unanswered_ = 0;
     std::optional<std::string> failure_;
+    std::string failureReason_;
     std::array<std::uint8_t, ReadAreaSize> readArea_{};
 };

@@ -42,10 +42,14 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
 
     const Invocation send = parseInvocation(
         words("send a.kst --port /dev/ttyUSB0 --repeat --log u.csv --answer-timeout 20"));
-    EXPECT_EQ(send.port, "/dev/ttyUSB0");
+    EXPECT_EQ(send.ports, QStringList{"/dev/ttyUSB0"});
+    EXPECT_FALSE(send.allPorts);
     EXPECT_TRUE(send.repeat);
     EXPECT_EQ(send.logPath, "u.csv");
     EXPECT_EQ(send.answerTimeout, std::chrono::seconds(20));
+    const Invocation bench = parseInvocation(words("send a.kst --port A --all-ports --port B"));
+    EXPECT_EQ(bench.ports, (QStringList{"A", "B"}));
+    EXPECT_TRUE(bench.allPorts);
     EXPECT_EQ(parseInvocation(words("send --help")).helpTopic, "send");
     EXPECT_EQ(parseInvocation(words("help frames")).helpTopic, "frames");
     EXPECT_EQ(parseInvocation(words("--help")).helpTopic, "");
@@ -78,6 +82,8 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         {"send a.kst -x", "unknown option '-x'"},
         {"send a.kst --port", "missing value after '--port'"},
         {"send a.kst --port=", "--port needs a port's name"},
+        {"send a.kst --port A --port=", "--port needs a port's name"},
+        {"ports --all-ports", "'ports' takes no option '--all-ports'"},
         {"send a.kst --answer-timeout 0",
          "--answer-timeout needs a whole number of seconds, 1 to 86400"},
         {"send a.kst --answer-timeout 1.5",

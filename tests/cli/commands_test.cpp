@@ -12,6 +12,7 @@
 #include "core/fields.h"
 #include "core/memoryfields.h"
 #include "core/sendframe.h"
+#include "link/serialport/vacomm.h"
 #include "sheet/digest.h"
 #include "store/configfile.h"
 #include "store/inifile.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -192,7 +195,12 @@ protected:
     // it must hold the time of the run.
     void expectProgrammedWith(const ImageTable& expected, const std::string& before,
                               const std::string& after) {
-        Memory memory = dialer->memory();
+        expectHolds(*dialer, expected, before, after);
+    }
+
+    static void expectHolds(const DialerSimProcess& dialer, const ImageTable& expected,
+                            const std::string& before, const std::string& after) {
+        Memory memory = dialer.memory();
         Memory wanted = memoryAfter(expected);
         const int clockBlock = expected.at(ImageTable::Last).address();
         const DialerSimProcess::Block clock = memory[clockBlock];
@@ -226,9 +234,43 @@ protected:
         return {"send", file, "--port", dialer->ownPort(), "--registry", registry};
     }
 
+    // A bench of simulated dialers, one for each list of options, listed in
+    // `store`.
+    void startDialers(const std::vector<QStringList>& options, const QString& store) {
+        for (const QStringList& faults : options) {
+            dialers.push_back(std::make_unique<DialerSimProcess>(
+                store, faults, QStringLiteral("dialer%1").arg(dialers.size() + 1)));
+        }
+    }
+
+    // send to every dialer of the bench, each named by --port.
+    QStringList sendToEach(const QString& file) const {
+        QStringList arguments{"send", file, "--registry", registry};
+        for (const auto& each : dialers) {
+            arguments << "--port" << each->ownPort();
+        }
+        return arguments;
+    }
+
+    // The log's row for each dialer of the bench, by its port's column.
+    std::vector<QStringList> rowsByDialer(const QString& log) const {
+        std::vector<QStringList> rows(dialers.size());
+        for (const QString& line : logLines(log).mid(1)) {
+            const QStringList row = line.split(',');
+            for (std::size_t i = 0; i < dialers.size(); ++i) {
+                if (row.value(6) == dialers[i]->ownPort()) {
+                    EXPECT_TRUE(rows[i].isEmpty()) << "two rows for " << row.value(6).toStdString();
+                    rows[i] = row;
+                }
+            }
+        }
+        return rows;
+    }
+
     QTemporaryDir folder;
     QString registry = folder.filePath("registry.reg");
     std::unique_ptr<DialerSimProcess> dialer;
+    std::vector<std::unique_ptr<DialerSimProcess>> dialers;
 };
 
 TEST_F(Commands, SendProgramsTheDialerAsTheWindowWould) {
@@ -393,7 +435,8 @@ TEST_F(Commands, HangUpWhileRecordsGoOutStopsAndIsLogged) {
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QString line =
         QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts).last();
-    EXPECT_TRUE(QRegularExpression(",interrupted," + QString::number(record) + ",\\d+\\.\\d$")
+    EXPECT_TRUE(QRegularExpression(",interrupted," + QString::number(record) + ",\\d+\\.\\d," +
+                                   QRegularExpression::escape(dialer->ownPort()) + "$")
                     .match(line)
                     .hasMatch())
         << line.toStdString();
@@ -413,7 +456,7 @@ TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--port", missing,
                                         "--registry", registry, "--log", log});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0"))
+    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing))
         << logLines(log).join('\n').toStdString();
     EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
                            missing + ").\n");
@@ -441,7 +484,8 @@ TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
     const QString digest = QString::fromStdString(configurationDigest(windowImage(file)));
     const QRegularExpression unit("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d," +
                                   QRegularExpression::escape(file + "," + digest) +
-                                  ",programmed,239,\\d+\\.\\d$");
+                                  ",programmed,239,\\d+\\.\\d," +
+                                  QRegularExpression::escape(dialer->ownPort()) + "$");
     for (const QString& line : lines.mid(1)) {
         EXPECT_TRUE(unit.match(line).hasMatch()) << line.toStdString();
     }
@@ -747,6 +791,19 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     const Finished version = runProgrammer({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "tarvik-programmer " + QString::fromUtf8(ProgrammerVersion) + "\n");
+}
+
+// Instead of the platform's abort, the window says what works without a
+// display, with or without a file to open.
+TEST_F(Commands, WindowWithoutADisplaySaysWhatWorksWithoutOne) {
+    for (const QStringList& arguments : {QStringList{}, QStringList{writeFullConfiguration()}}) {
+        const Finished refused = runProgrammer(arguments);
+        EXPECT_EQ(refused.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(refused.out.isEmpty());
+        EXPECT_EQ(refused.err.toStdString(),
+                  "tarvik-programmer: the window needs a graphical session; check, describe, "
+                  "frames, ports and send work without one (see --help).\n");
+    }
 }
 
 TEST_F(Commands, SimulatedDialerTellsItsVersionAndItsStore) {
@@ -1224,6 +1281,193 @@ TEST_F(Commands, SendWritesASheetForEachDialerCompletelyProgrammed) {
     const Finished refused = runProgrammer(sendTo(file) << "--sheet" << missing);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "Unable to write to " + missing + ".\n");
+}
+
+TEST_F(Commands, FourDialersAtOnceEachHoldTheImageAndTheirOwnRow) {
+    startDialers({{}, {}, {}, {}}, registry);
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const std::string before = clockText(systemLocalTime());
+    const Finished run = runProgrammer(sendToEach(file) << "--log" << log);
+    const std::string after = clockText(systemLocalTime());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const ImageTable expected = windowImage(file);
+    QStringList ports;
+    for (const auto& each : dialers) {
+        SCOPED_TRACE(each->ownPort().toStdString());
+        expectHolds(*each, expected, before, after);
+        // Not a terminal: each port's lines after its name, whole lines.
+        const QString named = each->ownPort() + ": ";
+        EXPECT_TRUE(run.err.contains("Using port " + each->ownPort() + " (given)\n"));
+        EXPECT_TRUE(run.err.contains(named + "Waiting answer...\n"));
+        EXPECT_TRUE(run.err.contains(named + "Record 24 of 239, 10 %, "));
+        EXPECT_TRUE(run.err.contains(named + "Record 239 of 239, 100 %, "));
+        EXPECT_TRUE(
+            QRegularExpression(QRegularExpression::escape(named) + "programmed in \\d+\\.\\d s\n")
+                .match(run.err)
+                .hasMatch());
+        ports << each->ownPort();
+    }
+    EXPECT_TRUE(run.err.endsWith("Programmed 4 of 4 dialers: " + ports.join(", ") + ".\n"))
+        << run.err.toStdString();
+    for (const QString& line : run.err.split('\n', Qt::SkipEmptyParts)) {
+        EXPECT_TRUE(line.startsWith("Using port ") || line.startsWith("Programmed ") ||
+                    std::ranges::any_of(
+                        ports, [&](const QString& port) { return line.startsWith(port + ": "); }))
+            << "a line of no port: " << line.toStdString();
+    }
+    const QString digest = QString::fromStdString(configurationDigest(expected));
+    for (const QStringList& row : rowsByDialer(log)) {
+        ASSERT_EQ(row.size(), 7);
+        EXPECT_EQ(row.mid(1, 5), (QStringList{file, digest, "programmed", "239", row[5]}));
+    }
+    EXPECT_EQ(logLines(log).size(), 5);
+}
+
+TEST_F(Commands, OneDialerOfFourDyingMidwayStopsOnlyItself) {
+    startDialers({{}, {}, {"--exit-after", "100"}, {}}, registry);
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const QString sheets = folder.filePath("sheets");
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const Finished run = runProgrammer(sendToEach(file) << "--log" << log << "--sheet" << sheets);
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    // A sheet for each dialer programmed, none for the one that died.
+    EXPECT_EQ(QDir(sheets).entryList(QDir::Files).size(), 3);
+    const ImageTable expected = windowImage(file);
+    const std::vector<QStringList> rows = rowsByDialer(log);
+    for (std::size_t i : {0u, 1u, 3u}) {
+        EXPECT_EQ(dialers[i]->memory().size(), 239u);
+        EXPECT_EQ(rows[i].value(3), "programmed");
+    }
+    // Its row and its line in the tally say where it stopped.
+    const QString dead = dialers[2]->ownPort();
+    EXPECT_EQ(rows[2].value(3), "stopped");
+    const int record = rows[2].value(4).toInt();
+    EXPECT_TRUE(record == 100 || record == 101) << record;
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("\nNot programmed on %1: The dialer was not completely programmed: the "
+                       "transfer stopped at record %2 of 239 (")
+            .arg(dead)
+            .arg(record)))
+        << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains(dead + ": failed at record " + QString::number(record) + " of 239: "));
+    EXPECT_TRUE(run.err.contains("Programmed 3 of 4 dialers: " + dialers[0]->ownPort() + ", " +
+                                 dialers[1]->ownPort() + ", " + dialers[3]->ownPort() + ".\n"));
+    EXPECT_EQ(dialers[2]->memory(), memoryAfter(expected, 100));
+}
+
+// Every port listed, found through the settings store's device map: the
+// built-in ttyS* ports are left alone, and a dialer that never answers is
+// given up on after --answer-timeout while the others are programmed.
+TEST_F(Commands, AllPortsLeavesTheBuiltInOnesAndGivesUpOnOneThatNeverAnswers) {
+    startDialers({{}, {"--no-ready"}, {}}, folder.filePath("dialers.reg"));
+    QByteArray store = "Windows Registry Editor Version 5.00\r\n\r\n"
+                       "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
+                       "\"Serial0\"=\"ttyS0\"\r\n";
+    for (const auto& each : dialers) {
+        store += "\"" + QFileInfo(each->ownPort()).fileName().toUtf8() + "\"=\"" +
+                 each->ownPort().toUtf8() + "\"\r\n";
+    }
+    QFile storeFile(registry);
+    ASSERT_TRUE(storeFile.open(QIODevice::WriteOnly));
+    storeFile.write(store);
+    storeFile.close();
+
+    const QString log = folder.filePath("units.csv");
+    const Finished run =
+        runProgrammer({"send", DataFolder + "/small.kst", "--all-ports", "--registry", registry,
+                       "--answer-timeout", "1", "--log", log});
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("ttyS")) << run.err.toStdString();
+    for (const auto& each : dialers) {
+        EXPECT_TRUE(run.err.contains("Using port " + each->ownPort() + " (listed)\n"));
+    }
+    const QString silent = dialers[1]->ownPort();
+    EXPECT_TRUE(
+        run.err.contains(silent + ": failed at record 0 of 239: the dialer did not answer\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith(
+        "Not programmed on " + silent +
+        ": The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
+        "(the dialer did not answer). Send the configuration again.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(dialers[0]->memory().size(), 239u);
+    EXPECT_EQ(dialers[2]->memory().size(), 239u);
+    const std::vector<QStringList> rows = rowsByDialer(log);
+    EXPECT_EQ(rows[0].value(3), "programmed");
+    EXPECT_EQ(rows[1].mid(3, 2), (QStringList{"stopped", "0"}));
+    EXPECT_EQ(rows[2].value(3), "programmed");
+
+    // A port and a name that stands for it are one port.
+    const Finished twice = runProgrammer({"send", DataFolder + "/small.kst", "--port",
+                                          dialers[0]->ownPort(), "--port", dialers[0]->port()});
+    EXPECT_EQ(twice.exitCode, 2);
+    EXPECT_EQ(twice.err, "tarvik-programmer: " + dialers[0]->ownPort() + " and " +
+                             dialers[0]->port() + " are the same port; name it once\n");
+}
+
+// Ctrl+C while four dialers at 9600 baud are part-way: every transfer stops,
+// every port is released at once, each unit is logged and reported as
+// interrupted.
+TEST_F(Commands, CtrlCStopsEveryDialerAndReleasesEveryPort) {
+    startDialers({{"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}}, registry);
+    const QString log = folder.filePath("units.csv");
+    const Finished run = interruptOnceSaid(sendToEach(writeFullConfiguration()) << "--log" << log,
+                                           "Record 48 of 239");
+    EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Programmed 0 of 4 dialers.\n")) << run.err.toStdString();
+    const std::vector<QStringList> rows = rowsByDialer(log);
+    for (std::size_t i = 0; i < dialers.size(); ++i) {
+        const QString port = dialers[i]->ownPort();
+        SCOPED_TRACE(port.toStdString());
+        EXPECT_EQ(rows[i].value(3), "interrupted");
+        const int record = rows[i].value(4).toInt();
+        EXPECT_GT(record, 0);
+        EXPECT_LT(record, 239);
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("%1: interrupted at record %2 of 239\n").arg(port).arg(record)));
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("Not programmed on %1: The dialer was not completely programmed: the "
+                           "transfer stopped at record %2 of 239 (interrupted).")
+                .arg(port)
+                .arg(record)));
+        TVaComm released;
+        released.setDeviceName(port.toStdString());
+        EXPECT_NO_THROW(released.OpenPort());
+    }
+}
+
+// With --repeat each round goes to the same ports: Enter programs a dialer on
+// each again, r only those that failed, each counted once as its last try
+// went.
+TEST_F(Commands, RepeatOnSeveralPortsRunsEachRoundOnTheSamePorts) {
+    startDialers({{}, {"--no-ready"}, {}}, registry);
+    const QString log = folder.filePath("units.csv");
+    const Finished run = runProgrammer(sendToEach(DataFolder + "/small.kst") << "--repeat"
+                                                                             << "--answer-timeout"
+                                                                             << "1"
+                                                                             << "--log" << log,
+                                       QByteArray("\nr\nq\n"));
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("Connect the next dialers and press Enter, r to try the ones that "
+                            "failed again, or q to stop.\n"),
+              3);
+    EXPECT_TRUE(run.err.contains("Dialers programmed: 2, not programmed: 1.\n"));
+    // After the retry as before it: the silent dialer's second try replaced.
+    EXPECT_EQ(run.err.count("Dialers programmed: 4, not programmed: 2.\n"), 2);
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 4 programmed, 2 not programmed.\n"))
+        << run.err.toStdString();
+    const QStringList rows = logLines(log).mid(1);
+    const int expected[] = {2, 3, 2};
+    for (std::size_t i = 0; i < dialers.size(); ++i) {
+        const QString port = dialers[i]->ownPort();
+        EXPECT_EQ(run.err.count("Using port " + port + " (given)\n"), expected[i]);
+        EXPECT_EQ(
+            rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + "$")).size(),
+            expected[i]);
+    }
 }
 
 } // namespace

@@ -15,8 +15,10 @@ QString contentsOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-UnitEntry unit(const QString& file, const char* result, int record, double seconds) {
-    return {QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)), file, "ab12", result, record, seconds};
+UnitEntry unit(const QString& file, const char* result, int record, double seconds,
+               const char* port = "/dev/ttyUSB0") {
+    return {
+        QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)), file, "ab12", result, record, seconds, port};
 }
 
 TEST(UnitLog, HeaderOnceThenOneLinePerUnit) {
@@ -24,11 +26,12 @@ TEST(UnitLog, HeaderOnceThenOneLinePerUnit) {
     const QString path = folder.filePath("units.csv");
     UnitLog(path).append(unit("/home/a/house.kst", "programmed", 239, 9.96));
     UnitLog second(path); // a later run appends under the same header
-    second.append(unit("/home/a/gate, \"west\".kst", "stopped", 51, 5.04));
+    second.append(unit("/home/a/gate, \"west\".kst", "stopped", 51, 5.04, "/dev/serial/by-id/a,b"));
     EXPECT_EQ(contentsOf(path),
-              "time,file,sha256,result,record,seconds\n"
-              "2024-03-03 09:05:07,/home/a/house.kst,ab12,programmed,239,10.0\n"
-              "2024-03-03 09:05:07,\"/home/a/gate, \"\"west\"\".kst\",ab12,stopped,51,5.0\n");
+              "time,file,sha256,result,record,seconds,port\n"
+              "2024-03-03 09:05:07,/home/a/house.kst,ab12,programmed,239,10.0,/dev/ttyUSB0\n"
+              "2024-03-03 09:05:07,\"/home/a/gate, \"\"west\"\".kst\",ab12,stopped,51,5.0,"
+              "\"/dev/serial/by-id/a,b\"\n");
 }
 
 TEST(UnitLog, FileThatCannotBeWrittenIsRefusedAtOnce) {

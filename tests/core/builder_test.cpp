@@ -418,3 +418,25 @@ TEST_F(Builder, RefusalsAreEveryValueFillWouldRefuseInItsOrder) {
     EXPECT_EQ(builder.refusals(fields)[0].message, buildError());
     EXPECT_EQ(buildError(), "'1x' is not a valid integer value");
 }
+
+// One image for several dialers, each with the time it is sent at: stamping
+// the clock gives what a whole build at that time gives, and nothing else
+// changes.
+TEST_F(Builder, StampedClockIsABuildAtThatTime) {
+    fields.setText("memoSMSV1", letters(40));
+    build();
+    const LocalTime later{2031, 12, 31, 23, 59};
+    ImageTable rebuilt;
+    ImageBuilder([later] { return later; }).fill(fields, rebuilt);
+    const ImageTable before = table;
+    stampClock(table, [later] { return later; });
+    EXPECT_EQ(record(239).data.str(), "31/12/31,23:59");
+    EXPECT_EQ(record(239).kind, kindcode::ClockText);
+    for (int n = ImageTable::First; n <= ImageTable::Last; ++n) {
+        SCOPED_TRACE(n);
+        const ImageRecord& expected = n == ImageTable::Last ? rebuilt.at(n) : before.at(n);
+        EXPECT_EQ(record(n).kind, expected.kind);
+        EXPECT_EQ(record(n).data.str(), expected.data.str());
+        EXPECT_EQ(record(n).data.chars, expected.data.chars);
+    }
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder as a package would and checks what
 # lands there: exactly the expected files, each freedesktop file valid and
-# naming the others rightly, the icons of their sizes, the manual pages
+# naming the others rightly, the tmpfiles.d entry of the settings store's
+# folder, the icons of their sizes, the manual pages
 # covering every option the programs offer, and the programmer answering
 # --version and --help without a display.
 # usage: install_test.sh BUILD_DIR EXPECTED_FILES VERSION
@@ -38,9 +39,16 @@ grep -qx "50:$mime_type:\*\.kst" "$stage/mime/globs2" ||
 grep -qx "Icon=$id" "$desktop" || fail "the menu entry's icon is not $id"
 grep -qx "Exec=tarvik-programmer %f" "$desktop" || fail "the menu entry does not start tarvik-programmer"
 for size in 48 128; do
-    file "$usr/share/icons/hicolor/${size}x$size/apps/$id.png" | grep -q "PNG image data, $size x $size," ||
+    kind=$(file "$usr/share/icons/hicolor/${size}x$size/apps/$id.png")
+    grep -q "PNG image data, $size x $size," <<< "$kind" ||
         fail "the ${size}x$size icon is not $size pixels square"
 done
+
+echo "-- the settings store's folder"
+registry=$(sed -n 's/^TARVIK_REGISTRY_PATH:[A-Z]*=//p' "$build/CMakeCache.txt")
+entry="d $(dirname "$registry") 3775 root dialout -"
+grep -qxF "$entry" "$usr/lib/tmpfiles.d/tarvik-programmer.conf" ||
+    fail "the tmpfiles.d entry is not: $entry"
 
 echo "-- manual pages"
 # Every long option a program's help lists is described in its manual page,
@@ -48,17 +56,19 @@ echo "-- manual pages"
 documents_options() {
     local page=$1
     shift
-    local options
+    local options text
     options=$(headless "$@" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
     [ -n "$options" ] || fail "$* --help lists no option"
+    text=$(zcat "$usr/share/man/man1/$page.1.gz")
     for option in $options; do
-        zcat "$usr/share/man/man1/$page.1.gz" | grep -qF -- "${option//-/\\-}" ||
+        grep -qF -- "${option//-/\\-}" <<< "$text" ||
             fail "$page(1) does not describe $option"
     done
 }
 documents_options tarvik-dialer-sim "$usr/bin/tarvik-dialer-sim"
 for page in "$usr"/share/man/man1/*.1.gz; do
-    zcat "$page" | grep -q "^\.TH .* \"tarvik-programmer $version\"" || fail "$page does not carry version $version"
+    text=$(zcat "$page")
+    grep -q "^\.TH .* \"tarvik-programmer $version\"" <<< "$text" || fail "$page does not carry version $version"
 done
 
 echo "-- bash completion"
@@ -83,7 +93,7 @@ touch "$stage/work/alarm.kst" "$stage/work/notes.txt"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"a"="/dev/tarvik-completion"\r\n' \
     > "$stage/work/registry.reg"
 completes tarvik-programmer "tarvik-programmer se" "send "
-completes tarvik-programmer "tarvik-programmer send --a" "--answer-timeout "
+completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
 completes tarvik-programmer "tarvik-programmer help d" "describe diff "
 completes tarvik-programmer "tarvik-programmer check -" "--help --quiet -q "
@@ -92,12 +102,15 @@ completes tarvik-programmer "tarvik-programmer d" "describe diff "
 completes tarvik-programmer "tarvik-programmer check " "alarm.kst sub "
 completes tarvik-programmer "tarvik-programmer send alarm.kst --registry registry.reg --port /dev/tarvik-c" \
     "/dev/tarvik-completion "
+completes tarvik-programmer "tarvik-programmer send alarm.kst --registry registry.reg --port ttyUSB0 --port /dev/tarvik-c" \
+    "/dev/tarvik-completion "
 completes tarvik-dialer-sim "tarvik-dialer-sim --ver" "--version "
 completes tarvik-dialer-sim "tarvik-dialer-sim --memory n" "notes.txt "
 
 echo "-- the programmer without a display"
 programmer=$usr/bin/tarvik-programmer
-headless "$programmer" --version | grep -q "tarvik-programmer $version" ||
+said=$(headless "$programmer" --version)
+grep -q "tarvik-programmer $version" <<< "$said" ||
     fail "--version does not say tarvik-programmer $version"
 help=$(headless "$programmer" --help)
 for command in send check describe frames ports sheet diff numbers; do

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder and checks it: lintian finds
-# no error, it holds exactly the expected files, its dependencies are the
-# computed ones. As root, it is then installed, removed and purged: the
-# settings store's folder is made group dialout and setgid on install, kept
+# Checks the Debian package that cpack made in a build folder: lintian finds
+# no error, it holds exactly the expected files (those of every install and
+# the package's own), its dependencies are the computed ones and the window's
+# font. As root, it is then installed, removed and purged: the settings store's
+# folder is made group dialout, setgid and sticky on install, whenever it is
+# missing on a reinstall, kept as the administrator set it otherwise, kept
 # with the remembered port on remove and taken away on purge.
-# usage: package_test.sh BUILD_DIR EXPECTED_FILES
+# usage: package_test.sh BUILD_DIR EXPECTED_FILES PACKAGE_ONLY_FILES
 set -euo pipefail
-build=$(realpath "$1") expected=$(realpath "$2")
+build=$(realpath "$1") expected=$(realpath "$2") package_only=$(realpath "$3")
 source "$(dirname "$0")/common.sh"
 package=tarvik-programmer
 cached() {
@@ -14,22 +16,24 @@ cached() {
 }
 version=$(cached CMAKE_PROJECT_VERSION)
 
-rm -f "$build"/${package}_*.deb
-(cd "$build" && cpack -G DEB > /dev/null)
-deb=$(echo "$build"/${package}_"$version"_*.deb)
+arch=$(dpkg --print-architecture)
+deb=$build/${package}_${version}_$arch.deb
 [ -f "$deb" ] || fail "cpack made no $package $version package"
 
 echo "-- lintian"
 lintian --fail-on error --display-info "$deb"
 
 echo "-- contents"
-diff -u "$expected" <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | LC_ALL=C sort) ||
-    fail "the package's files differ from $expected"
+diff -u <(LC_ALL=C sort "$expected" "$package_only") \
+    <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | LC_ALL=C sort) ||
+    fail "the package's files differ from $expected and $package_only"
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libc6 libqt6core6 libqt6widgets6 libqt6serialport6; do
     grep -q "\b$library (>= " <<< "$depends" || fail "Depends lacks $library: $depends"
 done
-dpkg-deb --info "$deb" | grep -q ' postinst ' || fail "the package has no postinst"
+grep -qw fonts-liberation2 <<< "$depends" || fail "Depends lacks fonts-liberation2: $depends"
+info=$(dpkg-deb --info "$deb")
+grep -q ' postinst ' <<< "$info" || fail "the package has no postinst"
 
 echo "-- install, remove, purge"
 registry=$(cached TARVIK_REGISTRY_PATH)
@@ -38,7 +42,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: installing the package needs root"
     exit 0
 fi
-if dpkg-query -W -f='${Status}' $package 2> /dev/null | grep -q installed || [ -e "$folder" ]; then
+status=$(dpkg-query -W -f='${Status}' $package 2> /dev/null || true)
+if { [ -n "$status" ] && [ "${status##* }" != not-installed ]; } || [ -e "$folder" ]; then
     echo "skipped: $package or $folder is already on this machine"
     exit 0
 fi
@@ -52,8 +57,14 @@ trap cleanup EXIT
 dpkg -i "$deb" > /dev/null
 [ "$(command -v tarvik-programmer)" = /usr/bin/tarvik-programmer ] || fail "tarvik-programmer is not on the PATH"
 [ -x /usr/bin/tarvik-dialer-sim ] || fail "tarvik-dialer-sim is not installed"
-headless tarvik-programmer --version | grep -q "tarvik-programmer $version" ||
+said=$(headless tarvik-programmer --version)
+grep -q "tarvik-programmer $version" <<< "$said" ||
     fail "the installed tarvik-programmer --version does not say $version"
+made_by_package() {
+    [ "$(stat -c '%U:%G %a' "$folder")" = "root:dialout 3775" ] ||
+        fail "$folder is $(stat -c '%U:%G %a' "$folder") $1, not root:dialout 3775"
+}
+made_by_package "after the install"
 # The records and lists work from the package alone, without a display.
 work=$(mktemp -d)
 printf '[POV]\r\neditPOV1_1=0905000311\r\n[CASRELE1]\r\nSpinCASRELE1=5\r\n[CASRELE2]\r\nSpinCASRELE2=0\r\n' > "$work/a.kst"
@@ -61,20 +72,23 @@ headless tarvik-programmer sheet "$work/a.kst" -o "$work/a.pdf" 2> "$work/said" 
     fail "the installed sheet failed: $(cat "$work/said")"
 [ "$(head -c 5 "$work/a.pdf")" = "%PDF-" ] || fail "the installed sheet wrote no PDF"
 [ ! -s "$work/said" ] || fail "the installed sheet said: $(cat "$work/said")"
-headless tarvik-programmer numbers "$work/a.kst" | grep -qx $'output1-ring,1,0905000311\r' ||
+numbers=$(headless tarvik-programmer numbers "$work/a.kst")
+grep -qx $'output1-ring,1,0905000311\r' <<< "$numbers" ||
     fail "the installed numbers does not list the ringing number"
 headless tarvik-programmer diff "$work/a.kst" "$work/a.kst" || fail "the installed diff finds a file unlike itself"
 rm -rf "$work"
-[ "$(stat -c '%G %a' "$folder")" = "dialout 2775" ] ||
-    fail "$folder is $(stat -c '%G %a' "$folder"), not dialout 2775"
 # Ordinary users in dialout can write the store there, one after another: the
 # installed simulated dialer, run as each of them, lists its port in it, and
 # the files it makes take the folder's group.
 dialout=$(getent group dialout | cut -d: -f3)
+# Each has a home of its own, where a write in place keeps its backup.
 dialer_as() {
-    local said
+    local said home
     said=$(mktemp)
-    setpriv --reuid="$1" --regid=nogroup --groups="$dialout" tarvik-dialer-sim > "$said" 2>&1 &
+    home=$(mktemp -d)
+    chown "$1" "$home"
+    setpriv --reuid="$1" --regid=nogroup --groups="$dialout" \
+        env -u XDG_CACHE_HOME HOME="$home" tarvik-dialer-sim > "$said" 2>&1 &
     dialer=$!
     for _ in $(seq 100); do
         grep -q 'dialer on' "$said" && break
@@ -87,14 +101,39 @@ dialer_as() {
     kill -TERM $dialer
     wait $dialer || fail "the simulated dialer of user $1 did not end cleanly"
     dialer=
-    rm -f "$said"
+    rm -rf "$said" "$home"
 }
 dialer_as nobody
 dialer_as 64999
 
+# A reinstall keeps the folder as the administrator set it, and makes it anew
+# when it is missing, by dpkg or apt alike.
+chmod 2770 "$folder"
+dpkg -i "$deb" > /dev/null
+[ "$(stat -c '%a' "$folder")" = 2770 ] || fail "a reinstall changed $folder to $(stat -c '%a' "$folder")"
+rm -r "$folder"
+apt-get install --reinstall -y -qq "$deb" > /dev/null 2>&1 || fail "apt install --reinstall failed"
+made_by_package "after apt install --reinstall without it"
+# Where systemd-tmpfiles is missing, the postinst makes the folder itself.
+control=$(mktemp -d)
+tools=$control/bin
+mkdir "$tools"
+for tool in sh mkdir chgrp chmod getent; do
+    ln -s "$(command -v $tool)" "$tools/$tool"
+done
+dpkg-deb -e "$deb" "$control/DEBIAN"
+rm -r "$folder"
+PATH=$tools sh "$control/DEBIAN/postinst" configure "$version" || fail "the postinst without systemd-tmpfiles failed"
+rm -rf "$control"
+made_by_package "from the postinst without systemd-tmpfiles"
+dialer_as nobody
+
 dpkg -r $package > /dev/null
 [ ! -e /usr/bin/tarvik-programmer ] || fail "remove left /usr/bin/tarvik-programmer"
 [ -f "$registry" ] || fail "remove took the settings store away"
+rm -r "$folder"
+dpkg -i "$deb" > /dev/null
+made_by_package "after remove, its deletion and an install"
 
 dpkg --purge $package > /dev/null
 [ ! -e "$folder" ] || fail "purge left $folder: $(ls -la "$folder")"

@@ -44,9 +44,13 @@ TEST(DialerSim, RunsUnlistedWhereTheStoreCannotBeWritten) {
     while (!said.contains("dialer on") && dialer.waitForReadyRead(5000)) {
         said += dialer.readAll();
     }
+    // Its folder is missing: the cause and the cure come with it.
     EXPECT_TRUE(said.contains("cannot open or create HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\"
                               "SERIALCOMM in " +
-                              registry.toLocal8Bit() + "; the port /dev/pts/"))
+                              registry.toLocal8Bit() + ": the folder " +
+                              folder.filePath("none").toLocal8Bit() +
+                              " is missing: reinstall the package, or run with --registry PATH; "
+                              "the port /dev/pts/"))
         << said.toStdString();
     EXPECT_TRUE(said.contains("will not be listed\n")) << said.toStdString();
     EXPECT_TRUE(said.contains("(not listed)")) << said.toStdString();

@@ -6,9 +6,10 @@
 #include <csignal>
 #include <stdexcept>
 
-DialerSimProcess::DialerSimProcess(const QString& registry, const QStringList& options)
-    : memoryFile_(QFileInfo(registry).absolutePath() + "/dialer-memory.txt"),
-      ownPort_(QFileInfo(registry).absolutePath() + "/dialer-port") {
+DialerSimProcess::DialerSimProcess(const QString& registry, const QStringList& options,
+                                   const QString& name)
+    : memoryFile_(QFileInfo(registry).absolutePath() + "/" + name + "-memory.txt"),
+      ownPort_(QFileInfo(registry).absolutePath() + "/" + name + "-port") {
     process_.setProgram(QStringLiteral(DIALER_SIM_PATH));
     process_.setArguments(QStringList{"--registry", registry, "--memory", memoryFile_, "--dump"} +
                           options);

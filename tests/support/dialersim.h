@@ -14,7 +14,10 @@ class DialerSimProcess {
 public:
     using Block = std::array<std::uint8_t, 16>;
 
-    DialerSimProcess(const QString& registry, const QStringList& options = {});
+    // `name` tells its files apart from those of other dialers listed in
+    // the same store.
+    DialerSimProcess(const QString& registry, const QStringList& options = {},
+                     const QString& name = QStringLiteral("dialer"));
     ~DialerSimProcess();
     DialerSimProcess(const DialerSimProcess&) = delete;
     DialerSimProcess& operator=(const DialerSimProcess&) = delete;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -161,6 +162,18 @@ Line openLine() {
     return line;
 }
 
+// The cause and the cure when the store cannot be made because its folder is
+// not there at all; nothing otherwise.
+std::string missingFolderAdvice(const std::string& registry) {
+    const std::filesystem::path folder = std::filesystem::path(registry).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::exists(folder, error) || error) {
+        return {};
+    }
+    return ": the folder " + folder.string() +
+           " is missing: reinstall the package, or run with --registry PATH";
+}
+
 // The entry in the device map, removed again when the program ends. A user
 // who may not write the store still gets a dialer, only not listed.
 class Registration {
@@ -168,7 +181,8 @@ public:
     Registration(const std::string& registry, const std::string& port)
         : store_(registry), name_(std::string(ValuePrefix) + std::to_string(::getpid())) {
         std::string failure =
-            "cannot open or create " + std::string(DeviceMapKey) + " in " + registry;
+            "cannot open or create " + std::string(DeviceMapKey) + " in " + registry +
+            missingFolderAdvice(registry);
         try {
             listed_ = listPort(store_, name_, port);
         } catch (const AppError& error) {
