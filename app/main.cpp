@@ -1,7 +1,5 @@
 #include "app/appicon.h"
 #include "cli/commands.h"
-#include "store/configfile.h"
-#include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -34,9 +32,7 @@ int runWindow(int argc, char* argv[], const Invocation& invocation) {
     TfHlavny fHlavny(std::move(options));
     fHlavny.show();
     if (!invocation.file.isEmpty()) {
-        guarded(&fHlavny, [&] {
-            raiseNotice(openConfiguration(fHlavny.fields(), configurationPath(invocation)).notice);
-        });
+        fHlavny.openFile(configurationPath(invocation));
     }
     return QApplication::exec();
 }

@@ -60,21 +60,44 @@ const std::vector<ConfigurationKey>& configurationKeys() {
     return keys;
 }
 
-void writeConfiguration(const FieldAccess& fields, IniDocument& ini) {
+std::vector<std::string> configurationValues(const FieldAccess& fields) {
+    std::vector<std::string> values;
+    values.reserve(configurationKeys().size());
     for (const ConfigurationKey& key : configurationKeys()) {
         const std::string& name = key.field->name;
         switch (key.form) {
         case ValueForm::Text:
-            ini.writeText(key.section, name, fields.text(name));
+            values.push_back(fields.text(name));
             break;
         case ValueForm::Index:
-            ini.writeIndex(key.section, name, fields.choicePosition(name));
+            values.push_back(IniDocument::indexText(fields.choicePosition(name)));
             break;
         case ValueForm::Flag:
-            ini.writeFlag(key.section, name, fields.flag(name));
+            values.push_back(IniDocument::flagText(fields.flag(name)));
             break;
         }
     }
+    return values;
+}
+
+void writeConfiguration(const FieldAccess& fields, IniDocument& ini) {
+    const std::vector<std::string> values = configurationValues(fields);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const ConfigurationKey& key = configurationKeys()[i];
+        ini.writeText(key.section, key.field->name, values[i]);
+    }
+}
+
+SavedConfiguration::SavedConfiguration(const FieldAccess& fields)
+    : fields_(fields), values_(configurationValues(fields)) {}
+
+void SavedConfiguration::taken(std::string path) {
+    values_ = configurationValues(fields_);
+    path_ = std::move(path);
+}
+
+bool SavedConfiguration::differs() const {
+    return configurationValues(fields_) != values_;
 }
 
 void readConfiguration(const IniDocument& ini, FieldAccess& fields) {

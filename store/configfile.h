@@ -25,9 +25,31 @@ struct ConfigurationKey {
 // section of the status numbers after them.
 const std::vector<ConfigurationKey>& configurationKeys();
 
-// Writes every key's value as the field holds it: a text as it stands, a
-// choice by position (-1 for none), a flag as "1" or "0".
+// Every key's value as Save writes it, in key order: a text as the field holds
+// it, a choice by position (-1 for none), a flag as "1" or "0".
+std::vector<std::string> configurationValues(const FieldAccess& fields);
+
+// Writes every key's value of configurationValues into its section.
 void writeConfiguration(const FieldAccess& fields, IniDocument& ini);
+
+// What the fields held when they were last opened from or saved to a file
+// (at first, their start state), and that file's path.
+class SavedConfiguration {
+public:
+    explicit SavedConfiguration(const FieldAccess& fields);
+
+    // The fields now hold what `path` holds: after an Open or a Save.
+    void taken(std::string path);
+    // Whether any value Save would write differs from the one taken.
+    bool differs() const;
+    // Empty until a file is opened or saved.
+    const std::string& path() const { return path_; }
+
+private:
+    const FieldAccess& fields_;
+    std::vector<std::string> values_;
+    std::string path_;
+};
 
 // Sets every field from its key, in key order, through the fields' ordinary
 // change path, so the chain rules run as for typing. An absent key gives the

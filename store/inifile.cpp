@@ -619,11 +619,11 @@ void IniDocument::writeText(std::string_view section, std::string_view key,
 }
 
 void IniDocument::writeIndex(std::string_view section, std::string_view key, int value) {
-    writeText(section, key, std::to_string(value));
+    writeText(section, key, indexText(value));
 }
 
 void IniDocument::writeFlag(std::string_view section, std::string_view key, bool value) {
-    writeText(section, key, value ? "1" : "0");
+    writeText(section, key, flagText(value));
 }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {

@@ -69,6 +69,10 @@ public:
     void writeIndex(std::string_view section, std::string_view key, int value);
     void writeFlag(std::string_view section, std::string_view key, bool value);
 
+    // The texts writeIndex and writeFlag write: decimal, and "1" or "0".
+    static std::string indexText(int value) { return std::to_string(value); }
+    static std::string flagText(bool value) { return value ? "1" : "0"; }
+
 private:
     struct FoldedHash {
         std::size_t operator()(std::string_view name) const;

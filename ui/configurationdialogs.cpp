@@ -1,9 +1,11 @@
 #include "configurationdialogs.h"
 
 #include "store/configfile.h"
+#include "ui/recentfiles.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QUrl>
 
 ConfigurationDialogs::ConfigurationDialogs(QWidget* parent) : parent_(parent) {}
 
@@ -23,9 +25,21 @@ std::optional<std::string> ConfigurationDialogs::choose(bool save, QString& last
     dialog.setNameFilters(
         {QStringLiteral("Kestrin súbor (*.kst)"), QStringLiteral("Všeky súbory (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("kst"));
+    const RecentFiles recent;
     if (!last.isEmpty()) {
         dialog.selectFile(last);
+    } else if (const QString folder = recent.folder(); !folder.isEmpty()) {
+        dialog.setDirectory(folder);
     }
+    const QStringList folders = recent.folders();
+    dialog.setHistory(folders);
+    QList<QUrl> places = dialog.sidebarUrls();
+    for (const QString& folder : folders) {
+        if (const QUrl place = QUrl::fromLocalFile(folder); !places.contains(place)) {
+            places << place;
+        }
+    }
+    dialog.setSidebarUrls(places);
     const std::optional<QString> chosen = runner_(dialog);
     if (!chosen) {
         return std::nullopt;
@@ -43,14 +57,26 @@ std::optional<std::string> ConfigurationDialogs::chooseOpenName() {
     return choose(false, lastOpen_);
 }
 
-void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields) {
-    if (const auto path = dialogs.chooseSaveName()) {
-        raiseNotice(saveConfiguration(fields, *path));
-    }
+void ConfigurationDialogs::fileInUse(const std::string& path) {
+    lastSave_ = QFile::decodeName(QByteArray::fromStdString(path));
+    lastChosen_ = lastSave_;
+    RecentFiles().add(lastSave_);
 }
 
-void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
-    if (const auto path = dialogs.chooseOpenName()) {
-        raiseNotice(openConfiguration(fields, *path).notice);
+FileCommand saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields) {
+    FileCommand done{dialogs.chooseSaveName(), std::nullopt};
+    if (done.path) {
+        done.notice = saveConfiguration(fields, *done.path);
+        dialogs.fileInUse(*done.path);
     }
+    return done;
+}
+
+FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
+    FileCommand done{dialogs.chooseOpenName(), std::nullopt};
+    if (done.path) {
+        done.notice = openConfiguration(fields, *done.path).notice;
+        dialogs.fileInUse(*done.path);
+    }
+    return done;
 }

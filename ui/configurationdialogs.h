@@ -13,8 +13,11 @@ class QFileDialog;
 
 // The window's SaveDialog and OpenDialog: configuration files ("*.kst", or any
 // file), a typed name without extension getting ".kst", the overwrite prompt on
-// Save. Each dialog is made for one run over the window and offers the name
-// last chosen in it.
+// Save. Each dialog is made for one run over the window. The open dialog
+// offers the name last chosen in it, the save dialog the file last opened or
+// saved; before either, both start in the folder of the user's most recent
+// file, from this run or an earlier one, and list the folders of the recent
+// files in their history and side bar.
 class ConfigurationDialogs {
 public:
     // Runs a dialog and gives the name the user accepted, nothing on cancel.
@@ -33,6 +36,10 @@ public:
     // The name last accepted in either dialog: the configuration the window holds.
     const QString& lastChosen() const { return lastChosen_; }
 
+    // The fields were opened from or saved to `path` (in the file system's
+    // encoding): the save dialog offers it, and it heads the recent files.
+    void fileInUse(const std::string& path);
+
 private:
     std::optional<std::string> choose(bool save, QString& last);
 
@@ -43,11 +50,17 @@ private:
     Runner runner_ = runModally;
 };
 
-// btnUlozitClick: the save dialog, then every field into the chosen file.
-// A cancelled dialog touches nothing; a failure raises AppError, and so does
-// the word on a backup left by an earlier Save that was cut short.
-void saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields);
+// What Save or Open did: the file's path, nothing when its dialog was
+// cancelled, and Save's word on a backup left by an earlier Save of the file
+// that was cut short (for raiseNotice, once the window has taken the file).
+struct FileCommand {
+    std::optional<std::string> path;
+    std::optional<std::string> notice;
+};
 
-// btnOtvoritClick: the open dialog, then the chosen file into the fields,
-// the word on a backup raised as Save's is.
-void openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields);
+// btnUlozitClick: the save dialog, then every field into the chosen file.
+// A cancelled dialog touches nothing; a failure raises AppError.
+FileCommand saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields);
+
+// btnOtvoritClick: the open dialog, then the chosen file into the fields.
+FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields);

@@ -3,6 +3,7 @@
 #include "ui/colours.h"
 #include "ui/keyfilters.h"
 #include "ui/memoedit.h"
+#include "ui/portlist.h"
 #include "ui/text.h"
 
 #include <QComboBox>
@@ -60,7 +61,7 @@ QWidget* createMemo(const Field& field, QWidget& parent, QSize size, CharFilter 
 }
 
 QWidget* createChoice(const Field& field, QWidget& parent) {
-    auto* combo = new QComboBox(&parent);
+    auto* combo = field.name == PortField ? new PortList(&parent) : new QComboBox(&parent);
     for (const std::string& item : field.items) {
         combo->addItem(fromBytes(item));
     }

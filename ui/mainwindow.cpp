@@ -2,16 +2,22 @@
 
 #include "core/error.h"
 #include "link/senddialog/odoslat.h"
+#include "link/serialport/portdetails.h"
 #include "store/devicemap.h"
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
+#include "ui/filedrop.h"
 #include "ui/portlist.h"
+#include "ui/savequestion.h"
 #include "ui/sheetshortcuts.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -84,6 +90,12 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(controls_.save, &QPushButton::clicked, this, &TfHlavny::btnUlozitClick);
     connect(controls_.open, &QPushButton::clicked, this, &TfHlavny::btnOtvoritClick);
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
+    connect(static_cast<PortList*>(controls_.port), &PortList::refreshWanted, this,
+            &TfHlavny::refreshPorts);
+    saved_ = std::make_unique<SavedConfiguration>(*fields_);
+    fields_->whenAnyChanges(*this, [this] { fieldChanged(); });
+    new ConfigurationDrop(
+        *this, [this](const QString& path) { openFile(QFile::encodeName(path).toStdString()); });
     sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
         ImageBuilder(options_.clock).fill(*fields_, table);
     });
@@ -134,6 +146,19 @@ void TfHlavny::FormCreate() {
     });
 }
 
+void TfHlavny::refreshPorts() {
+    guarded(this, [this] {
+        SettingsStore store(options_.registryPath);
+        std::vector<std::string> names;
+        VaComm.ListPortNames(names, listedPorts(store));
+        std::vector<std::string> details;
+        for (const PortDetails& port : systemPortDetails(names)) {
+            details.push_back(detailsLine(port));
+        }
+        refreshPortList(*controls_.port, names, details);
+    });
+}
+
 void TfHlavny::comboPortChange() {
     guarded(this, [this] {
         SettingsStore store(options_.registryPath);
@@ -142,9 +167,93 @@ void TfHlavny::comboPortChange() {
 }
 
 void TfHlavny::btnUlozitClick() {
-    guarded(this, [this] { saveConfigurationCommand(dialogs_, *fields_); });
+    save();
+}
+
+bool TfHlavny::save() {
+    bool saved = false;
+    guarded(this, [&] {
+        const FileCommand done = saveConfigurationCommand(dialogs_, *fields_);
+        if (done.path) {
+            saved_->taken(*done.path);
+            saved = true;
+            showFileState();
+            raiseNotice(done.notice);
+        }
+    });
+    return saved;
 }
 
 void TfHlavny::btnOtvoritClick() {
-    guarded(this, [this] { openConfigurationCommand(dialogs_, *fields_); });
+    guarded(this, [this] {
+        const FileCommand done = openConfigurationCommand(dialogs_, *fields_);
+        if (done.path) {
+            opened(*done.path);
+            raiseNotice(done.notice);
+        }
+    });
+}
+
+void TfHlavny::openFile(const std::string& path) {
+    guarded(this, [&] {
+        if (!mayReplaceFields()) {
+            return;
+        }
+        const std::optional<std::string> notice = openConfiguration(*fields_, path).notice;
+        dialogs_.fileInUse(path);
+        opened(path);
+        raiseNotice(notice);
+    });
+}
+
+void TfHlavny::opened(const std::string& path) {
+    saved_->taken(path);
+    showFileState();
+}
+
+bool TfHlavny::mayReplaceFields() {
+    if (!saved_->differs()) {
+        return true;
+    }
+    switch (askToSaveChanges(this)) {
+    case QMessageBox::Save:
+        return save();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfHlavny::closeEvent(QCloseEvent* event) {
+    if (mayReplaceFields()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfHlavny::fieldChanged() {
+    // A file's whole load changes every field: the caption is looked at once
+    // the changes are over.
+    if (fileStatePending_) {
+        return;
+    }
+    fileStatePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fileStatePending_ = false;
+            showFileState();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfHlavny::showFileState() {
+    if (saved_->path().empty()) {
+        return; // the caption stays the application's title
+    }
+    const QString file = QFileInfo(QFile::decodeName(saved_->path().c_str())).fileName();
+    setWindowTitle(ApplicationTitle + QStringLiteral(" – ") + file + QStringLiteral("[*]"));
+    setWindowModified(saved_->differs());
 }

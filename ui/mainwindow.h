@@ -4,6 +4,7 @@
 #include "core/image.h"
 #include "link/serialport/vacomm.h"
 #include "link/transfer/transferdriver.h"
+#include "store/configfile.h"
 #include "store/settingsstore.h"
 #include "ui/configurationdialogs.h"
 #include "ui/layout.h"
@@ -54,11 +55,19 @@ public:
     void FormCreate();
     // The user's pick of a port: reopens the port, then remembers the choice.
     void comboPortChange();
+    // The port list about to be looked at: the ports listed again, with what
+    // the system knows of each; the port is not reopened, nothing remembered.
+    void refreshPorts();
 
     // Save and Open: every field into a configuration file chosen in the save
-    // dialog, or back from one chosen in the open dialog.
+    // dialog, or back from one chosen in the open dialog. Before Open takes
+    // away fields that differ from what was last opened or saved, the user is
+    // asked whether to save them first.
     void btnUlozitClick();
     void btnOtvoritClick();
+    // Opens the configuration file at `path` (the file system's encoding) as
+    // Open does, without its dialog: a file given at start, or dropped.
+    void openFile(const std::string& path);
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
     // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
     SheetShortcuts& sheetShortcuts() { return *sheets_; }
@@ -74,7 +83,24 @@ public:
     TVaComm& vaComm() { return VaComm; }
     TfOdoslat& sendDialog() { return *fOdoslat_; }
 
+protected:
+    // Closing asks first whether to save fields that differ from what was
+    // last opened or saved; Cancel, or a Save that did not save, keeps the
+    // window open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Save as btnUlozitClick does; whether the fields were saved.
+    bool save();
+    // Whether the fields may be taken away: they hold what was last opened or
+    // saved, or the user discards them, or saves them when asked.
+    bool mayReplaceFields();
+    void opened(const std::string& path);
+    // The caption names the file last opened or saved, marked while the
+    // fields differ from it.
+    void showFileState();
+    void fieldChanged();
+
     MainWindowOptions options_;
     ImageTable table_;
     // The serial port to the dialer.
@@ -86,4 +112,6 @@ private:
     std::unique_ptr<WindowFields> fields_;
     ConfigurationDialogs dialogs_{this};
     SheetShortcuts* sheets_ = nullptr; // a child of the window
+    std::unique_ptr<SavedConfiguration> saved_;
+    bool fileStatePending_ = false;
 };

@@ -2,7 +2,10 @@
 
 #include "store/portmemory.h"
 
-#include <QComboBox>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -10,7 +13,95 @@ std::string bytesOf(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
+// Draws an item of the drop-down as its name, then its details line dimmed.
+class DetailsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString details = index.data(PortList::DetailsRole).toString();
+        if (details.isEmpty()) {
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
+        QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+        area.setLeft(area.left() + item.fontMetrics.horizontalAdvance(item.text) + gap(item));
+        painter->save();
+        painter->setFont(item.font);
+        // Dimmed: the disabled text colour, or on the highlight its own text
+        // colour, half covered.
+        QColor colour = item.palette.color(QPalette::Disabled, QPalette::Text);
+        if (item.state.testFlag(QStyle::State_Selected)) {
+            colour = item.palette.color(QPalette::HighlightedText);
+            colour.setAlphaF(0.7F);
+        }
+        painter->setPen(colour);
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, details);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString details = index.data(PortList::DetailsRole).toString();
+        if (!details.isEmpty()) {
+            QStyleOptionViewItem item = option;
+            initStyleOption(&item, index);
+            size.rwidth() += gap(item) + item.fontMetrics.horizontalAdvance(details);
+        }
+        return size;
+    }
+
+private:
+    static int gap(const QStyleOptionViewItem& item) {
+        return item.fontMetrics.horizontalAdvance(QStringLiteral("   "));
+    }
+};
+
 } // namespace
+
+PortList::PortList(QWidget* parent) : QComboBox(parent) {
+    view()->setItemDelegate(new DetailsDelegate(view()));
+}
+
+void PortList::showPopup() {
+    emit refreshWanted();
+    QComboBox::showPopup();
+}
+
+void PortList::focusInEvent(QFocusEvent* event) {
+    emit refreshWanted();
+    QComboBox::focusInEvent(event);
+}
+
+void refreshPortList(QComboBox& list, const std::vector<std::string>& names,
+                     const std::vector<std::string>& details) {
+    bool unchanged = list.count() == static_cast<int>(names.size());
+    for (int i = 0; unchanged && i < list.count(); ++i) {
+        unchanged = list.itemText(i) == QString::fromLatin1(names[i]) &&
+                    list.itemData(i, PortList::DetailsRole).toString() ==
+                        QString::fromLocal8Bit(details[i]);
+    }
+    if (unchanged) {
+        return;
+    }
+    const bool noneSelected = list.currentIndex() < 0;
+    const QString selected = list.currentText();
+    list.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        list.addItem(QString::fromLatin1(names[i]));
+        list.setItemData(static_cast<int>(i), QString::fromLocal8Bit(details[i]),
+                         PortList::DetailsRole);
+    }
+    const int same = noneSelected ? -1 : list.findText(selected);
+    list.setCurrentIndex(noneSelected && !names.empty() ? 0 : same);
+    // The drop-down wide enough for the details; the closed list keeps its size.
+    QAbstractItemView& view = *list.view();
+    view.setMinimumWidth(view.sizeHintForColumn(0) + 2 * view.frameWidth());
+}
 
 void fillPortList(QComboBox& list, const std::vector<std::string>& names, SettingsStore& store) {
     list.clear();

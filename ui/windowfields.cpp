@@ -143,6 +143,22 @@ void WindowFields::setFlag(std::string_view name, bool on) {
     button.setAutoExclusive(true);
 }
 
+void WindowFields::whenAnyChanges(const QObject& context,
+                                  const std::function<void()>& changed) const {
+    for (const auto& [name, found] : controls_) {
+        QWidget* widget = found.widget;
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            QObject::connect(edit, &QLineEdit::textChanged, &context, changed);
+        } else if (auto* memo = qobject_cast<MemoEdit*>(widget)) {
+            QObject::connect(memo, &MemoEdit::textChanged, &context, changed);
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QObject::connect(combo, &QComboBox::currentIndexChanged, &context, changed);
+        } else if (auto* button = qobject_cast<QRadioButton*>(widget)) {
+            QObject::connect(button, &QRadioButton::toggled, &context, changed);
+        }
+    }
+}
+
 QWidget* findControl(const QWidget& root, std::string_view name) {
     const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     for (QWidget* widget : root.findChildren<QWidget*>()) {

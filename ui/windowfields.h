@@ -2,12 +2,14 @@
 
 #include "core/fieldaccess.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 struct Field;
+class QObject;
 class QWidget;
 
 // The configuration fields as the window's controls hold them. Controls are
@@ -32,6 +34,10 @@ public:
     std::string choiceText(std::string_view name) const override;
     bool flag(std::string_view name) const override;
     void setFlag(std::string_view name, bool on) override;
+
+    // Runs `changed` after every change of a field's value, typed or set,
+    // while `context` lives.
+    void whenAnyChanges(const QObject& context, const std::function<void()>& changed) const;
 
     // The control of a field; std::invalid_argument for a name that is no field.
     QWidget& control(std::string_view name) const;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#include <utility>
+
 namespace {
 
 QString hex4(quint16 number) {
@@ -36,12 +38,12 @@ QString byIdName(const QString& device) {
 
 } // namespace
 
-std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
+std::vector<PortDetails> systemPortDetails(const std::vector<std::string>& names) {
     const QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
     std::vector<PortDetails> details;
+    details.reserve(names.size());
     for (const std::string& name : names) {
         const QString path = QString::fromLocal8Bit(devicePath(name).c_str());
-        const QString device = QFileInfo(path).canonicalFilePath();
         PortDetails port{name, {}, {}, {}, {}, {}, {}};
         for (const QSerialPortInfo& info : system) {
             if (info.systemLocation() != path && info.portName().toStdString() != name) {
@@ -55,11 +57,40 @@ std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
                                  .toStdString();
             }
         }
-        if (!device.isEmpty()) {
-            port.byId = byIdName(device).toStdString();
-            port.holder = holderText(devicePath(name));
-        }
         details.push_back(std::move(port));
     }
     return details;
+}
+
+std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
+    std::vector<PortDetails> details = systemPortDetails(names);
+    for (PortDetails& port : details) {
+        const QString path = QString::fromLocal8Bit(devicePath(port.name).c_str());
+        const QString device = QFileInfo(path).canonicalFilePath();
+        if (!device.isEmpty()) {
+            port.byId = byIdName(device).toStdString();
+            port.holder = holderText(devicePath(port.name));
+        }
+    }
+    return details;
+}
+
+std::string detailsLine(const PortDetails& port) {
+    const std::pair<const char*, const std::string*> parts[] = {
+        {"", &port.description},
+        {"", &port.maker},
+        {"USB ", &port.usbId},
+        {"serial number ", &port.serialNumber},
+    };
+    std::string line;
+    for (const auto& [label, text] : parts) {
+        if (text->empty()) {
+            continue;
+        }
+        if (!line.empty()) {
+            line += ", ";
+        }
+        line += label + *text;
+    }
+    return line;
 }

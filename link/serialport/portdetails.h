@@ -15,7 +15,18 @@ struct PortDetails {
     std::string holder; // who has it open or locked, "minicom (pid 812)"; empty when free
 };
 
-// The details of each port named, in that order. A bare name is a device under
-// /dev; a port is held when a process this user may look into has it open, or
-// a live process holds its lock file.
+// What the system's port enumeration tells of each port named, in that order:
+// the name, description, maker, USB identity and serial number, without the
+// by-id name and the holder, which take a look through every process. A bare
+// name is a device under /dev. No port is opened to find out.
+std::vector<PortDetails> systemPortDetails(const std::vector<std::string>& names);
+
+// All details of each port named, in that order: systemPortDetails, then the
+// by-id name and the holder. A port is held when a process this user may look
+// into has it open, or a live process holds its lock file.
 std::vector<PortDetails> portDetails(const std::vector<std::string>& names);
+
+// The enumeration's details after the name, as one line: "USB Serial,
+// QinHeng Electronics, USB 1a86:7523, serial number 0001", what is known in
+// that order; empty when nothing is.
+std::string detailsLine(const PortDetails& port);

@@ -49,11 +49,20 @@ struct Line {
     }
 
     // Answers the wake-up and echoes frames until record `last` is written.
+    // The wake-up ticks every 20 ms, so on a busy machine several wake-up
+    // bytes may wait before the answer, and more may follow it until the
+    // driver has read the answer: they stand before the first frame.
     void programUntil(int last) {
-        ASSERT_EQ(pty.receive(1), "\xAA");
+        const std::string wakeUps = pty.receive(1);
+        ASSERT_FALSE(wakeUps.empty());
+        ASSERT_EQ(wakeUps.find_first_not_of('\xAA'), std::string::npos) << wakeUps;
         pty.send(ready);
         while (view.lastRecord < last) {
-            const std::string frame = pty.receive(SendFrame::Size);
+            std::string frame = pty.receive(SendFrame::Size);
+            if (view.lastRecord == 0) {
+                frame.erase(0, frame.find_first_not_of('\xAA'));
+                frame += pty.receive(SendFrame::Size - frame.size());
+            }
             ASSERT_EQ(frame.size(), std::size_t{SendFrame::Size});
             pty.send(frame.substr(2));
             const int written = view.lastRecord;

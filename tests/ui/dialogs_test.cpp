@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/memoryfields.h"
 #include "tempfolder.h"
+#include "ui/recentfiles.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -51,6 +52,9 @@ void answerPrompt(QMessageBox::StandardButton answer, bool& asked) {
 
 class DialogsTest : public ::testing::Test {
 protected:
+    // No recent file of an earlier test leads the dialogs elsewhere.
+    void SetUp() override { QFile::remove(RecentFiles::settingsPath()); }
+
     // Runs the real dialogs, starting in the test's folder, with `step`
     // playing the user; `offered` gets the names each dialog offers.
     void playUser(std::function<void(QFileDialog&)> step) {

@@ -277,8 +277,7 @@ TEST_F(WindowTest, NothingIsClippedOrOverlaps) {
     }
 }
 
-TEST_F(WindowTest, ClosingAsksNothing) {
-    fields().setText("editTCV1_1", "123");
+TEST_F(WindowTest, ClosingTheStartStateAsksNothing) {
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(errors.texts.isEmpty());
 }

@@ -1,6 +1,7 @@
 // Saves pictures of the main window for a look at its layout:
 // ui-snapshot <folder> [--dark] writes the first pages, the second pages, and a
-// window with values in it, greyed input texts and the record panel shown;
+// window with values in it, greyed input texts and the record panel shown,
+// and the port list dropped down with an adapter's details;
 // --dark under a dark desktop theme's palette. The
 // window keeps its settings store in a temporary folder of its own, never in
 // the machine's.
@@ -8,9 +9,12 @@
 
 #include "core/fieldaccess.h"
 #include "ui/mainwindow.h"
+#include "ui/portlist.h"
 #include "ui/recordpanel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -54,5 +58,14 @@ int main(int argc, char* argv[]) {
     window.panel()->edit()->setText("238");
     QTest::mouseClick(window.panel()->nextButton(), Qt::LeftButton);
     window.grab().save(folder + "/window-filled.png");
+
+    // The port list dropped down, with the details a USB adapter would bring.
+    QComboBox* ports = window.portList();
+    refreshPortList(*ports, {"ttyS0", "ttyUSB0", "/dev/pts/3"},
+                    {"", "USB Serial, QinHeng Electronics, USB 1a86:7523, serial number 0001", ""});
+    ports->setCurrentIndex(1);
+    ports->QComboBox::showPopup(); // as it stands, not read again
+    ports->view()->window()->grab().save(folder + "/window-port-list-details.png");
+    ports->hidePopup();
     return 0;
 }

@@ -5,7 +5,9 @@
 #include "tempfolder.h"
 #include "ui/errorbox.h"
 
+#include "store/devicemap.h"
 #include "store/portmemory.h"
+#include "ui/portlist.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -165,6 +168,88 @@ TEST_F(PersistenceWindowTest, FailuresShowTheirMessageAndChangeNothing) {
     auto untouched = makeWindow();
     fillEveryFieldDistinctly(untouched->fields());
     expectSameFields(untouched->fields(), window->fields());
+}
+
+// The port list is read again each time it drops down or gets the focus.
+class PortRefreshTest : public PortWindowTest {
+protected:
+    // The list as the user would see it dropped down.
+    QStringList droppedDown(TfHlavny& window) {
+        QComboBox* list = window.portList();
+        list->showPopup();
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) {
+            names << list->itemText(i);
+        }
+        list->hidePopup();
+        return names;
+    }
+
+    std::string storeBytes() const { return readBytes(registry); }
+
+    TestPty plugged;
+};
+
+TEST_F(PortRefreshTest, DroppingDownListsThePortsOfNowAndKeepsTheChoice) {
+    listInDeviceMap({pty.path()});
+    auto window = makeWindow();
+    QComboBox* list = window->portList();
+    pick(*window, pty.path());
+    ASSERT_TRUE(window->vaComm().IsPortOpen());
+    EXPECT_FALSE(droppedDown(*window).contains(QString::fromStdString(plugged.path())));
+
+    // The cable is plugged in: the new port is offered, the choice stays,
+    // the open port is left as it is and the store is not written.
+    listInDeviceMap({pty.path(), plugged.path()});
+    const std::string before = storeBytes();
+    const auto written = std::filesystem::last_write_time(registry);
+    const QStringList names = droppedDown(*window);
+    EXPECT_TRUE(names.contains(QString::fromStdString(plugged.path())));
+    EXPECT_EQ(names.indexOf(QString::fromStdString(plugged.path())),
+              names.indexOf(QString::fromStdString(pty.path())) + 1)
+        << "the order of the list";
+    EXPECT_EQ(list->currentText().toStdString(), pty.path());
+    EXPECT_TRUE(window->vaComm().IsPortOpen());
+    EXPECT_EQ(window->vaComm().DeviceName(), pty.path());
+    EXPECT_EQ(storeBytes(), before);
+    EXPECT_EQ(std::filesystem::last_write_time(registry), written);
+    // The closed list shows bare names: a pseudo-terminal has no details.
+    for (int i = 0; i < list->count(); ++i) {
+        EXPECT_FALSE(list->itemText(i).contains(' ')) << list->itemText(i).toStdString();
+    }
+    EXPECT_EQ(list->itemData(list->currentIndex(), PortList::DetailsRole).toString(), "");
+
+    // Picking the new port works as before.
+    pick(*window, plugged.path());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(window->vaComm().DeviceName(), plugged.path());
+    EXPECT_EQ(remembered()->readString("COM"), plugged.path());
+    EXPECT_EQ(remembered()->readInteger("COMI"), static_cast<std::uint32_t>(list->currentIndex()));
+
+    // It is unplugged: no longer offered, and nothing is left selected.
+    SettingsStore store(registry);
+    unlistPort(store, "Test1");
+    EXPECT_FALSE(droppedDown(*window).contains(QString::fromStdString(plugged.path())));
+    EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_EQ(remembered()->readString("COM"), plugged.path()) << "the refresh remembers nothing";
+}
+
+TEST_F(PortRefreshTest, TheKeyboardOnTheClosedListMeetsThePortsOfNow) {
+    listInDeviceMap({pty.path()});
+    auto window = makeWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    listInDeviceMap({pty.path(), plugged.path()});
+    QComboBox* list = window->portList();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(list->currentText().toStdString(), plugged.path());
+    EXPECT_EQ(window->vaComm().DeviceName(), plugged.path());
+    EXPECT_EQ(remembered()->readString("COM"), plugged.path());
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(remembered()->readString("COM"), pty.path());
 }
 
 } // namespace

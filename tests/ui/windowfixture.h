@@ -4,8 +4,10 @@
 #include "support.h"
 #include "ui/mainwindow.h"
 #include "ui/memoedit.h"
+#include "ui/recentfiles.h"
 #include "ui/windowfields.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -27,6 +29,8 @@ inline void fillChain(FieldAccess& fields, const NumberChain& chain) {
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override {
+        // Each test starts as a user who never opened or saved a file.
+        QFile::remove(RecentFiles::settingsPath());
         MainWindowOptions options;
         options.clock = [] { return LocalTime{2024, 3, 3, 9, 5}; };
         options.spin.repeatDelayMs = 40;

@@ -1,0 +1,315 @@
+#include "core/memoryfields.h"
+#include "store/configfile.h"
+#include "ui/filedrop.h"
+#include "windowfixture.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+// What the question over the window showed, and whether it came at all.
+struct Question {
+    bool asked = false;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+};
+
+// Runs `step`, answering the question it raises with `answer` (NoButton:
+// the Escape key); what the question showed comes back. A modal window left
+// open by a failing step is closed after a bound, so a test cannot hang.
+Question answering(QMessageBox::StandardButton answer, const std::function<void()>& step) {
+    Question seen;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&seen, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || seen.asked) {
+            return;
+        }
+        seen.asked = true;
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.buttons = box->standardButtons();
+        seen.defaultButton = box->standardButton(box->defaultButton());
+        seen.escapeButton =
+            box->standardButton(qobject_cast<QAbstractButton*>(box->escapeButton()));
+        if (answer == QMessageBox::NoButton) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            box->button(answer)->click();
+        }
+    });
+    answerer.start(5);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] {
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "a modal window stayed open";
+            modal->close();
+        }
+    });
+    bound.start(10000);
+    step();
+    QCoreApplication::processEvents(); // what the step left queued, such as a drop's open
+    return seen;
+}
+
+// The first SMS number as it comes back from a file.
+constexpr const char* Number = "+421905";
+
+class SavedWorkTest : public WindowTest {
+protected:
+    // A configuration file holding Number as its first SMS number.
+    std::string configurationFile(const QString& name) {
+        const std::string path = storeFolder.filePath(name).toStdString();
+        MemoryFields values;
+        values.setText("editTCV1_1", Number);
+        saveConfiguration(values, path);
+        return path;
+    }
+
+    // The save dialog accepts `path`, or is cancelled when it is empty; the
+    // names it offered are kept.
+    void saveDialogAnswers(const std::string& path) {
+        window->configurationDialogs().setRunner([this, path](QFileDialog& dialog) {
+            offered = dialog.selectedFiles();
+            ++dialogsRun;
+            return path.empty() ? std::nullopt : std::optional(QString::fromStdString(path));
+        });
+    }
+
+    bool closes() { return window->close(); }
+
+    // What the window system shows as the caption, with the modified mark.
+    QString shownCaption() const { return window->windowHandle()->title(); }
+
+    QStringList offered;
+    int dialogsRun = 0;
+};
+
+TEST_F(SavedWorkTest, ClosingAsksOnlyWhenTheValuesDiffer) {
+    Question asked = answering(QMessageBox::Cancel, [&] { EXPECT_TRUE(closes()); });
+    EXPECT_FALSE(asked.asked) << "the start state";
+
+    window->show();
+    type("editTCV1_1", "5");
+    pressKey("editTCV1_1", Qt::Key_Backspace);
+    asked = answering(QMessageBox::Cancel, [&] { EXPECT_TRUE(closes()); });
+    EXPECT_FALSE(asked.asked) << "a digit typed and deleted";
+
+    window->show();
+    type("editTCV1_1", "5");
+    asked = answering(QMessageBox::Cancel, [&] { EXPECT_FALSE(closes()); });
+    EXPECT_TRUE(asked.asked);
+    EXPECT_EQ(asked.caption, "Programmer for Tarvik");
+    EXPECT_EQ(asked.text, "Save changes to the configuration before closing?");
+    EXPECT_EQ(asked.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_EQ(asked.defaultButton, QMessageBox::Save);
+    EXPECT_EQ(asked.escapeButton, QMessageBox::Cancel);
+    EXPECT_TRUE(window->isVisible());
+
+    EXPECT_TRUE(answering(QMessageBox::NoButton, [&] { EXPECT_FALSE(closes()); }).asked);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(dialogsRun, 0);
+
+    // A choice or a polarity counts as well as a text.
+    pressKey("editTCV1_1", Qt::Key_Backspace);
+    fields().setFlag("rbVST2_2", true);
+    EXPECT_TRUE(answering(QMessageBox::Discard, [&] { EXPECT_TRUE(closes()); }).asked);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(errors.texts.isEmpty());
+}
+
+TEST_F(SavedWorkTest, SaveInTheQuestionRunsTheSaveCommand) {
+    const std::string opened = configurationFile("full.kst");
+    window->openFile(opened);
+    type("editTCV1_2", "7");
+
+    // Cancelled: the window stays, nothing written.
+    saveDialogAnswers("");
+    EXPECT_TRUE(answering(QMessageBox::Save, [&] { EXPECT_FALSE(closes()); }).asked);
+    EXPECT_EQ(offered, QStringList{QString::fromStdString(opened)});
+
+    // Failed: the error, and the window stays.
+    const std::string unwritable = storeFolder.filePath("missing/full.kst").toStdString();
+    saveDialogAnswers(unwritable);
+    EXPECT_TRUE(answering(QMessageBox::Save, [&] { EXPECT_FALSE(closes()); }).asked);
+    EXPECT_EQ(errors.texts,
+              QStringList{QString::fromStdString("Unable to write to " + unwritable + ".")});
+    EXPECT_EQ(errors.captions, QStringList{"Programmer for Tarvik"});
+    EXPECT_TRUE(window->isVisible());
+
+    // Saved: the window closes with the file holding the fields.
+    saveDialogAnswers(opened);
+    EXPECT_TRUE(answering(QMessageBox::Save, [&] { EXPECT_TRUE(closes()); }).asked);
+    MemoryFields reread;
+    openConfiguration(reread, opened);
+    EXPECT_EQ(reread.text("editTCV1_2"), "7");
+    EXPECT_EQ(dialogsRun, 3);
+}
+
+TEST_F(SavedWorkTest, CaptionNamesTheFileAndMarksChangedFields) {
+    EXPECT_EQ(window->windowTitle(), "Programmer for Tarvik");
+    type("editTCV1_1", "5");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownCaption(), "Programmer for Tarvik") << "no file yet";
+
+    saveDialogAnswers(storeFolder.filePath("full.kst").toStdString());
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Programmer for Tarvik – full.kst[*]"));
+    EXPECT_EQ(shownCaption(), QString::fromUtf8("Programmer for Tarvik – full.kst"));
+
+    type("editTCV1_1", "6");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isWindowModified(); }));
+    EXPECT_EQ(shownCaption(), QString::fromUtf8("Programmer for Tarvik – full.kst*"));
+    pressKey("editTCV1_1", Qt::Key_Backspace);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isWindowModified(); }));
+
+    const std::string other = configurationFile("other.kst");
+    window->openFile(other);
+    EXPECT_EQ(shownCaption(), QString::fromUtf8("Programmer for Tarvik – other.kst"));
+    EXPECT_EQ(fields().text("editTCV1_1"), Number);
+
+    // A file that cannot be read leaves the caption, and errors keep theirs.
+    window->openFile(storeFolder.filePath("absent.kst").toStdString());
+    EXPECT_EQ(shownCaption(), QString::fromUtf8("Programmer for Tarvik – other.kst"));
+    EXPECT_EQ(errors.captions, QStringList{"Programmer for Tarvik"});
+}
+
+// The Open button runs its dialog at once, as it always has; only a dropped
+// file, which no dialog stands before, asks first.
+TEST_F(SavedWorkTest, OpenButtonRunsItsDialogWithoutAQuestion) {
+    type("editTCV1_1", "5");
+    const std::string path = configurationFile("full.kst");
+    saveDialogAnswers(path); // the open dialog shares the runner
+    EXPECT_FALSE(answering(QMessageBox::Cancel, [&] {
+                     QTest::mouseClick(window->openButton(), Qt::LeftButton);
+                 }).asked);
+    EXPECT_EQ(dialogsRun, 1);
+    EXPECT_EQ(fields().text("editTCV1_1"), Number);
+}
+
+// A drag of `urls` (or of text alone, when empty) over `target`: whether
+// it is taken.
+bool dragTaken(QWidget& target, const QList<QUrl>& urls, QEvent::Type type = QEvent::DragEnter) {
+    QMimeData data;
+    if (urls.isEmpty()) {
+        data.setText(QStringLiteral("+421"));
+    } else {
+        data.setUrls(urls);
+        data.setText(urls.constFirst().toString());
+    }
+    const QPoint place = target.rect().center();
+    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (type != QEvent::Drop) {
+        return enter.isAccepted();
+    }
+    QDropEvent drop(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+QUrl fileUrl(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+TEST_F(SavedWorkTest, AConfigurationFileDroppedOnTheWindowOpensAsOpenDoes) {
+    const std::string path = configurationFile("full.kst");
+    const std::string upper = configurationFile("UPPER.KST");
+    const std::string text = configurationFile("notes.txt");
+    QWidget& field = *control("editTCV1_1");
+    QWidget& group = *control("GroupBox4");
+
+    EXPECT_TRUE(dragTaken(field, {fileUrl(path)}));
+    EXPECT_TRUE(dragTaken(group, {fileUrl(upper)}));
+    EXPECT_TRUE(dragTaken(*window, {fileUrl(path)}));
+    EXPECT_FALSE(dragTaken(field, {fileUrl(text)}));
+    EXPECT_FALSE(dragTaken(*window, {fileUrl(text)}));
+    EXPECT_FALSE(dragTaken(field, {fileUrl(path), fileUrl(upper)}));
+    EXPECT_FALSE(dragTaken(field, {QUrl("https://example.org/full.kst")}));
+    EXPECT_TRUE(dragTaken(field, {})) << "text dragged into a field, as before";
+    EXPECT_FALSE(dragTaken(field, {fileUrl(text)}, QEvent::Drop));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fields().text("editTCV1_1"), "");
+
+    EXPECT_TRUE(dragTaken(field, {fileUrl(path)}, QEvent::Drop));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fields().text("editTCV1_1") == Number; }));
+    EXPECT_EQ(shownCaption(), QString::fromUtf8("Programmer for Tarvik – full.kst"));
+
+    // Changed fields: asked first, as closing asks.
+    type("editTCV1_2", "7");
+    const Question asked = answering(QMessageBox::Cancel, [&] {
+        EXPECT_TRUE(dragTaken(group, {fileUrl(upper)}, QEvent::Drop));
+        QCoreApplication::processEvents();
+    });
+    EXPECT_TRUE(asked.asked);
+    EXPECT_EQ(asked.text, "Save changes to the configuration before closing?");
+    EXPECT_EQ(fields().text("editTCV1_2"), "7");
+
+    // The errors of Open.
+    pressKey("editTCV1_2", Qt::Key_Backspace);
+    const std::string absent = storeFolder.filePath("absent.kst").toStdString();
+    EXPECT_TRUE(dragTaken(*window, {fileUrl(absent)}, QEvent::Drop));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.texts.isEmpty(); }));
+    EXPECT_EQ(errors.texts, QStringList{QString::fromStdString("Unable to read " + absent + ".")});
+}
+
+TEST_F(SavedWorkTest, DialogsStartInTheFolderLastUsedInAnEarlierRun) {
+    const QString folder = storeFolder.filePath("configurations");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string saved = (folder + "/full.kst").toStdString();
+    saveDialogAnswers(saved);
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+
+    // The settings are the user's, in the configuration folder this test
+    // program was given, and the per-machine store holds none of them.
+    const QString settings = RecentFiles::settingsPath();
+    EXPECT_TRUE(settings.startsWith(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + '/'))
+        << settings.toStdString();
+    EXPECT_EQ(QSettings(settings, QSettings::IniFormat).value("recent/files").toStringList(),
+              QStringList{QString::fromStdString(saved)});
+    QFile store(QString::fromStdString(registryPath()));
+    EXPECT_FALSE(store.open(QIODevice::ReadOnly) && store.readAll().contains("full.kst"));
+
+    // The next run.
+    window.reset();
+    MainWindowOptions options;
+    options.registryPath = registryPath();
+    TfHlavny next(options);
+    struct Start {
+        QFileDialog::AcceptMode mode;
+        QString directory;
+        QStringList history;
+        QList<QUrl> places;
+    };
+    std::vector<Start> starts;
+    next.configurationDialogs().setRunner([&](QFileDialog& dialog) {
+        starts.push_back({dialog.acceptMode(), dialog.directory().absolutePath(), dialog.history(),
+                          dialog.sidebarUrls()});
+        return std::optional<QString>();
+    });
+    QTest::mouseClick(next.openButton(), Qt::LeftButton);
+    QTest::mouseClick(next.saveButton(), Qt::LeftButton);
+    ASSERT_EQ(starts.size(), 2U);
+    for (const Start& start : starts) {
+        EXPECT_EQ(start.directory, folder) << start.mode;
+        EXPECT_EQ(start.history, QStringList{folder}) << start.mode;
+        EXPECT_TRUE(start.places.contains(QUrl::fromLocalFile(folder))) << start.mode;
+    }
+}
+
+} // namespace
