@@ -90,49 +90,68 @@ std::string lockFileName(const std::string& device) {
     return "LCK.." + name;
 }
 
-std::string busyHint(const std::string& device, const SystemFacts& facts) {
-    const std::vector<RunningProcess> processes = facts.processes();
-    std::vector<const RunningProcess*> holders;
-    auto hold = [&](const RunningProcess& process) {
-        if (std::find(holders.begin(), holders.end(), &process) == holders.end()) {
-            holders.push_back(&process);
+PortHolders holdersAmong(const std::string& device, const std::vector<RunningProcess>& processes,
+                         const SystemFacts& facts) {
+    PortHolders found;
+    auto hold = [&](int pid, const std::string& name) {
+        const bool known = std::any_of(found.processes.begin(), found.processes.end(),
+                                       [&](const PortHolder& holder) { return holder.pid == pid; });
+        if (!known) {
+            found.processes.push_back({pid, name});
         }
     };
-    std::string staleLock; // a lock file whose process has ended
+    const std::string node = facts.realPath(device);
+    std::vector<std::string> lockNames{lockFileName(device)};
+    if (lockFileName(node) != lockNames.front()) {
+        lockNames.push_back(lockFileName(node));
+    }
     for (std::string_view folder : LockFolders) {
-        const std::string lock = std::string(folder) + "/" + lockFileName(device);
-        const auto text = facts.fileText(lock);
-        const int pid = text ? leadingNumber(*text) : 0;
-        if (pid <= 0) {
-            continue;
-        }
-        for (const RunningProcess& process : processes) {
-            if (process.pid == pid) {
-                hold(process);
+        for (const std::string& lockName : lockNames) {
+            const std::string lock = std::string(folder) + "/" + lockName;
+            const auto text = facts.fileText(lock);
+            const int pid = text ? leadingNumber(*text) : 0;
+            if (pid <= 0) {
+                continue;
+            }
+            const auto process =
+                std::find_if(processes.begin(), processes.end(),
+                             [&](const RunningProcess& p) { return p.pid == pid; });
+            if (process != processes.end()) {
+                hold(pid, process->name);
+            } else if (facts.isRunning(pid)) {
+                hold(pid, "");
+            } else if (found.staleLock.empty()) {
+                found.staleLock = lock;
             }
         }
-        if (staleLock.empty() && !facts.isRunning(pid)) {
-            staleLock = lock;
-        }
     }
-    const std::string node = facts.realPath(device);
     for (const RunningProcess& process : processes) {
         const auto& files = process.openFiles;
         if (std::find(files.begin(), files.end(), node) != files.end()) {
-            hold(process);
+            hold(process.pid, process.name);
         }
     }
+    return found;
+}
+
+std::string busyHint(const std::string& device, const SystemFacts& facts) {
+    const std::vector<RunningProcess> processes = facts.processes();
+    const PortHolders held = holdersAmong(device, processes, facts);
     std::string hint;
-    if (holders.empty() && !staleLock.empty()) {
+    if (held.processes.empty() && !held.staleLock.empty()) {
         // The serial layer removes a stale lock of its own user; this one is
         // another user's, left by a program that ended (often one run with sudo).
-        hint = "The lock file " + staleLock +
-               " is left from a program that has ended: remove it (sudo rm " + staleLock + ").";
+        hint = "The lock file " + held.staleLock +
+               " is left from a program that has ended: remove it (sudo rm " + held.staleLock +
+               ").";
     } else {
         hint = "Another program holds the port";
-        for (std::size_t i = 0; i < holders.size(); ++i) {
-            hint += (i == 0 ? ": " : ", ") + holders[i]->name + " (process " +
-                    std::to_string(holders[i]->pid) + ")";
+        const char* separator = ": ";
+        for (const PortHolder& holder : held.processes) {
+            if (!holder.name.empty()) {
+                hint += separator + holder.name + " (process " + std::to_string(holder.pid) + ")";
+                separator = ", ";
+            }
         }
         hint += ".";
     }
@@ -249,6 +268,21 @@ public:
         return text;
     }
 
+    // The name a process goes by: its program's file name from its command
+    // line, of which the kernel keeps the first 15 characters; the kernel's name
+    // where the command line does not begin so (a kernel thread, a program that
+    // rewrote its command line).
+    std::string processName(const std::filesystem::path& folder) const {
+        std::string name = fileText(folder / "comm").value_or("");
+        if (!name.empty() && name.back() == '\n') {
+            name.pop_back();
+        }
+        const std::string command = fileText(folder / "cmdline").value_or("");
+        const std::string program =
+            std::filesystem::path(command.substr(0, command.find('\0'))).filename().string();
+        return startsWith(program, name) ? program : name;
+    }
+
     std::vector<RunningProcess> processes() const override {
         namespace fs = std::filesystem;
         std::vector<RunningProcess> result;
@@ -259,10 +293,7 @@ public:
             if (pid <= 0 || std::to_string(pid) != pidText) {
                 continue;
             }
-            RunningProcess process{pid, fileText(entry.path() / "comm").value_or(""), {}};
-            if (!process.name.empty() && process.name.back() == '\n') {
-                process.name.pop_back();
-            }
+            RunningProcess process{pid, processName(entry.path()), {}};
             std::error_code fdError;
             for (const fs::directory_entry& fd :
                  fs::directory_iterator(entry.path() / "fd", fdError)) {
@@ -314,6 +345,10 @@ public:
 const SystemFacts& liveSystemFacts() {
     static const LiveSystemFacts facts;
     return facts;
+}
+
+PortHolders portHolders(const std::string& device, const SystemFacts& facts) {
+    return holdersAmong(device, facts.processes(), facts);
 }
 
 std::string devicePath(const std::string& portName) {

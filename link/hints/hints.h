@@ -58,6 +58,21 @@ public:
 // The machine this runs on.
 const SystemFacts& liveSystemFacts();
 
+// A process that holds a port; its name is empty when the process list cannot see it.
+struct PortHolder {
+    int pid = 0;
+    std::string name;
+};
+
+// Who holds a serial device: each process with it open, and each live process
+// whose lock file names it (under the name given or the device it leads to).
+struct PortHolders {
+    std::vector<PortHolder> processes;
+    std::string staleLock; // a lock file left by a process that has ended
+};
+
+PortHolders portHolders(const std::string& device, const SystemFacts& facts = liveSystemFacts());
+
 // The failure a message reports, as far as a hint needs it.
 struct Failure {
     enum class Kind { None, PortOpen, PortTransfer, FileRead, FileWrite };

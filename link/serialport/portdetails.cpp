@@ -3,13 +3,9 @@
 #include "link/hints/hints.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
-#include <cerrno>
-#include <csignal>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -18,50 +14,16 @@ QString hex4(quint16 number) {
     return QStringLiteral("%1").arg(number, 4, 16, QLatin1Char('0'));
 }
 
-// The name a process goes by: its program's file name.
-QString processName(const QString& pid) {
-    QFile cmdline("/proc/" + pid + "/cmdline");
-    if (cmdline.open(QIODevice::ReadOnly)) {
-        const QByteArray program = cmdline.readAll().split('\0').value(0);
-        if (!program.isEmpty()) {
-            return QFileInfo(QString::fromLocal8Bit(program)).fileName();
-        }
+// Who holds the port, "minicom (pid 812)", a lock's process out of sight by its
+// number alone; empty when nobody does.
+std::string holderText(const std::string& path) {
+    std::string text;
+    for (const PortHolder& holder : portHolders(path).processes) {
+        text += text.empty() ? "" : ", ";
+        text += holder.name.empty() ? "locked by pid " + std::to_string(holder.pid)
+                                    : holder.name + " (pid " + std::to_string(holder.pid) + ")";
     }
-    return QStringLiteral("pid");
-}
-
-// The first process (not this one) with a descriptor open on `device`.
-QString openedBy(const QString& device) {
-    const QString self = QString::number(::getpid());
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (pid == self || pid.toInt() <= 0) {
-            continue;
-        }
-        const QDir fds("/proc/" + pid + "/fd");
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-            if (fd.symLinkTarget() == device) {
-                return processName(pid) + " (pid " + pid + ")";
-            }
-        }
-    }
-    return {};
-}
-
-// A serial lock file ("LCK..ttyUSB0", the holder's number on its first line)
-// whose process still runs.
-QString lockedBy(const QString& device) {
-    const QString lockName = "LCK.." + QFileInfo(device).fileName();
-    for (const char* folder : {"/run/lock", "/var/lock", "/tmp"}) {
-        QFile lock(QString::fromLatin1(folder) + '/' + lockName);
-        if (!lock.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const int pid = lock.readLine().trimmed().toInt();
-        if (pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM)) {
-            return "locked by pid " + QString::number(pid);
-        }
-    }
-    return {};
+    return text;
 }
 
 QString byIdName(const QString& device) {
@@ -107,8 +69,7 @@ std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
         const QString device = QFileInfo(path).canonicalFilePath();
         if (!device.isEmpty()) {
             port.byId = byIdName(device).toStdString();
-            QString holder = openedBy(device);
-            port.holder = (holder.isEmpty() ? lockedBy(device) : holder).toStdString();
+            port.holder = holderText(devicePath(port.name));
         }
     }
     return details;

@@ -186,6 +186,27 @@ TEST(FailureHint, BusyPseudoTerminalIsFoundByItsLockFileName) {
         "Another program holds the port: bash (process 4711).");
 }
 
+TEST(PortHolders, APortNamedByALinkIsHeldThroughTheLockOfEitherName) {
+    FakeFacts facts;
+    facts.links["/dev/serial/by-id/usb-dialer"] = "/dev/ttyUSB0";
+    facts.running.push_back({812, "minicom", {}});
+    facts.files["/var/lock/LCK..ttyUSB0"] = "812\n";
+    facts.files["/run/lock/LCK..serial_by-id_usb-dialer"] = "999\n";
+    facts.hidden.insert(999);
+    std::vector<std::pair<int, std::string>> holders;
+    const PortHolders held = portHolders("/dev/serial/by-id/usb-dialer", facts);
+    for (const PortHolder& holder : held.processes) {
+        holders.emplace_back(holder.pid, holder.name);
+    }
+    const std::vector<std::pair<int, std::string>> expected{{812, "minicom"}, {999, ""}};
+    EXPECT_EQ(holders, expected);
+    EXPECT_EQ(held.staleLock, "");
+    EXPECT_EQ(failureHint("Can't open specified device /dev/serial/by-id/usb-dialer (Error 16, "
+                          "Device or resource busy)",
+                          facts),
+              "Another program holds the port: minicom (process 812).");
+}
+
 TEST(FailureHint, PortThatWentAwaySaysTheCableOrAdapter) {
     const FakeFacts facts;
     const std::pair<std::string, std::string> cases[] = {
