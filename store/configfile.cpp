@@ -1,6 +1,7 @@
 #include "configfile.h"
 
 #include "core/error.h"
+#include "core/memoryfields.h"
 #include "filereplace.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ void writeConfiguration(const FieldAccess& fields, IniDocument& ini) {
 }
 
 SavedConfiguration::SavedConfiguration(const FieldAccess& fields)
-    : fields_(fields), values_(configurationValues(fields)) {}
+    : fields_(fields), values_(configurationValues(MemoryFields())) {}
 
 void SavedConfiguration::taken(std::string path) {
     values_ = configurationValues(fields_);

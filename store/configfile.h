@@ -33,7 +33,8 @@ std::vector<std::string> configurationValues(const FieldAccess& fields);
 void writeConfiguration(const FieldAccess& fields, IniDocument& ini);
 
 // What the fields held when they were last opened from or saved to a file
-// (at first, their start state), and that file's path.
+// (at first, every field's start value, whatever the fields hold by the time
+// this is made), and that file's path.
 class SavedConfiguration {
 public:
     explicit SavedConfiguration(const FieldAccess& fields);

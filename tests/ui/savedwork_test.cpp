@@ -133,6 +133,19 @@ TEST_F(SavedWorkTest, ClosingAsksOnlyWhenTheValuesDiffer) {
     EXPECT_TRUE(errors.texts.isEmpty());
 }
 
+// The pages not shown at start are built after the first frame: a field
+// changed on a first page before then is a change from the start state all
+// the same.
+TEST_F(SavedWorkTest, AChangeMadeBeforeTheSecondPagesExistCountsAtClose) {
+    MainWindowOptions options;
+    options.registryPath = registryPath();
+    TfHlavny fresh(options);
+    fresh.show();
+    ASSERT_EQ(findControl(fresh, "SpinCASRELE2"), nullptr);
+    qobject_cast<QLineEdit*>(findControl(fresh, "SpinCASRELE1"))->setText("7");
+    EXPECT_TRUE(answering(QMessageBox::Discard, [&] { EXPECT_TRUE(fresh.close()); }).asked);
+}
+
 TEST_F(SavedWorkTest, SaveInTheQuestionRunsTheSaveCommand) {
     const std::string opened = configurationFile("full.kst");
     window->openFile(opened);
