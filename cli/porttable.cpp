@@ -20,7 +20,7 @@ Row rowOf(const PortDetails& port) {
                port.holder.empty() ? "no" : port.holder};
     for (std::string& text : row) {
         if (text.empty()) {
-            text = "-";
+            text.assign(1, '-');
         }
     }
     return row;

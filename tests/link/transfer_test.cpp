@@ -197,8 +197,8 @@ struct ReadyCase {
 TEST_F(TransferTest, ReadyAnswerCases) {
     Bytes wrong16th = readyAnswer();
     wrong16th[15] = 0x15;
-    Bytes eighteen = readyAnswer();
-    eighteen.insert(eighteen.end(), 2, 0x06);
+    Bytes eighteen(18, Ack); // the ready answer and two more Acks
+    std::ranges::copy(readyAnswer(), eighteen.begin());
     const Bytes ready = readyAnswer();
     const Bytes first(ready.begin(), ready.begin() + 10);
     const Bytes rest(ready.begin() + 10, ready.end());
