@@ -215,21 +215,6 @@ ReplaceFacts factsOf(const std::string& path, const struct stat& file) {
     return facts;
 }
 
-bool writeAllAt(int fd, std::string_view bytes) {
-    for (off_t at = 0; !bytes.empty();) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        at += written;
-    }
-    return true;
-}
-
 // Makes sure the disk has room for the file at `length`, without changing
 // the file: 0, or ENOSPC (EDQUOT) when it has not.
 int reserve(int fd, std::size_t length, const struct stat& file) {
@@ -272,7 +257,7 @@ WriteOutcome writeOver(int fd, const std::string& path, std::string_view content
     if (error != 0) {
         return {WriteOutcome::Status::Failed, error};
     }
-    const bool written = writeAllAt(fd, content) &&
+    const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content) &&
                          ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
                          ::fsync(fd) == 0;
     if (!written) {
