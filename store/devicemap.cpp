@@ -9,9 +9,14 @@
 
 namespace {
 
+// The name of the process id value beside the entry `name`.
+std::string processIdName(const std::string& name) {
+    return name + std::string(ProcessIdSuffix);
+}
+
 // The process id recorded beside the entry `name`, if any.
 std::optional<pid_t> processOf(const SettingsKey& key, const std::string& name) {
-    const std::string idName = name + std::string(ProcessIdSuffix);
+    const std::string idName = processIdName(name);
     if (key.valueType(idName) != RegistryType::Dword) {
         return std::nullopt;
     }
@@ -57,11 +62,11 @@ bool listPort(SettingsStore& store, const std::string& name, const std::string& 
     for (const auto& [entry, data] : key->stringValues()) {
         if (isGone(*key, entry)) {
             stale.push_back(entry);
-            stale.push_back(entry + std::string(ProcessIdSuffix));
+            stale.push_back(processIdName(entry));
         }
     }
     key->deleteValues(stale);
-    const std::string idName = name + std::string(ProcessIdSuffix);
+    const std::string idName = processIdName(name);
     key->writeValues({{name, encodeString(port)},
                       {idName, encodeDword(static_cast<std::uint32_t>(::getpid()))}});
     return true;
@@ -69,6 +74,6 @@ bool listPort(SettingsStore& store, const std::string& name, const std::string& 
 
 void unlistPort(SettingsStore& store, const std::string& name) {
     if (const auto key = store.openKey(DeviceMapKey, false)) {
-        key->deleteValues({name, name + std::string(ProcessIdSuffix)});
+        key->deleteValues({name, processIdName(name)});
     }
 }

@@ -22,6 +22,18 @@ using Clock = std::chrono::steady_clock;
 // How often a lock held by another writer is tried again.
 constexpr std::chrono::milliseconds LockRetry{5};
 
+// Looks up the file at `path` into `info`, the link itself where links are
+// not followed: false when there is none.
+bool lookUp(const std::string& path, bool followLinks, struct stat& info) {
+    return (followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0;
+}
+
+// Why a file looked up is not to be opened: ELOOP for a link that is not
+// followed, EINVAL for anything but a regular file; 0 for a regular file.
+int refusalOf(const struct stat& info) {
+    return S_ISREG(info.st_mode) ? 0 : S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
+}
+
 // Opens a regular file without waiting. Anything else is refused before it is
 // opened, since opening a device can act on it (a serial port raises its modem
 // lines); O_NONBLOCK keeps the open of a FIFO that takes the file's place
@@ -30,9 +42,8 @@ constexpr std::chrono::milliseconds LockRetry{5};
 // for a link that is not followed, EINVAL for anything but a regular file.
 int openChecked(const std::string& path, int flags, mode_t mode, bool followLinks) {
     struct stat info {};
-    const int found = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-    if (found == 0 && !S_ISREG(info.st_mode)) {
-        errno = S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
+    if (lookUp(path, followLinks, info) && refusalOf(info) != 0) {
+        errno = refusalOf(info);
         return -1;
     }
     const int noFollow = followLinks ? 0 : O_NOFOLLOW;
@@ -49,6 +60,18 @@ int openChecked(const std::string& path, int flags, mode_t mode, bool followLink
         return -1;
     }
     return fd;
+}
+
+// readFile, through a symbolic link or, where links are not followed, not.
+FileContent readChecked(const std::string& path, bool followLinks) {
+    const int fd = openChecked(path, O_RDONLY, 0, followLinks);
+    if (fd < 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
+    }
+    FileContent content = readRest(fd);
+    ::close(fd);
+    return content;
 }
 
 std::chrono::milliseconds leftUntil(Clock::time_point deadline) {
@@ -71,10 +94,14 @@ std::string temporaryPathOf(const std::string& path) {
     return path.substr(0, nameStart) + "." + path.substr(nameStart) + ".new";
 }
 
-void setMode(int fd, std::optional<mode_t> mode) {
-    if (mode) {
+// Creates the file `path` for writing, never through a link and never one
+// that exists already, with `mode` when given.
+int createNew(const std::string& path, std::optional<mode_t> mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 && mode) {
         [[maybe_unused]] const bool modeSet = ::fchmod(fd, *mode) == 0;
     }
+    return fd;
 }
 
 // An open temporary file and its name; no file when it could not be made.
@@ -96,10 +123,8 @@ Temporary uniqueTemporary(const std::string& usualPath, std::optional<mode_t> mo
         for (int i = 0; i < 6; ++i) {
             path += Letters[pick(random)];
         }
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = createNew(path, mode);
         if (fd >= 0) {
-            setMode(fd, mode);
             return {fd, path, WriteOutcome::Status::Written};
         }
         if (errno != EEXIST) {
@@ -122,10 +147,8 @@ Temporary createTemporary(const std::string& tempPath, std::optional<mode_t> mod
                           std::chrono::milliseconds wait) {
     const Clock::time_point deadline = Clock::now() + wait;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd =
-            ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = createNew(tempPath, mode);
         if (fd >= 0) {
-            setMode(fd, mode);
             // Another writer may be checking it for a leftover meanwhile.
             if (lockWithin(fd, leftUntil(deadline)) && nameLeadsTo(tempPath, fd)) {
                 return {fd, tempPath, WriteOutcome::Status::Written};
@@ -192,21 +215,6 @@ ReplaceFacts factsOf(const std::string& path, const struct stat& file) {
     return facts;
 }
 
-bool writeAllAt(int fd, std::string_view bytes) {
-    for (off_t at = 0; !bytes.empty();) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        at += written;
-    }
-    return true;
-}
-
 // Makes sure the disk has room for the file at `length`, without changing
 // the file: 0, or ENOSPC (EDQUOT) when it has not.
 int reserve(int fd, std::size_t length, const struct stat& file) {
@@ -249,7 +257,7 @@ WriteOutcome writeOver(int fd, const std::string& path, std::string_view content
     if (error != 0) {
         return {WriteOutcome::Status::Failed, error};
     }
-    const bool written = writeAllAt(fd, content) &&
+    const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content) &&
                          ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
                          ::fsync(fd) == 0;
     if (!written) {
@@ -311,14 +319,11 @@ FileContent readRest(int fd) {
 }
 
 FileContent readFile(const std::string& path) {
-    const int fd = openChecked(path, O_RDONLY, 0, true);
-    if (fd < 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
-    }
-    FileContent content = readRest(fd);
-    ::close(fd);
-    return content;
+    return readChecked(path, true);
+}
+
+FileContent readPlainFile(const std::string& path) {
+    return readChecked(path, false);
 }
 
 bool isWritableFile(const std::string& path) {
@@ -333,10 +338,9 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
                          const ReplaceOptions& options) {
     const std::string path = options.followLinks ? resolved(linkOrPath) : linkOrPath;
     struct stat old {};
-    const bool replacing =
-        (options.followLinks ? ::stat(path.c_str(), &old) : ::lstat(path.c_str(), &old)) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) {
-        return {WriteOutcome::Status::Failed, S_ISLNK(old.st_mode) ? ELOOP : EINVAL};
+    const bool replacing = lookUp(path, options.followLinks, old);
+    if (replacing && refusalOf(old) != 0) {
+        return {WriteOutcome::Status::Failed, refusalOf(old)};
     }
     const std::optional<mode_t> mode =
         replacing ? std::optional<mode_t>(old.st_mode & 07777) : options.newFileMode;

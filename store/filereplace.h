@@ -25,6 +25,9 @@ struct FileContent {
 // read, is unreadable. Never waits for a writer or a device.
 [[nodiscard]] FileContent readFile(const std::string& path);
 
+// readFile without following a symbolic link: a link is unreadable.
+[[nodiscard]] FileContent readPlainFile(const std::string& path);
+
 // How long a writer waits for another writer of the same file to finish
 // before it gives up.
 inline constexpr std::chrono::milliseconds LockWait{5000};

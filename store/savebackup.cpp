@@ -16,6 +16,16 @@ std::string keyOf(const struct stat& file) {
     return std::to_string(file.st_dev) + "-" + std::to_string(file.st_ino);
 }
 
+// Where the backup of `file` in `folder` keeps the previous text, and beside
+// it the file's path.
+std::string textPathOf(const std::string& folder, const struct stat& file) {
+    return folder + "/" + keyOf(file);
+}
+
+std::string recordPathOf(const std::string& textPath) {
+    return textPath + ".path";
+}
+
 std::string homeFolder() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') {
@@ -55,8 +65,8 @@ std::string defaultBackupFolder() {
 }
 
 SaveBackup::SaveBackup(std::string folder, const struct stat& file)
-    : folder_(std::move(folder)), textPath_(folder_ + "/" + keyOf(file)),
-      recordPath_(textPath_ + ".path") {}
+    : folder_(std::move(folder)), textPath_(textPathOf(folder_, file)),
+      recordPath_(recordPathOf(textPath_)) {}
 
 int SaveBackup::keep(const std::string& path, std::string_view previousText) {
     if (folder_.empty() || folder_.front() != '/') {
@@ -93,8 +103,8 @@ std::optional<std::string> leftBackupNotice(const std::string& folder, const std
     if (folder.empty() || ::stat(path.c_str(), &file) != 0) {
         return std::nullopt;
     }
-    const std::string textPath = folder + "/" + keyOf(file);
-    const std::string recordPath = textPath + ".path";
+    const std::string textPath = textPathOf(folder, file);
+    const std::string recordPath = recordPathOf(textPath);
     const FileContent record = readFile(recordPath);
     if (record.status != FileContent::Status::Read || ::access(textPath.c_str(), F_OK) != 0) {
         return std::nullopt;

@@ -30,20 +30,8 @@ void refuse(const std::string& path, int error) {
     }
 }
 
-// The store's content, read without following a link.
-FileContent readStore(const std::string& storePath) {
-    const int fd = openPlainFile(storePath, O_RDONLY);
-    if (fd < 0) {
-        const bool missing = errno == ENOENT;
-        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
-    }
-    FileContent content = readRest(fd);
-    ::close(fd);
-    return content;
-}
-
 std::optional<RegistryDocument> load(const std::string& storePath) {
-    const FileContent content = readStore(storePath);
+    const FileContent content = readPlainFile(storePath);
     if (content.status != FileContent::Status::Read) {
         return std::nullopt;
     }
@@ -95,7 +83,7 @@ namespace {
 // `change` tells whether it changed anything; false when the store cannot be
 // written.
 template <typename Change> bool update(const std::string& storePath, Change change) {
-    const FileContent content = readStore(storePath);
+    const FileContent content = readPlainFile(storePath);
     std::optional<RegistryDocument> doc;
     if (content.status == FileContent::Status::Missing) {
         doc = RegistryDocument::fresh();
