@@ -30,12 +30,7 @@ std::vector<std::string> imageDifferences(const Invocation& invocation, bool& sa
 }
 
 IniDocument storedDocument(const QString& file) {
-    const std::string path = QFile::encodeName(file).toStdString();
-    FileContent content = readFile(path);
-    if (content.status != FileContent::Status::Read) {
-        throw AppError("Unable to read " + path);
-    }
-    return IniDocument(std::move(content.bytes));
+    return IniDocument(readFileBytes(QFile::encodeName(file).toStdString()));
 }
 
 // Each key's value as the file stores it, read as Open reads it (names in

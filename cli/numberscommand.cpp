@@ -27,11 +27,7 @@ void importNumbers(const Invocation& invocation, MemoryFields& fields) {
                              "There is no list '" + listName + "'; the lists are " + listNames());
     }
     const std::string csv = QFile::encodeName(invocation.importPath).toStdString();
-    const FileContent content = readFile(csv);
-    if (content.status != FileContent::Status::Read) {
-        throw AppError("Unable to read " + csv);
-    }
-    const NumberColumn column = readNumberColumn(content.bytes, *list);
+    const NumberColumn column = readNumberColumn(readFileBytes(csv), *list);
     for (const RefusedRow& row : column.refused) {
         report(csv + ", line " + std::to_string(row.line) + ": " + row.why);
     }

@@ -1,5 +1,6 @@
 #include "filereplace.h"
 
+#include "core/error.h"
 #include "posix/writeall.h"
 
 #include <algorithm>
@@ -320,6 +321,14 @@ FileContent readRest(int fd) {
 
 FileContent readFile(const std::string& path) {
     return readChecked(path, true);
+}
+
+std::string readFileBytes(const std::string& path) {
+    FileContent content = readFile(path);
+    if (content.status != FileContent::Status::Read) {
+        throw AppError("Unable to read " + path);
+    }
+    return std::move(content.bytes);
 }
 
 FileContent readPlainFile(const std::string& path) {

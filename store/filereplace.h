@@ -25,6 +25,10 @@ struct FileContent {
 // read, is unreadable. Never waits for a writer or a device.
 [[nodiscard]] FileContent readFile(const std::string& path);
 
+// The bytes of a file that must be read: AppError "Unable to read PATH" when
+// it is missing or unreadable.
+[[nodiscard]] std::string readFileBytes(const std::string& path);
+
 // readFile without following a symbolic link: a link is unreadable.
 [[nodiscard]] FileContent readPlainFile(const std::string& path);
 
