@@ -128,11 +128,6 @@ Run sendToDialers(int count, const QString& file, const QTemporaryDir& folder) {
     return run;
 }
 
-double quantile(std::vector<double> values, double q) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

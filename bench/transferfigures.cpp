@@ -5,13 +5,13 @@
 #include "core/sendframe.h"
 #include "link/senddialog/odoslat.h"
 #include "link/serialport/vacomm.h"
+#include "median.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QProgressBar>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -21,13 +21,6 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 BenchClock::time_point fromNanoseconds(long long ns) {
     return BenchClock::time_point(
         std::chrono::duration_cast<BenchClock::duration>(std::chrono::nanoseconds(ns)));
-}
-
-// The value at fraction q of the sorted values, nearest rank.
-double quantile(std::vector<double> values, double q) {
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-    return values[rank];
 }
 
 } // namespace

@@ -54,7 +54,7 @@ std::string deviceFile(const std::string& port) {
 // beside them, else the remembered port that agrees with the port list, else
 // the only one listed. The store is read, never written: a remembered value
 // that cannot be read is reported and counts as none.
-std::vector<PortChoice> chosenPorts(const Invocation& invocation, const std::string& registry,
+std::vector<PortChoice> chosenPorts(const Invocation& invocation,
                                     const SystemPortNames& systemPorts) {
     std::vector<std::string> given;
     for (const QString& port : invocation.ports) {
@@ -63,7 +63,7 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation, const std::str
     std::vector<std::string> names;
     std::optional<int> remembered;
     if (given.empty() || invocation.allPorts) {
-        SettingsStore store(registry);
+        SettingsStore store(settingsStorePath(invocation));
         TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
         if (!invocation.allPorts) {
             try {
@@ -235,10 +235,9 @@ struct Station {
 class Batch {
 public:
     Batch(const Invocation& invocation, const SystemPortNames& systemPorts)
-        : invocation_(invocation), configuration_(checkedConfiguration(invocation)),
-          registry_(settingsStorePath(invocation)) {
-        configuration_.build(image_, systemLocalTime);
-        for (PortChoice& port : chosenPorts(invocation, registry_, systemPorts)) {
+        : invocation_(invocation) {
+        checkedConfiguration(invocation).build(image_, systemLocalTime);
+        for (PortChoice& port : chosenPorts(invocation, systemPorts)) {
             auto comm = std::make_unique<TVaComm>();
             // Each port closes without the pause, so that one port's end does
             // not hold up the others; the round ends with one pause for all.
@@ -483,8 +482,6 @@ private:
     }
 
     const Invocation& invocation_;
-    const OpenedConfiguration configuration_;
-    const std::string registry_;
     ImageTable image_;
     std::vector<Station> stations_;
     std::unique_ptr<UnitLog> log_;

@@ -29,8 +29,6 @@ TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, Progr
 
 void TerminalTransfer::start(Ended ended) {
     ended_ = std::move(ended);
-    ending_ = false;
-    stopped_.reset();
     started_ = SteadyClock::now();
     driver_.start();
     if (answerTimeout_) {

@@ -39,7 +39,7 @@ public:
     TerminalTransfer(TVaComm& port, const ImageTable& table, ProgressReport& progress,
                      InterruptSignal& interrupt, std::optional<std::chrono::seconds> answerTimeout);
 
-    // Begins the transfer over the open port. `ended` hears how it went once
+    // Begins the transfer over the open port, once. `ended` hears how it went once
     // the port is closed, from the event loop, never from within start().
     void start(Ended ended);
 

@@ -234,7 +234,6 @@ std::string listText(const DescribedLine& line) {
     return out + "\n";
 }
 
-
 } // namespace
 
 std::string orNone(const std::string& text) {

@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr std::string_view PortOpenPrefix = "Can't open specified device ";
-constexpr std::string_view PortOpenCode = " (Error ";
-constexpr std::string_view TransferCodes[] = {"Read error (", "Write error ("};
+constexpr std::string_view TransferFailures[] = {PortReadFailure, PortWriteFailure};
 constexpr std::string_view FileReadPrefix = "Unable to read ";
 constexpr std::string_view FileWritePrefix = "Unable to write to ";
 
@@ -356,16 +354,17 @@ std::string devicePath(const std::string& portName) {
 }
 
 Failure failureOf(std::string_view message) {
-    if (startsWith(message, PortOpenPrefix)) {
+    if (startsWith(message, PortOpenFailure)) {
         const auto codeAt = message.rfind(PortOpenCode);
-        if (codeAt != std::string_view::npos && codeAt >= PortOpenPrefix.size()) {
+        if (codeAt != std::string_view::npos && codeAt >= PortOpenFailure.size()) {
             const std::string_view name =
-                message.substr(PortOpenPrefix.size(), codeAt - PortOpenPrefix.size());
+                message.substr(PortOpenFailure.size(), codeAt - PortOpenFailure.size());
             return {Failure::Kind::PortOpen,
                     leadingNumber(message.substr(codeAt + PortOpenCode.size())), std::string(name)};
         }
     }
-    for (std::string_view what : TransferCodes) {
+    for (std::string_view failure : TransferFailures) {
+        const std::string what = std::string(failure) + " (";
         const auto at = message.find(what);
         if (at != std::string_view::npos) {
             return {Failure::Kind::PortTransfer, leadingNumber(message.substr(at + what.size())),

@@ -81,6 +81,14 @@ struct Failure {
     std::string path; // the port's name as given, or the file's path
 };
 
+// The serial port's failure messages, worded by the port and read back by
+// failureOf: "Can't open specified device <name> (Error <code>, <text>)",
+// "Read error (<code>), <text>" and "Write error (<code>), <text>".
+inline constexpr std::string_view PortOpenFailure = "Can't open specified device ";
+inline constexpr std::string_view PortOpenCode = " (Error ";
+inline constexpr std::string_view PortReadFailure = "Read error";
+inline constexpr std::string_view PortWriteFailure = "Write error";
+
 // Reads the failure from an error's message, as the serial port and the
 // configuration file word it.
 Failure failureOf(std::string_view message);

@@ -65,11 +65,11 @@ std::vector<PortDetails> systemPortDetails(const std::vector<std::string>& names
 std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
     std::vector<PortDetails> details = systemPortDetails(names);
     for (PortDetails& port : details) {
-        const QString path = QString::fromLocal8Bit(devicePath(port.name).c_str());
-        const QString device = QFileInfo(path).canonicalFilePath();
+        const std::string path = devicePath(port.name);
+        const QString device = QFileInfo(QString::fromLocal8Bit(path.c_str())).canonicalFilePath();
         if (!device.isEmpty()) {
             port.byId = byIdName(device).toStdString();
-            port.holder = holderText(devicePath(port.name));
+            port.holder = holderText(path);
         }
     }
     return details;

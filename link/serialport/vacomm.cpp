@@ -2,6 +2,8 @@
 
 #include "portnames.h"
 
+#include "link/hints/hints.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -31,7 +33,7 @@ int systemCode(const QString& message) {
 }
 
 // "Write error (%d), %s" or "Read error (%d), %s": the system's code and its text.
-std::string portFailure(const char* what, int code) {
+std::string portFailure(std::string_view what, int code) {
     return std::string(what) + " (" + std::to_string(code) + "), " + systemText(code);
 }
 
@@ -90,7 +92,7 @@ void TVaComm::OpenPort() {
         if (code == 0) {
             code = EBUSY;
         }
-        throw EVaCommError("Can't open specified device " + deviceName_ + " (Error " +
+        throw EVaCommError(std::string(PortOpenFailure) + deviceName_ + std::string(PortOpenCode) +
                            std::to_string(code) + ", " + systemText(code) + ")");
     }
     // Linux raises DTR and RTS on open. A pseudo-terminal has neither line and
@@ -141,7 +143,7 @@ int TVaComm::WriteBytes(const std::uint8_t* bytes, int count) {
         }
         if (n < 0 && errno != EAGAIN) {
             const int code = errno;
-            throw EVaCommError(portFailure("Write error", code));
+            throw EVaCommError(portFailure(PortWriteFailure, code));
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -161,7 +163,7 @@ int TVaComm::ReadBytes(std::uint8_t* area, int size) {
     const qint64 n = port_.read(reinterpret_cast<char*>(area), size);
     if (n < 0) {
         const int code = systemCode(port_.errorString());
-        throw EVaCommError(portFailure("Read error", code != 0 ? code : EIO));
+        throw EVaCommError(portFailure(PortReadFailure, code != 0 ? code : EIO));
     }
     return static_cast<int>(n);
 }
@@ -204,7 +206,7 @@ void TVaComm::portError(QSerialPort::SerialPortError error) {
     // is lost with the port, which is being closed.
     std::uint8_t byte = 0;
     const int code = ::read(static_cast<int>(port_.handle()), &byte, 1) < 0 ? errno : EIO;
-    const QString message = QString::fromStdString(portFailure("Read error", code));
+    const QString message = QString::fromStdString(portFailure(PortReadFailure, code));
     QMetaObject::invokeMethod(
         this,
         [this, message, opening = opened_] {

@@ -143,7 +143,6 @@ public:
     const ReplyBuffer& replyBuffer() const { return replyBuffer_; }
     const std::array<std::uint8_t, 20>& expectedEcho() const { return expectedEcho_; }
     int echoLength() const { return echoLength_; }
-    const SendFrame& frame() const { return frame_; }
 
     // Why the last transfer stopped before the dialer was completely
     // programmed; nothing after a transfer that went through or was cancelled.
