@@ -40,10 +40,6 @@ QAccessibleInterface* namedLists(const QString&, QObject* object) {
 
 } // namespace
 
-QString accessibleFieldName(const Field& field) {
-    return QString::fromStdString(visiblePlace(field));
-}
-
 void nameForScreenReaders(QWidget& control, const Field& field) {
     if (qobject_cast<QComboBox*>(&control) != nullptr) {
         static const bool installed = (QAccessible::installFactory(namedLists), true);
@@ -54,5 +50,5 @@ void nameForScreenReaders(QWidget& control, const Field& field) {
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
         }
     }
-    control.setAccessibleName(accessibleFieldName(field));
+    control.setAccessibleName(QString::fromStdString(visiblePlace(field)));
 }

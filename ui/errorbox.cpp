@@ -26,13 +26,9 @@ QString errorBoxText(const std::string& message) {
     return fromBytes(shownMessage(message));
 }
 
-QString errorBoxHint(const std::string& message) {
-    return fromBytes(failureHint(message));
-}
-
 void showError(QWidget* parent, const std::exception& error) {
     const QString text = errorBoxText(error.what());
-    const QString hint = errorBoxHint(error.what());
+    const QString hint = fromBytes(failureHint(error.what()));
     if (hook()) {
         hook()(parent, ApplicationTitle, text, hint);
     } else {

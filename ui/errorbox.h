@@ -18,13 +18,9 @@ inline const QString ApplicationTitle = QStringLiteral("Programmer for Tarvik");
 // added when its last character sorts after ".".
 QString errorBoxText(const std::string& message);
 
-// What to do about an error, shown under its message: the failure's hint, or
-// nothing.
-QString errorBoxHint(const std::string& message);
-
 // Shows an error in the application's standard error box: error icon, OK
-// button, the application's title as caption, the hint as informative text.
-// Returns when the user has closed the box.
+// button, the application's title as caption, the failure's hint, if any,
+// as informative text. Returns when the user has closed the box.
 void showError(QWidget* parent, const std::exception& error);
 
 // What shows the box. Tests replace it to see the messages without a modal

@@ -325,7 +325,6 @@ struct MainWindowLayout::Parts {
     std::vector<QWidget*> status;
     PageControl ringing;
     PageControl outputs;
-    bool secondPagesBuilt = false;
 
     std::vector<QWidget*> placed(QWidget& parent, const Plan& plan) {
         return place(parent, plan, spin, labels);
@@ -414,10 +413,9 @@ const WindowControls& MainWindowLayout::controls() const {
 
 std::vector<QWidget*> MainWindowLayout::buildSecondPages() {
     Parts& parts = *parts_;
-    if (parts.secondPagesBuilt) {
+    if (!parts.inputs.order[1].empty()) {
         return {};
     }
-    parts.secondPagesBuilt = true;
     std::vector<QWidget*> built;
     for (PageControl* pages : {&parts.inputs, &parts.ringing, &parts.outputs}) {
         QWidget& page = *pages->pages[1];
