@@ -61,13 +61,23 @@ private:
     }
 };
 
-} // namespace
-
-PortList::PortList(QWidget* parent) : QComboBox(parent) {
-    view()->setItemDelegate(new DetailsDelegate(view()));
+// The drop-down draws the details with its own delegate. The list's view is
+// made the first time it is asked for, and making it loads the item views'
+// code: that waits until the list is filled with details or drops down,
+// which is never at start.
+void drawDetailsIn(QComboBox& list) {
+    QAbstractItemView& view = *list.view();
+    if (dynamic_cast<DetailsDelegate*>(view.itemDelegate()) == nullptr) {
+        view.setItemDelegate(new DetailsDelegate(&view));
+    }
 }
 
+} // namespace
+
+PortList::PortList(QWidget* parent) : QComboBox(parent) {}
+
 void PortList::showPopup() {
+    drawDetailsIn(*this);
     emit refreshWanted();
     QComboBox::showPopup();
 }
@@ -88,6 +98,7 @@ void refreshPortList(QComboBox& list, const std::vector<std::string>& names,
     if (unchanged) {
         return;
     }
+    drawDetailsIn(list);
     const bool noneSelected = list.currentIndex() < 0;
     const QString selected = list.currentText();
     list.clear();

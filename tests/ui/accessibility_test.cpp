@@ -11,6 +11,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <cmath>
+
 namespace {
 
 using AccessibilityTest = WindowTest;
@@ -171,6 +173,21 @@ TEST(ReadableText, ContrastRatioAndTheChoiceOfTextColour) {
     EXPECT_EQ(readableText(QColor(255, 255, 255), grey), grey);
     EXPECT_EQ(readableText(QColor(53, 53, 53), light), light);
     EXPECT_EQ(readableText(QColor(255, 255, 223), Qt::black), QColor(Qt::black));
+}
+
+// The luminance is the sRGB formula's to the last digits, on every level of
+// a channel.
+TEST(ReadableText, LuminanceFollowsTheSrgbCurveOnEveryLevel) {
+    const auto luminance = [](int level) {
+        const float channel = QColor(level, level, level).redF();
+        return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    for (int level = 0; level < 256; ++level) {
+        const double expected = (1 + 0.05) / (luminance(level) + 0.05);
+        EXPECT_NEAR(contrastRatio(QColor(level, level, level), Qt::white), expected,
+                    expected * 1e-12)
+            << level;
+    }
 }
 
 TEST_F(DarkThemeTest, TextOnTheFixedBackgroundsReadsUnderADarkTheme) {

@@ -9,6 +9,7 @@
 #include "store/portmemory.h"
 #include "ui/portlist.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -232,6 +233,20 @@ TEST_F(PortRefreshTest, DroppingDownListsThePortsOfNowAndKeepsTheChoice) {
     EXPECT_FALSE(droppedDown(*window).contains(QString::fromStdString(plugged.path())));
     EXPECT_EQ(list->currentIndex(), -1);
     EXPECT_EQ(remembered()->readString("COM"), plugged.path()) << "the refresh remembers nothing";
+}
+
+// The drop-down's item view is made when the list is first filled with
+// details or dropped down, not with the list, and then draws each port's
+// details beside its name.
+TEST(PortListDropDown, MadeWhenFirstNeededAndWideEnoughForTheDetails) {
+    PortList list(nullptr);
+    list.addItem("ttyS0");
+    EXPECT_EQ(list.findChild<QAbstractItemView*>(), nullptr);
+    const std::string details = "USB Serial, QinHeng Electronics, USB 1a86:7523";
+    refreshPortList(list, {"ttyS0", "ttyUSB0"}, {"", details});
+    const QFontMetrics metrics(list.view()->font());
+    EXPECT_GT(list.view()->minimumWidth(),
+              metrics.horizontalAdvance(QString::fromStdString("ttyUSB0 " + details)));
 }
 
 TEST_F(PortRefreshTest, TheKeyboardOnTheClosedListMeetsThePortsOfNow) {
