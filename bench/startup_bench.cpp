@@ -4,8 +4,10 @@
 // controls. Each is a process of its own, started in turn in the same run;
 // the programmer is started through its real main. Under an X server of the
 // benchmark's own (Xvfb) when the machine has one, else offscreen. Prints the
-// medians of the time to the first frame and of the peak resident memory,
-// and their ratios to the one-label window.
+// medians of the time to the first frame and of the peak resident memory once
+// the start is done and the program waits for the user (the second pages
+// built), and their ratios to the one-label window; beside them the peak of
+// the whole run, to the end of the program.
 //   startup_bench [runs]   (at least 15; 21 unless given)
 #include "median.h"
 
@@ -33,14 +35,16 @@ namespace {
 
 struct Start {
     double milliseconds;
-    double peakMiB;
+    double idlePeakMiB;
+    double exitPeakMiB;
 };
 
 struct Program {
     const char* title;
     std::vector<std::string> argv;
     std::vector<double> milliseconds;
-    std::vector<double> peakMiB;
+    std::vector<double> idlePeakMiB;
+    std::vector<double> exitPeakMiB;
 };
 
 std::vector<char*> argumentsOf(const std::vector<std::string>& argv) {
@@ -57,8 +61,9 @@ std::vector<char*> argumentsOf(const std::vector<std::string>& argv) {
     std::exit(1);
 }
 
-// Starts a program and reads the moment of its first frame from its standard
-// output (see firstdrawn.cpp); the time is counted from the spawn.
+// Starts a program and reads the moment of its first frame and its peak
+// resident memory once idle from its standard output (see firstdrawn.cpp);
+// the time is counted from the spawn.
 Start run(const std::vector<std::string>& argv) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
@@ -88,14 +93,16 @@ Start run(const std::vector<std::string>& argv) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     long long drawn = 0;
-    if (std::sscanf(output.c_str(), "drawn %lld", &drawn) != 1 || !WIFEXITED(status) ||
+    long idlePeakKiB = 0;
+    if (std::sscanf(output.c_str(), "drawn %lld idle peak %ld", &drawn, &idlePeakKiB) != 2 ||
+        !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s did not draw its window\n", arguments[0]);
         std::exit(1);
     }
     const std::chrono::duration<double, std::milli> took =
         std::chrono::steady_clock::time_point(std::chrono::nanoseconds(drawn)) - started;
-    return {took.count(), usage.ru_maxrss / 1024.0};
+    return {took.count(), idlePeakKiB / 1024.0, usage.ru_maxrss / 1024.0};
 }
 
 // An X server of the run's own on a display it picks itself; its number is
@@ -158,18 +165,20 @@ int main(int argc, char* argv[]) {
     }
     const auto path = [&](const char* name) { return folder.filePath(name).toStdString(); };
     std::vector<Program> programs{
-        {"one-label window", {path("startup_label")}, {}, {}},
+        {"one-label window", {path("startup_label")}, {}, {}, {}},
         {"main window",
          {path("startup_probe"), "--registry", store.filePath("registry.reg").toStdString()},
          {},
+         {},
          {}},
-        {"bare-tree floor", {path("startup_floor")}, {}, {}},
+        {"bare-tree floor", {path("startup_floor")}, {}, {}, {}},
     };
     for (int i = 0; i < runs; ++i) {
         for (Program& program : programs) {
             const Start start = run(program.argv);
             program.milliseconds.push_back(start.milliseconds);
-            program.peakMiB.push_back(start.peakMiB);
+            program.idlePeakMiB.push_back(start.idlePeakMiB);
+            program.exitPeakMiB.push_back(start.exitPeakMiB);
         }
     }
     if (server != 0) {
@@ -180,12 +189,17 @@ int main(int argc, char* argv[]) {
     std::printf("start-up, start to the first frame on the screen, %s (medians of %d runs)\n",
                 server != 0 ? "under Xvfb" : "offscreen: no Xvfb on this machine", runs);
     const double referenceMs = median(programs[0].milliseconds);
-    const double referenceMiB = median(programs[0].peakMiB);
+    const double referenceIdle = median(programs[0].idlePeakMiB);
+    const double referenceExit = median(programs[0].exitPeakMiB);
+    std::printf("  %-17s %10s %6s   %-25s   %s\n", "", "first drawn", "", "peak RSS once idle",
+                "peak RSS to the end");
     for (const Program& program : programs) {
         const double ms = median(program.milliseconds);
-        const double mib = median(program.peakMiB);
-        std::printf("  %-17s %7.1f ms  ratio %.2f   peak RSS %6.1f MiB  ratio %.2f\n",
-                    program.title, ms, ms / referenceMs, mib, mib / referenceMiB);
+        const double idle = median(program.idlePeakMiB);
+        const double exit = median(program.exitPeakMiB);
+        std::printf("  %-17s %7.1f ms  ratio %.2f   %6.1f MiB  ratio %.2f   %6.1f MiB  ratio %.2f\n",
+                    program.title, ms, ms / referenceMs, idle, idle / referenceIdle, exit,
+                    exit / referenceExit);
     }
     return 0;
 }
