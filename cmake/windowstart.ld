@@ -7,6 +7,7 @@ SECTIONS
 {
   .text.notatstart :
   {
+    *(.text.unlikely .text.*_unlikely .text.unlikely.*)
     *libcli.a:configuration.cpp.o(.text)
     *libcli.a:diffcommand.cpp.o(.text)
     *libcli.a:interrupt.cpp.o(.text)
