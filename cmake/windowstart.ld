@@ -2,7 +2,9 @@
    command line's commands, the documents, the hints shown after a failure,
    the file formats read on Open and Save - is laid out after the code it
    does run, so that the start brings fewer of the program's pages into
-   memory. Code is only moved: what runs, and how, stays the same. */
+   memory; so are the parts of every function that the compiler expects
+   seldom to run (error paths). Code is only moved: what runs, and how,
+   stays the same. */
 SECTIONS
 {
   .text.notatstart :
