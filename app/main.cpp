@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <malloc.h>
 #include <optional>
 
 namespace {
@@ -45,6 +46,10 @@ int runWindow(int argc, char* argv[], const Invocation& invocation,
 // Without arguments, or with only a configuration file, the window; with a
 // command, that command without a window or a display.
 int main(int argc, char* argv[]) {
+    // One malloc arena for every thread: the threads beside the window's
+    // (the port enumeration at start, Qt's own) allocate little, and an
+    // arena of each one's own keeps pages that the others never reuse.
+    mallopt(M_ARENA_MAX, 1);
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
