@@ -105,7 +105,7 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
         *this, [this](const QString& path) { openFile(QFile::encodeName(path).toStdString()); });
     sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
         ImageBuilder(options_.clock).fill(fields(), table);
-    });
+    }, options_.printModuleFolders);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());

@@ -11,6 +11,7 @@
 #include "ui/layout.h"
 #include "ui/spinedit.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -33,6 +34,9 @@ struct MainWindowOptions {
     // path: GCC 12 in Release warns, falsely, of an uninitialised beep when a
     // member whose initialiser can throw follows it.
     SpinEditOptions spin;
+    // Where Ctrl+P's print module is looked for; none: beside the program,
+    // then where an install puts it.
+    QStringList printModuleFolders;
 };
 
 // The programmer's main window, fHlavny: every configuration field in four

@@ -6,8 +6,6 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QShortcut>
 
 #include <memory>
@@ -25,9 +23,10 @@ std::unique_ptr<HandoverSheet> sheetOf(const SheetShortcuts::Build& build,
 
 } // namespace
 
-SheetShortcuts::SheetShortcuts(QWidget& window, const ConfigurationDialogs& dialogs, Build build)
+SheetShortcuts::SheetShortcuts(QWidget& window, const ConfigurationDialogs& dialogs, Build build,
+                               QStringList printModuleFolders)
     : QObject(&window), window_(window), dialogs_(dialogs), build_(std::move(build)),
-      printRunner_([](QPrintDialog& dialog) { return dialog.exec() == QDialog::Accepted; }) {
+      printModule_(std::move(printModuleFolders)) {
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &window), &QShortcut::activated,
             this, &SheetShortcuts::print);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), &window),
@@ -37,12 +36,9 @@ SheetShortcuts::SheetShortcuts(QWidget& window, const ConfigurationDialogs& dial
 void SheetShortcuts::print() {
     guarded(&window_, [this] {
         const std::unique_ptr<HandoverSheet> sheet = sheetOf(build_, dialogs_);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(HandoverSheet::Title);
-        QPrintDialog dialog(&printer, &window_);
-        if (printRunner_(dialog)) {
-            sheet->print(printer);
-        }
+        printModule_.printer().print(
+            window_, HandoverSheet::Title,
+            [&sheet](QPagedPaintDevice& printer) { sheet->print(printer); }, printRunner_);
     });
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder as a package would and checks what
 # lands there: exactly the expected files, each freedesktop file valid and
-# naming the others rightly, the tmpfiles.d entry of the settings store's
-# folder, the icons of their sizes, the manual pages
-# covering every option the programs offer, and the programmer answering
-# --version and --help without a display.
+# naming the others rightly, Qt Print Support needed by the print module
+# alone, the tmpfiles.d entry of the settings store's folder, the icons of
+# their sizes, the manual pages covering every option the programs offer, and
+# the programmer answering --version and --help without a display.
 # usage: install_test.sh BUILD_DIR EXPECTED_FILES VERSION
 set -euo pipefail
 build=$1 expected=$2 version=$3
@@ -22,6 +22,22 @@ diff -u "$expected" <(cd "$stage" && find . ! -type d | LC_ALL=C sort) ||
 for program in "$usr"/bin/*; do
     [ -x "$program" ] || fail "$program is not executable"
 done
+
+echo "-- the print module"
+# Qt Print Support is the print module's alone, loaded on Ctrl+P: no program
+# needs it at start. The module is a plain file without a search path.
+dynamic() {
+    readelf -d "$1" || fail "$1 is not a program or library"
+}
+for program in "$usr"/bin/*; do
+    section=$(dynamic "$program")
+    ! grep -q 'NEEDED.*libQt6PrintSupport' <<< "$section" || fail "$program needs libQt6PrintSupport"
+done
+module=$usr/lib/tarvik-programmer/libsheetprinter.so
+section=$(dynamic "$module")
+grep -q 'NEEDED.*libQt6PrintSupport' <<< "$section" || fail "$module does not need libQt6PrintSupport"
+! grep -Eq 'RPATH|RUNPATH' <<< "$section" || fail "$module has a search path of its own"
+[ "$(stat -c %a "$module")" = 644 ] || fail "$module has mode $(stat -c %a "$module"), not 644"
 
 echo "-- freedesktop files"
 desktop=$usr/share/applications/$id.desktop

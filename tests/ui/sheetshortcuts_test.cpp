@@ -23,6 +23,50 @@ TEST_F(SheetShortcutsTest, CtrlPOpensThePrintDialogForTheSheet) {
     EXPECT_EQ(shown, 1);
 }
 
+// A print module that is missing, or a file in its place that is not one:
+// the error box names the file the window looked for and why it did not load.
+TEST_F(SheetShortcutsTest, APrintModuleThatDoesNotLoadRaisesTheErrorBox) {
+    struct Case {
+        const char* name;
+        QByteArray content; // empty: no file at all
+        QString reason;
+    };
+    const Case cases[] = {
+        {"missing", {}, "(no such file)"},
+        {"not a library", "not a library", "is not a valid ELF object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString module = folder.filePath(TARVIK_PRINT_MODULE_FILE);
+        if (!c.content.isEmpty()) {
+            QFile file(module);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        errors.texts.clear();
+        SheetShortcuts shortcuts(*window, window->configurationDialogs(), [](ImageTable&) {},
+                                 {folder.path()});
+        shortcuts.setPrintRunner([](QPrintDialog&) {
+            ADD_FAILURE() << "the print dialog was shown";
+            return false;
+        });
+        shortcuts.print();
+        ASSERT_EQ(errors.texts.size(), 1);
+        const QString text = errors.texts.front();
+        EXPECT_TRUE(text.startsWith("Unable to load the print module " + module + " ")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("; reinstall the package.")) << text.toStdString();
+    }
+}
+
+// The first folder that holds the module is the one it is loaded from.
+TEST(PrintModuleFolders, TheModuleLoadsFromTheFirstFolderThatHoldsIt) {
+    QTemporaryDir empty;
+    PrintModule module({empty.path(), QStringLiteral(TARVIK_PRINT_MODULE_DIR)});
+    EXPECT_NO_THROW(module.printer());
+}
+
 TEST_F(SheetShortcutsTest, CtrlShiftPSavesTheSheetAsPdf) {
     fields().setText("editPOV1_1", "+421905000311");
     QTemporaryDir folder;

@@ -25,7 +25,7 @@ inline void fillChain(FieldAccess& fields, const NumberChain& chain) {
 }
 
 // A shown, active main window with a fixed clock, quick repeats and a counted
-// beep; errors go to a recorder.
+// beep, its print module taken from the build; errors go to a recorder.
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -37,6 +37,7 @@ protected:
         options.spin.repeatIntervalMs = 10;
         options.spin.beep = [this] { ++beeps; };
         options.registryPath = registryPath();
+        options.printModuleFolders = {QStringLiteral(TARVIK_PRINT_MODULE_DIR)};
         window = std::make_unique<TfHlavny>(options);
         // Save and Open cancel their dialogs at once instead of waiting for a user.
         window->configurationDialogs().setRunner(
