@@ -36,7 +36,8 @@ grep -qw fonts-liberation2 <<< "$depends" || fail "Depends lacks fonts-liberatio
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
 for binary in "$unpacked"/usr/bin/* "$unpacked"/usr/lib/tarvik-programmer/*.so; do
-    readelf -d "$binary" | grep -q 'FLAGS.*BIND_NOW' || fail "${binary#"$unpacked"} is not linked with -z now"
+    dynamic=$(readelf -d "$binary")
+    grep -q 'FLAGS.*BIND_NOW' <<< "$dynamic" || fail "${binary#"$unpacked"} is not linked with -z now"
 done
 rm -rf "$unpacked"
 info=$(dpkg-deb --info "$deb")
