@@ -22,7 +22,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,14 +39,6 @@ void reopen(TVaComm& comm, const std::string& port) {
     comm.ClosePort();
     comm.setDeviceName(port);
     comm.OpenPort();
-}
-
-// The device itself, links followed; the path as it stands for a device
-// that is not there.
-std::string deviceFile(const std::string& port) {
-    const std::string path = devicePath(port);
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
 // The ports to write to: each --port, with --all-ports every port listed
@@ -75,7 +66,11 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation,
     }
     try {
         std::vector<PortChoice> ports = choosePorts(given, invocation.allPorts, names, remembered);
-        refuseSameDevice(ports, deviceFile);
+        // The device itself, links followed; the path as it stands for a
+        // device that is not there.
+        refuseSameDevice(ports, [](const std::string& port) {
+            return liveSystemFacts().realPath(devicePath(port));
+        });
         return ports;
     } catch (const CommandFailure& failure) {
         if (failure.code != ExitCode::Usage) {
