@@ -102,26 +102,30 @@ public:
         process_.start();
     }
 
-    // Waits until it has said `cue` `times` times in all.
-    bool said(const QString& cue, qsizetype times = 1) {
+    // Waits until it has said `cue` `times` times in all, for `limit` at most.
+    bool said(const QString& cue, qsizetype times = 1, std::chrono::milliseconds limit = 20s) {
         const bool heard = QTest::qWaitFor(
             [&] {
                 process_.waitForReadyRead(10);
                 err_ += QString::fromLocal8Bit(process_.readAllStandardError());
                 return err_.count(cue) >= times;
             },
-            20000);
+            static_cast<int>(limit.count()));
         EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << " " << times << " times:\n"
                            << err_.toStdString();
         return heard;
     }
 
     void type(const char* line) { process_.write(line); }
-    void interrupt() { ::kill(static_cast<pid_t>(process_.processId()), SIGINT); }
+    // Ctrl+C, or another signal.
+    void interrupt(int signal = SIGINT) {
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
+    }
 
-    Finished end() {
+    // It must have ended within `limit`.
+    Finished end(std::chrono::milliseconds limit = 30s) {
         process_.closeWriteChannel();
-        Finished finished = finish(process_, 30s);
+        Finished finished = finish(process_, limit);
         finished.err = err_ + finished.err;
         return finished;
     }
@@ -191,13 +195,8 @@ protected:
         return window.imageTable();
     }
 
-    // The dialer's memory against the window's image, the clock record apart:
+    // A dialer's memory against the window's image, the clock record apart:
     // it must hold the time of the run.
-    void expectProgrammedWith(const ImageTable& expected, const std::string& before,
-                              const std::string& after) {
-        expectHolds(*dialer, expected, before, after);
-    }
-
     static void expectHolds(const DialerSimProcess& dialer, const ImageTable& expected,
                             const std::string& before, const std::string& after) {
         Memory memory = dialer.memory();
@@ -215,19 +214,10 @@ protected:
     // presses Ctrl+C (or sends another signal).
     Finished interruptOnceSaid(const QStringList& arguments, const QString& cue,
                                int signal = SIGINT) {
-        QProcess process;
-        prepare(process, arguments);
-        process.setReadChannel(QProcess::StandardError);
-        process.start();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                process.waitForReadyRead(10);
-                return QString::fromLocal8Bit(process.peek(1 << 16)).contains(cue);
-            },
-            15000))
-            << "the programmer did not say " << cue.toStdString();
-        ::kill(static_cast<pid_t>(process.processId()), signal);
-        return finish(process, 5s);
+        Session session(arguments);
+        session.said(cue, 1, 15s);
+        session.interrupt(signal);
+        return session.end(5s);
     }
 
     QStringList sendTo(const QString& file) const {
@@ -280,7 +270,7 @@ TEST_F(Commands, SendProgramsTheDialerAsTheWindowWould) {
     const Finished run = runProgrammer(sendTo(file));
     const std::string after = clockText(systemLocalTime());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    expectProgrammedWith(windowImage(file), before, after);
+    expectHolds(*dialer, windowImage(file), before, after);
     // Not a terminal: the wait, then a plain line at each tenth of the records.
     const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 13) << run.err.toStdString();
