@@ -12,11 +12,7 @@ bool builtIn(const std::string& port) {
 
 } // namespace
 
-PortChoice choosePort(const std::string& given, const std::vector<std::string>& listed,
-                      std::optional<int> remembered) {
-    if (!given.empty()) {
-        return {given, "given"};
-    }
+PortChoice choosePort(const std::vector<std::string>& listed, std::optional<int> remembered) {
     if (remembered) {
         return {listed.at(static_cast<std::size_t>(*remembered)), "remembered"};
     }
@@ -40,7 +36,7 @@ std::vector<PortChoice> choosePorts(const std::vector<std::string>& given, bool 
                                     const std::vector<std::string>& listed,
                                     std::optional<int> remembered) {
     if (!all && given.empty()) {
-        return {choosePort({}, listed, remembered)};
+        return {choosePort(listed, remembered)};
     }
     std::vector<PortChoice> ports;
     for (const std::string& name : given) {

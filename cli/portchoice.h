@@ -11,13 +11,12 @@ struct PortChoice {
     const char* how; // "given", "remembered", "first listed" or "listed"
 };
 
-// The port named by --port; else the remembered one when it agrees with the
-// port list (`remembered` is its position); else the only port listed.
-// CommandFailure when there is none (the port exit status), and when several
-// are listed and none chosen (the usage exit status, naming the ports): the
-// first port listed is as likely a built-in one as the dialer.
-PortChoice choosePort(const std::string& given, const std::vector<std::string>& listed,
-                      std::optional<int> remembered);
+// Without --port: the remembered port when it agrees with the port list
+// (`remembered` is its position); else the only port listed. CommandFailure
+// when there is none (the port exit status), and when several are listed and
+// none chosen (the usage exit status, naming the ports): the first port
+// listed is as likely a built-in one as the dialer.
+PortChoice choosePort(const std::vector<std::string>& listed, std::optional<int> remembered);
 
 // Every port named by --port, in order; with --all-ports (`all`) after them
 // every port listed but not given, except the built-in ttyS* ports, which

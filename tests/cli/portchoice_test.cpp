@@ -8,21 +8,24 @@ namespace {
 const std::vector<std::string> Several = {"ttyS0", "ttyUSB0", "/dev/pts/3"};
 
 TEST(PortChoice, GivenThenRememberedThenTheOnlyOneListed) {
+    const std::vector<PortChoice> given = choosePorts({"ttyACM0"}, false, Several, 1);
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].name, "ttyACM0");
+    EXPECT_STREQ(given[0].how, "given");
+
     const struct {
-        std::string given;
         std::vector<std::string> listed;
         std::optional<int> remembered;
         std::string name;
         std::string how;
     } cases[] = {
-        {"ttyACM0", Several, 1, "ttyACM0", "given"},
-        {"", Several, 1, "ttyUSB0", "remembered"},
-        {"", Several, 0, "ttyS0", "remembered"},
-        {"", {"ttyUSB0"}, std::nullopt, "ttyUSB0", "first listed"},
-        {"", {"ttyUSB0"}, 0, "ttyUSB0", "remembered"},
+        {Several, 1, "ttyUSB0", "remembered"},
+        {Several, 0, "ttyS0", "remembered"},
+        {{"ttyUSB0"}, std::nullopt, "ttyUSB0", "first listed"},
+        {{"ttyUSB0"}, 0, "ttyUSB0", "remembered"},
     };
     for (const auto& c : cases) {
-        const PortChoice choice = choosePort(c.given, c.listed, c.remembered);
+        const PortChoice choice = choosePort(c.listed, c.remembered);
         EXPECT_EQ(choice.name, c.name);
         EXPECT_EQ(choice.how, c.how);
     }
@@ -32,7 +35,7 @@ TEST(PortChoice, GivenThenRememberedThenTheOnlyOneListed) {
 
 TEST(PortChoice, SeveralPortsAndNoneChosenOrNoneListedAreRefused) {
     try {
-        choosePort("", Several, std::nullopt);
+        choosePort(Several, std::nullopt);
         ADD_FAILURE() << "several ports, none chosen";
     } catch (const CommandFailure& failure) {
         EXPECT_EQ(failure.code, ExitCode::Usage);
@@ -40,7 +43,7 @@ TEST(PortChoice, SeveralPortsAndNoneChosenOrNoneListedAreRefused) {
                                      "with --port:\nttyS0\nttyUSB0\n/dev/pts/3");
     }
     try {
-        choosePort("", {}, std::nullopt);
+        choosePort({}, std::nullopt);
         ADD_FAILURE() << "no port listed";
     } catch (const CommandFailure& failure) {
         EXPECT_EQ(failure.code, ExitCode::PortError);
