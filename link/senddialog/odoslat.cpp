@@ -43,10 +43,6 @@ TfOdoslat::TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox error
     FormCreate();
 }
 
-void TfOdoslat::setWakeUpInterval(std::chrono::milliseconds interval) {
-    timerStart->setInterval(interval);
-}
-
 void TfOdoslat::FormCreate() {
     ProgressBar1->setRange(0, ImageTable::Last);
     ProgressBar1->setValue(0);

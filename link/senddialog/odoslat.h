@@ -31,8 +31,6 @@ public:
 
     TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox errorBox);
 
-    void setWakeUpInterval(std::chrono::milliseconds interval);
-
     QLabel* Label1;
     QProgressBar* ProgressBar1;
     QPushButton* btnStorno;

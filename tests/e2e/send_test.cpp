@@ -282,7 +282,7 @@ TEST_F(SendToDialer, PortFailureInTheSystemsLanguageKeepsItsBytes) {
 TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
     startDialer({"--no-ready"});
     openWindow();
-    dialog->setWakeUpInterval(50ms);
+    dialog->timerStart->setInterval(50ms);
     int ticks = 0;
     QObject::connect(dialog->timerStart, &QTimer::timeout, [&] {
         if (++ticks == 2) {

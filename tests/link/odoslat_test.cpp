@@ -43,7 +43,7 @@ protected:
     }
 
     void openFast() {
-        dialog.setWakeUpInterval(20ms);
+        dialog.timerStart->setInterval(20ms);
         dialog.open();
     }
 
@@ -187,7 +187,7 @@ TEST(SendDialogErrors, WakeUpWriteErrorGoesToTheErrorBox) {
         EXPECT_EQ(parent, &dialog);
         errors.push_back(error.what());
     });
-    dialog.setWakeUpInterval(1ms);
+    dialog.timerStart->setInterval(1ms);
     dialog.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 2000));
     EXPECT_EQ(errors, std::vector<std::string>{"Write error (5), Input/output error"});
