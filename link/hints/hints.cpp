@@ -88,8 +88,10 @@ std::string lockFileName(const std::string& device) {
     return "LCK.." + name;
 }
 
-PortHolders holdersAmong(const std::string& device, const std::vector<RunningProcess>& processes,
-                         const SystemFacts& facts) {
+} // namespace
+
+PortHolders portHolders(const std::string& device, const std::vector<RunningProcess>& processes,
+                        const SystemFacts& facts) {
     PortHolders found;
     auto hold = [&](int pid, const std::string& name) {
         const bool known = std::any_of(found.processes.begin(), found.processes.end(),
@@ -132,9 +134,11 @@ PortHolders holdersAmong(const std::string& device, const std::vector<RunningPro
     return found;
 }
 
+namespace {
+
 std::string busyHint(const std::string& device, const SystemFacts& facts) {
     const std::vector<RunningProcess> processes = facts.processes();
-    const PortHolders held = holdersAmong(device, processes, facts);
+    const PortHolders held = portHolders(device, processes, facts);
     std::string hint;
     if (held.processes.empty() && !held.staleLock.empty()) {
         // The serial layer removes a stale lock of its own user; this one is
@@ -343,10 +347,6 @@ public:
 const SystemFacts& liveSystemFacts() {
     static const LiveSystemFacts facts;
     return facts;
-}
-
-PortHolders portHolders(const std::string& device, const SystemFacts& facts) {
-    return holdersAmong(device, facts.processes(), facts);
 }
 
 std::string devicePath(const std::string& portName) {

@@ -71,7 +71,10 @@ struct PortHolders {
     std::string staleLock; // a lock file left by a process that has ended
 };
 
-PortHolders portHolders(const std::string& device, const SystemFacts& facts = liveSystemFacts());
+// `processes` is what facts.processes() gives, so that a look at several
+// ports goes through the processes once.
+PortHolders portHolders(const std::string& device, const std::vector<RunningProcess>& processes,
+                        const SystemFacts& facts = liveSystemFacts());
 
 // The failure a message reports, as far as a hint needs it.
 struct Failure {

@@ -16,9 +16,9 @@ QString hex4(quint16 number) {
 
 // Who holds the port, "minicom (pid 812)", a lock's process out of sight by its
 // number alone; empty when nobody does.
-std::string holderText(const std::string& path) {
+std::string holderText(const std::string& path, const std::vector<RunningProcess>& processes) {
     std::string text;
-    for (const PortHolder& holder : portHolders(path).processes) {
+    for (const PortHolder& holder : portHolders(path, processes).processes) {
         text += text.empty() ? "" : ", ";
         text += holder.name.empty() ? "locked by pid " + std::to_string(holder.pid)
                                     : holder.name + " (pid " + std::to_string(holder.pid) + ")";
@@ -64,12 +64,13 @@ std::vector<PortDetails> systemPortDetails(const std::vector<std::string>& names
 
 std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
     std::vector<PortDetails> details = systemPortDetails(names);
+    const std::vector<RunningProcess> processes = liveSystemFacts().processes();
     for (PortDetails& port : details) {
         const std::string path = devicePath(port.name);
         const QString device = QFileInfo(QString::fromLocal8Bit(path.c_str())).canonicalFilePath();
         if (!device.isEmpty()) {
             port.byId = byIdName(device).toStdString();
-            port.holder = holderText(path);
+            port.holder = holderText(path, processes);
         }
     }
     return details;

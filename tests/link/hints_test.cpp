@@ -194,7 +194,7 @@ TEST(PortHolders, APortNamedByALinkIsHeldThroughTheLockOfEitherName) {
     facts.files["/run/lock/LCK..serial_by-id_usb-dialer"] = "999\n";
     facts.hidden.insert(999);
     std::vector<std::pair<int, std::string>> holders;
-    const PortHolders held = portHolders("/dev/serial/by-id/usb-dialer", facts);
+    const PortHolders held = portHolders("/dev/serial/by-id/usb-dialer", facts.processes(), facts);
     for (const PortHolder& holder : held.processes) {
         holders.emplace_back(holder.pid, holder.name);
     }
