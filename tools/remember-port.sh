@@ -19,21 +19,23 @@ flock "$lock"
 new=$(mktemp "$registry.XXXXXX")
 trap 'rm -f "$new"' EXIT
 # The key's section loses its old "COM" and "COMI" and gets the new ones first;
-# a store without the key gets it at the end.
+# a store without the key gets it at the end. Lines are matched without their
+# CR, and the new ones end as the store's lines do.
 [ -s "$registry" ] || echo 'Windows Registry Editor Version 5.00' > "$registry"
 awk -v port="$port" -v position="$position" '
     function remembered() {
         name = port
         gsub(/\\/, "&&", name)
         gsub(/"/, "\\\\&", name)
-        printf "\"COM\"=\"%s\"\n\"COMI\"=dword:%08x\n", name, position
+        printf "\"COM\"=\"%s\"%s\n\"COMI\"=dword:%08x%s\n", name, cr, position, cr
         done = 1
     }
-    /^\[/ { in_key = tolower($0) == tolower("[HKEY_LOCAL_MACHINE\\Software\\Kestrin]") }
-    in_key && /^"COMI?"=/ { next }
+    { line = $0; cr = sub(/\r$/, "", line) ? "\r" : "" }
+    line ~ /^\[/ { in_key = tolower(line) == tolower("[HKEY_LOCAL_MACHINE\\Software\\Kestrin]") }
+    in_key && line ~ /^"COMI?"=/ { next }
     { print }
-    in_key && /^\[/ { remembered() }
-    END { if (!done) { print ""; print "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]"; remembered() } }
+    in_key && line ~ /^\[/ { remembered() }
+    END { if (!done) { printf "%s\n[HKEY_LOCAL_MACHINE\\Software\\Kestrin]%s\n", cr, cr; remembered() } }
 ' "$registry" > "$new"
 chmod --reference="$registry" "$new"
 mv "$new" "$registry"

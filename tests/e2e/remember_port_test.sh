@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The simulated dialer's port remembered into a store as ./run.sh does it is
 # the port the programmer starts with: send without --port programs that
-# dialer. Remembering again replaces the values, keeping the dialer's entry.
+# dialer. Remembering again replaces the values, keeping the dialer's entry,
+# in a store with CR LF line ends as in one with LF.
 # usage: remember_port_test.sh PROGRAMMER DIALER_SIM REMEMBER_PORT CONFIGURATION
 set -euo pipefail
 programmer=$1 sim=$2 remember=$3 configuration=$4
@@ -32,9 +33,12 @@ done
 
 ports=$(headless "$programmer" ports --registry "$registry")
 "$remember" "$programmer" "$registry" "${ports%%$'\n'*}"
+sed -i 's/$/\r/' "$registry"
 "$remember" "$programmer" "$registry" "$port"
 store=$(cat "$registry")
 [ "$(grep -c '^"COM"=' <<< "$store")" = 1 ] || fail "the store holds other than one COM: $store"
+[ "$(grep -ci '^\[HKEY_LOCAL_MACHINE\\Software\\Kestrin\]' <<< "$store")" = 1 ] ||
+    fail "the store holds other than one programmer's key: $store"
 grep -qF "\"$port\"" <<< "$(sed -n '/SERIALCOMM/,/^$/p' <<< "$store")" ||
     fail "the dialer's entry is gone: $store"
 
