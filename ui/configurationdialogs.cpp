@@ -72,11 +72,14 @@ FileCommand saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldA
     return done;
 }
 
-FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
-    FileCommand done{dialogs.chooseOpenName(), std::nullopt};
-    if (done.path) {
-        done.notice = openConfiguration(fields, *done.path).notice;
-        dialogs.fileInUse(*done.path);
-    }
+FileCommand openConfigurationFile(ConfigurationDialogs& dialogs, FieldAccess& fields,
+                                  const std::string& path) {
+    FileCommand done{path, openConfiguration(fields, path).notice};
+    dialogs.fileInUse(path);
     return done;
+}
+
+FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
+    const std::optional<std::string> path = dialogs.chooseOpenName();
+    return path ? openConfigurationFile(dialogs, fields, *path) : FileCommand{};
 }
