@@ -25,13 +25,12 @@ std::optional<std::string> ConfigurationDialogs::choose(bool save, QString& last
     dialog.setNameFilters(
         {QStringLiteral("Kestrin súbor (*.kst)"), QStringLiteral("Všeky súbory (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("kst"));
-    const RecentFiles recent;
+    const QStringList folders = RecentFiles().folders();
     if (!last.isEmpty()) {
         dialog.selectFile(last);
-    } else if (const QString folder = recent.folder(); !folder.isEmpty()) {
-        dialog.setDirectory(folder);
+    } else if (!folders.isEmpty()) {
+        dialog.setDirectory(folders.constFirst());
     }
-    const QStringList folders = recent.folders();
     dialog.setHistory(folders);
     QList<QUrl> places = dialog.sidebarUrls();
     for (const QString& folder : folders) {
