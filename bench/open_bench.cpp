@@ -3,6 +3,7 @@
 // run opens into fields in their start state.
 //   open_bench [runs]
 #include "median.h"
+#include "valuesatlimit.h"
 
 #include "core/memoryfields.h"
 #include "store/configfile.h"
@@ -18,33 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Every field of the configuration holds a value.
-void fillEveryFieldWithLongValues(FieldAccess& fields) {
-    for (const NumberChain& chain : numberChains()) {
-        for (int n = 1; n <= chain.length; ++n) {
-            fields.setText(chain.fieldName(n), "+4219051234" + std::to_string(n));
-        }
-    }
-    for (const Field& field : fieldCatalogue()) {
-        switch (field.kind) {
-        case FieldKind::DtmfCode:
-            fields.setText(field.name, "1234567890");
-            break;
-        case FieldKind::SmsText:
-            fields.setText(field.name, std::string(SmsTextLimit, 'x'));
-            break;
-        case FieldKind::RelayTime:
-            fields.setText(field.name, "255");
-            break;
-        default:
-            break;
-        }
-    }
-    fields.setChoicePosition(std::string(IntervalField), 14);
-    fields.setChoicePosition(std::string(HourField), 23);
-    fields.setFlag("rbVST1_2", true);
-}
 
 template <class Open> double millisecondsOf(Open open) {
     const auto started = std::chrono::steady_clock::now();
@@ -65,7 +39,7 @@ int main(int argc, char* argv[]) {
     const std::string path = folder.filePath("full.kst").toStdString();
     {
         MemoryFields full;
-        fillEveryFieldWithLongValues(full);
+        fillEveryFieldToItsLimit(full);
         saveConfiguration(full, path);
     }
     MainWindowOptions options;

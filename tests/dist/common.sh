@@ -9,3 +9,8 @@ fail() {
 headless() {
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"
 }
+
+# A value of the CMake cache of the build folder $build.
+cached() {
+    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
+}

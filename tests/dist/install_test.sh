@@ -61,7 +61,7 @@ for size in 48 128; do
 done
 
 echo "-- the settings store's folder"
-registry=$(sed -n 's/^TARVIK_REGISTRY_PATH:[A-Z]*=//p' "$build/CMakeCache.txt")
+registry=$(cached TARVIK_REGISTRY_PATH)
 entry="d $(dirname "$registry") 3775 root dialout -"
 grep -qxF "$entry" "$usr/lib/tmpfiles.d/tarvik-programmer.conf" ||
     fail "the tmpfiles.d entry is not: $entry"

@@ -11,9 +11,6 @@ set -euo pipefail
 build=$(realpath "$1") expected=$(realpath "$2") package_only=$(realpath "$3")
 source "$(dirname "$0")/common.sh"
 package=tarvik-programmer
-cached() {
-    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
-}
 version=$(cached CMAKE_PROJECT_VERSION)
 
 arch=$(dpkg --print-architecture)
