@@ -1,5 +1,7 @@
 #include "numberlist.h"
 
+#include "trimmed.h"
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -48,10 +50,8 @@ std::string withoutTypedSeparators(std::string text) {
     return text;
 }
 
-std::string trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+// The blanks around a cell or a row.
+constexpr std::string_view Blanks = " \t";
 
 // Why a reduced number cannot stand in the list's fields; empty when it can.
 std::string refusal(const std::string& cell, const std::string& number, const Field& field) {
@@ -121,7 +121,7 @@ NumberColumn readNumberColumn(std::string_view csv, const NamedNumberList& list)
         start = end + 1;
     }
     const auto firstRow = std::ranges::find_if(
-        lines, [](std::string_view line) { return !trimmed(std::string(line)).empty(); });
+        lines, [](std::string_view line) { return !trimmed(line, Blanks).empty(); });
     const char separator = firstRow != lines.end() && firstRow->find(';') != std::string_view::npos &&
                                    firstRow->find(',') == std::string_view::npos
                                ? ';'
@@ -134,7 +134,9 @@ NumberColumn readNumberColumn(std::string_view csv, const NamedNumberList& list)
     bool first = true;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::vector<std::string> cells = csvFields(lines[n], separator);
-        std::ranges::transform(cells, cells.begin(), trimmed);
+        for (std::string& cell : cells) {
+            cell = std::string(trimmed(cell, Blanks));
+        }
         if (std::ranges::all_of(cells, &std::string::empty)) {
             continue;
         }

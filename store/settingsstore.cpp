@@ -79,6 +79,18 @@ private:
 
 namespace {
 
+// Replaces the store by `doc`; the caller holds the writers' lock. False when
+// the store cannot be written.
+bool replaceStore(const std::string& storePath, const RegistryDocument& doc) {
+    const std::string text = doc.text();
+    const WriteOutcome replaced = replaceFile(storePath, text, {StoreFileMode, false, LockWait});
+    if (!replaced && replaced.error == EPERM) {
+        // A folder with the sticky bit lets only the store's owner replace it.
+        return static_cast<bool>(writeInPlace(storePath, text));
+    }
+    return static_cast<bool>(replaced);
+}
+
 // Reads, changes and replaces the store; the caller holds the writers' lock.
 // `change` tells whether it changed anything; false when the store cannot be
 // written.
@@ -93,16 +105,7 @@ template <typename Change> bool update(const std::string& storePath, Change chan
     if (!doc) {
         return false;
     }
-    if (!change(*doc)) {
-        return true;
-    }
-    const std::string text = doc->text();
-    const WriteOutcome replaced = replaceFile(storePath, text, {StoreFileMode, false, LockWait});
-    if (!replaced && replaced.error == EPERM) {
-        // A folder with the sticky bit lets only the store's owner replace it.
-        return static_cast<bool>(writeInPlace(storePath, text));
-    }
-    return static_cast<bool>(replaced);
+    return !change(*doc) || replaceStore(storePath, *doc);
 }
 
 bool folderWritable(const std::string& storePath) {
@@ -140,27 +143,25 @@ std::unique_ptr<SettingsKey> SettingsStore::openKey(std::string_view keyPath, bo
             return nullptr;
         }
     }
-    FileContent content{FileContent::Status::Missing, {}};
+    std::optional<RegistryDocument> doc; // none while the store is not made
     if (fd >= 0) {
-        content = readRest(fd);
+        const FileContent content = readRest(fd);
         ::close(fd);
-    }
-    std::optional<RegistryDocument> doc;
-    if (content.status == FileContent::Status::Unreadable) {
-        return nullptr;
-    }
-    if (content.status == FileContent::Status::Read) {
+        if (content.status != FileContent::Status::Read) {
+            return nullptr;
+        }
         doc = RegistryDocument::parse(content.bytes);
         if (!doc) {
             return nullptr;
         }
     }
     if (!doc || !doc->hasKey(keyPath)) {
-        const bool created = create && update(path_, [&](RegistryDocument& d) {
-                                 d.addKey(keyPath);
-                                 return true;
-                             });
-        if (!created) {
+        if (!create) {
+            return nullptr;
+        }
+        RegistryDocument created = doc ? std::move(*doc) : RegistryDocument::fresh();
+        created.addKey(keyPath);
+        if (!replaceStore(path_, created)) {
             return nullptr;
         }
     }

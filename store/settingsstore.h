@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filereplace.h"
 #include "registryexport.h"
 
 #include <chrono>
@@ -33,9 +34,8 @@ class SettingsKey;
 
 class SettingsStore {
 public:
-    // How long opening a key waits for another writer of the store.
-    static constexpr std::chrono::milliseconds LockWait{5000};
-
+    // `lockWait`: how long opening a key waits for another writer of the
+    // store.
     explicit SettingsStore(std::string path, std::chrono::milliseconds lockWait = LockWait);
 
     // The store of this build (DefaultRegistryPath, from the CMake cache
