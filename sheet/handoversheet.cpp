@@ -81,10 +81,9 @@ QString sheetHtml(const ImageTable& table, const SheetHeading& heading) {
     if (!heading.note.isEmpty()) {
         out += QStringLiteral("<p class=\"note\">%1</p>\n").arg(heading.note.toHtmlEscaped());
     }
-    out += QStringLiteral("<table>\n") + row(QStringLiteral("File"),
-               QString::fromStdString(orNone(heading.fileName.toStdString())).toHtmlEscaped()) +
-           row(QStringLiteral("Date"),
-               heading.date.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
+    out += QStringLiteral("<table>\n") +
+           row(QStringLiteral("File"), escaped(orNone(heading.fileName.toStdString()))) +
+           row(QStringLiteral("Date"), heading.date.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
            row(QStringLiteral("SHA-256"), QString::fromStdString(configurationDigest(table)),
                QStringLiteral("digest")) +
            QStringLiteral("</table>\n");

@@ -28,7 +28,6 @@ public:
     HandoverSheet(const ImageTable& table, const SheetHeading& heading);
 
     const QString& html() const { return html_; }
-    QTextDocument& document() { return document_; }
 
     // The sheet as a PDF on pages of `page` size, the file replaced whole;
     // AppError "Unable to write to <path>".

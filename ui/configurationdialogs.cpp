@@ -25,13 +25,12 @@ std::optional<std::string> ConfigurationDialogs::choose(bool save, QString& last
     dialog.setNameFilters(
         {QStringLiteral("Kestrin súbor (*.kst)"), QStringLiteral("Všeky súbory (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("kst"));
-    const RecentFiles recent;
+    const QStringList folders = RecentFiles().folders();
     if (!last.isEmpty()) {
         dialog.selectFile(last);
-    } else if (const QString folder = recent.folder(); !folder.isEmpty()) {
-        dialog.setDirectory(folder);
+    } else if (!folders.isEmpty()) {
+        dialog.setDirectory(folders.constFirst());
     }
-    const QStringList folders = recent.folders();
     dialog.setHistory(folders);
     QList<QUrl> places = dialog.sidebarUrls();
     for (const QString& folder : folders) {
@@ -72,11 +71,14 @@ FileCommand saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldA
     return done;
 }
 
-FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
-    FileCommand done{dialogs.chooseOpenName(), std::nullopt};
-    if (done.path) {
-        done.notice = openConfiguration(fields, *done.path).notice;
-        dialogs.fileInUse(*done.path);
-    }
+FileCommand openConfigurationFile(ConfigurationDialogs& dialogs, FieldAccess& fields,
+                                  const std::string& path) {
+    FileCommand done{path, openConfiguration(fields, path).notice};
+    dialogs.fileInUse(path);
     return done;
+}
+
+FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
+    const std::optional<std::string> path = dialogs.chooseOpenName();
+    return path ? openConfigurationFile(dialogs, fields, *path) : FileCommand{};
 }

@@ -62,5 +62,10 @@ struct FileCommand {
 // A cancelled dialog touches nothing; a failure raises AppError.
 FileCommand saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields);
 
+// The configuration file at `path` (in the file system's encoding) into the
+// fields, as Open takes the file its dialog chose; a failure raises AppError.
+FileCommand openConfigurationFile(ConfigurationDialogs& dialogs, FieldAccess& fields,
+                                  const std::string& path);
+
 // btnOtvoritClick: the open dialog, then the chosen file into the fields.
 FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields);

@@ -207,41 +207,30 @@ bool TfHlavny::save() {
     bool written = false;
     guarded(this, [&] {
         const FileCommand done = saveConfigurationCommand(dialogs_, fields());
-        if (done.path) {
-            saved().taken(*done.path);
-            written = true;
-            showFileState();
-            raiseNotice(done.notice);
-        }
+        written = done.path.has_value();
+        taken(done);
     });
     return written;
 }
 
 void TfHlavny::btnOtvoritClick() {
-    guarded(this, [this] {
-        const FileCommand done = openConfigurationCommand(dialogs_, fields());
-        if (done.path) {
-            opened(*done.path);
-            raiseNotice(done.notice);
-        }
-    });
+    guarded(this, [this] { taken(openConfigurationCommand(dialogs_, fields())); });
 }
 
 void TfHlavny::openFile(const std::string& path) {
     guarded(this, [&] {
-        if (!mayReplaceFields()) {
-            return;
+        if (mayReplaceFields()) {
+            taken(openConfigurationFile(dialogs_, fields(), path));
         }
-        const std::optional<std::string> notice = openConfiguration(fields(), path).notice;
-        dialogs_.fileInUse(path);
-        opened(path);
-        raiseNotice(notice);
     });
 }
 
-void TfHlavny::opened(const std::string& path) {
-    saved().taken(path);
-    showFileState();
+void TfHlavny::taken(const FileCommand& done) {
+    if (done.path) {
+        saved().taken(*done.path);
+        showFileState();
+        raiseNotice(done.notice);
+    }
 }
 
 bool TfHlavny::mayReplaceFields() {

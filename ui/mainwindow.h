@@ -68,13 +68,13 @@ public:
     void refreshPorts();
 
     // Save and Open: every field into a configuration file chosen in the save
-    // dialog, or back from one chosen in the open dialog. Before Open takes
-    // away fields that differ from what was last opened or saved, the user is
-    // asked whether to save them first.
+    // dialog, or back from one chosen in the open dialog.
     void btnUlozitClick();
     void btnOtvoritClick();
     // Opens the configuration file at `path` (the file system's encoding) as
-    // Open does, without its dialog: a file given at start, or dropped.
+    // Open does, without its dialog: a file given at start, or dropped. Before
+    // it takes away fields that differ from what was last opened or saved,
+    // the user is asked whether to save them first.
     void openFile(const std::string& path);
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
     // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
@@ -116,7 +116,10 @@ private:
     // Whether the fields may be taken away: they hold what was last opened or
     // saved, or the user discards them, or saves them when asked.
     bool mayReplaceFields();
-    void opened(const std::string& path);
+    // The file a Save or an Open wrote or read, if it did: the fields now
+    // hold what it holds, the caption names it, and Save's word on a backup
+    // left by an earlier Save is raised.
+    void taken(const FileCommand& done);
     // The caption names the file last opened or saved, marked while the
     // fields differ from it.
     void showFileState();

@@ -1,6 +1,7 @@
 #include "portlist.h"
 
 #include "store/portmemory.h"
+#include "ui/text.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -8,10 +9,6 @@
 #include <QStyledItemDelegate>
 
 namespace {
-
-std::string bytesOf(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 // Draws an item of the drop-down as its name, then its details line dimmed.
 class DetailsDelegate : public QStyledItemDelegate {
@@ -61,6 +58,13 @@ private:
     }
 };
 
+// The list holds `names` in their order.
+void addNames(QComboBox& list, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        list.addItem(fromBytes(name));
+    }
+}
+
 // The drop-down draws the details with its own delegate. The list's view is
 // made the first time it is asked for, and making it loads the item views'
 // code: that waits until the list is filled with details or drops down,
@@ -91,7 +95,7 @@ void refreshPortList(QComboBox& list, const std::vector<std::string>& names,
                      const std::vector<std::string>& details) {
     bool unchanged = list.count() == static_cast<int>(names.size());
     for (int i = 0; unchanged && i < list.count(); ++i) {
-        unchanged = list.itemText(i) == QString::fromLatin1(names[i]) &&
+        unchanged = list.itemText(i) == fromBytes(names[i]) &&
                     list.itemData(i, PortList::DetailsRole).toString() ==
                         QString::fromLocal8Bit(details[i]);
     }
@@ -102,8 +106,8 @@ void refreshPortList(QComboBox& list, const std::vector<std::string>& names,
     const bool noneSelected = list.currentIndex() < 0;
     const QString selected = list.currentText();
     list.clear();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        list.addItem(QString::fromLatin1(names[i]));
+    addNames(list, names);
+    for (std::size_t i = 0; i < details.size(); ++i) {
         list.setItemData(static_cast<int>(i), QString::fromLocal8Bit(details[i]),
                          PortList::DetailsRole);
     }
@@ -116,14 +120,12 @@ void refreshPortList(QComboBox& list, const std::vector<std::string>& names,
 
 void fillPortList(QComboBox& list, const std::vector<std::string>& names, SettingsStore& store) {
     list.clear();
-    for (const std::string& name : names) {
-        list.addItem(QString::fromLatin1(name));
-    }
+    addNames(list, names);
     list.setCurrentIndex(names.empty() ? -1 : 0);
     list.setCurrentIndex(restoredPortPosition(names, store));
 }
 
 void portPicked(QComboBox& list, SettingsStore& store, const std::function<void()>& reopen) {
     reopen();
-    rememberPort(bytesOf(list.currentText()), list.currentIndex(), store);
+    rememberPort(toBytes(list.currentText()), list.currentIndex(), store);
 }

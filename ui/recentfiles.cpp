@@ -24,10 +24,6 @@ QStringList RecentFiles::files() const {
     return userSettings().value(FilesKey).toStringList();
 }
 
-QString RecentFiles::folder() const {
-    return folders().value(0);
-}
-
 QStringList RecentFiles::folders() const {
     QStringList found;
     for (const QString& file : files()) {

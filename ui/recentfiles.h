@@ -14,8 +14,6 @@ public:
     static QString settingsPath();
 
     QStringList files() const;
-    // The first of folders(); empty when there is none.
-    QString folder() const;
     // The folders of the files that still exist, each once, most recent first.
     QStringList folders() const;
     // `path` becomes the most recent file.

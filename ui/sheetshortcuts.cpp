@@ -8,17 +8,13 @@
 #include <QFileInfo>
 #include <QShortcut>
 
-#include <memory>
-
 namespace {
 
-std::unique_ptr<HandoverSheet> sheetOf(const SheetShortcuts::Build& build,
-                                       const ConfigurationDialogs& dialogs) {
+HandoverSheet sheetOf(const SheetShortcuts::Build& build, const ConfigurationDialogs& dialogs) {
     ImageTable table;
     build(table);
-    return std::make_unique<HandoverSheet>(
-        table, SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
-                            QDateTime::currentDateTime(), QString()});
+    return HandoverSheet(table, SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
+                                             QDateTime::currentDateTime(), QString()});
 }
 
 } // namespace
@@ -35,16 +31,16 @@ SheetShortcuts::SheetShortcuts(QWidget& window, const ConfigurationDialogs& dial
 
 void SheetShortcuts::print() {
     guarded(&window_, [this] {
-        const std::unique_ptr<HandoverSheet> sheet = sheetOf(build_, dialogs_);
+        HandoverSheet sheet = sheetOf(build_, dialogs_);
         printModule_.printer().print(
             window_, HandoverSheet::Title,
-            [&sheet](QPagedPaintDevice& printer) { sheet->print(printer); }, printRunner_);
+            [&sheet](QPagedPaintDevice& printer) { sheet.print(printer); }, printRunner_);
     });
 }
 
 void SheetShortcuts::savePdf() {
     guarded(&window_, [this] {
-        const std::unique_ptr<HandoverSheet> sheet = sheetOf(build_, dialogs_);
+        HandoverSheet sheet = sheetOf(build_, dialogs_);
         QFileDialog dialog(&window_);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters({QStringLiteral("PDF (*.pdf)")});
@@ -54,7 +50,7 @@ void SheetShortcuts::savePdf() {
         }
         if (const std::optional<QString> chosen = saveRunner_(dialog)) {
             lastPdf_ = *chosen;
-            sheet->writePdf(lastPdf_, QPageSize::A4);
+            sheet.writePdf(lastPdf_, QPageSize::A4);
         }
     });
 }
