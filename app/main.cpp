@@ -1,4 +1,5 @@
 #include "app/appicon.h"
+#include "app/fontsahead.h"
 #include "cli/commands.h"
 #include "ui/mainwindow.h"
 
@@ -23,13 +24,17 @@ bool hasDisplay() {
 }
 
 // Start-up: the application, then the main window (which makes it the
-// application's main window, and its send dialog, hidden until Send shows
-// it), then the message loop until the main window is closed. A configuration
+// application's main window; its send dialog follows on first need), then
+// the message loop until the main window is closed. A configuration
 // file given on the command line is opened into the window as Open would.
+// The font configuration is read while the application connects to the
+// display; the window's fonts are looked up once it is read.
 int runWindow(int argc, char* argv[], const Invocation& invocation,
               const SystemPortNames& systemPorts) {
+    FontConfigurationAhead fonts;
     QApplication application(argc, argv);
     setApplicationIcon();
+    fonts.wait();
     MainWindowOptions options;
     options.registryPath = settingsStorePath(invocation);
     options.systemPorts = systemPorts;
