@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <malloc.h>
@@ -33,6 +34,11 @@ int runWindow(int argc, char* argv[], const Invocation& invocation,
               const SystemPortNames& systemPorts) {
     FontConfigurationAhead fonts;
     QApplication application(argc, argv);
+    // Qt splits large fills of its painting over the threads of the global
+    // pool, one per core at most. The window is small and paints on its own
+    // thread; a pool of one thread draws its frames as fast, and each further
+    // thread would hold a stack and thread data from the first frame on.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     setApplicationIcon();
     fonts.wait();
     MainWindowOptions options;
