@@ -1,9 +1,11 @@
 #include "app/appicon.h"
+#include "app/fontsahead.h"
 #include "cli/commands.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <malloc.h>
@@ -23,13 +25,22 @@ bool hasDisplay() {
 }
 
 // Start-up: the application, then the main window (which makes it the
-// application's main window, and its send dialog, hidden until Send shows
-// it), then the message loop until the main window is closed. A configuration
+// application's main window; its send dialog follows on first need), then
+// the message loop until the main window is closed. A configuration
 // file given on the command line is opened into the window as Open would.
+// The font configuration is read while the application connects to the
+// display; the window's fonts are looked up once it is read.
 int runWindow(int argc, char* argv[], const Invocation& invocation,
               const SystemPortNames& systemPorts) {
+    FontConfigurationAhead fonts;
     QApplication application(argc, argv);
+    // Qt splits large fills of its painting over the threads of the global
+    // pool, one per core at most. The window is small and paints on its own
+    // thread; a pool of one thread draws its frames as fast, and each further
+    // thread would hold a stack and thread data from the first frame on.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     setApplicationIcon();
+    fonts.wait();
     MainWindowOptions options;
     options.registryPath = settingsStorePath(invocation);
     options.systemPorts = systemPorts;

@@ -4,9 +4,10 @@
 # (./test.sh). Does nothing when everything is present.
 set -euo pipefail
 
-# The compiler and build tools, Qt 6 Widgets and SerialPort, the window's font,
+# The compiler and build tools, Qt 6 Widgets and SerialPort, fontconfig (which
+# the window reads its font configuration with), the window's font,
 # and the tools an install tells the desktop of the .kst file type with.
-packages=(cmake g++ make qt6-base-dev qt6-serialport-dev fonts-liberation2
+packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libfontconfig-dev fonts-liberation2
     desktop-file-utils shared-mime-info)
 case "${1:-}" in
 "") ;;

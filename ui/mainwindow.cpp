@@ -112,7 +112,6 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     }
     controls_.send->setFocus();
     FormCreate();
-    fOdoslat_ = std::make_unique<TfOdoslat>(driver_, this, showError);
 }
 
 TfHlavny::~TfHlavny() = default;
@@ -126,14 +125,22 @@ void TfHlavny::Initialize() {
         VaComm.ClosePort();
     }
     VaComm.setDeviceName(toBytes(controls_.port->currentText()));
+    sendDialog(); // the view of the port's events once it is open
     VaComm.OpenPort();
+}
+
+TfOdoslat& TfHlavny::sendDialog() {
+    if (!fOdoslat_) {
+        fOdoslat_ = std::make_unique<TfOdoslat>(driver_, this, showError);
+    }
+    return *fOdoslat_;
 }
 
 void TfHlavny::btnOdoslatClick() {
     guarded(this, [this] {
         Initialize();
         fill();
-        fOdoslat_->exec();
+        sendDialog().exec();
         if (const auto& failure = driver_.transfer().failure()) {
             throw AppError(*failure);
         }

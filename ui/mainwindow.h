@@ -91,7 +91,10 @@ public:
     RecordPanel* panel() const { return controls_.panel; }
     Transfer& transfer() { return driver_.transfer(); }
     TVaComm& vaComm() { return VaComm; }
-    TfOdoslat& sendDialog() { return *fOdoslat_; }
+    // The send dialog, built when first needed: by the first Send, or when
+    // the port is first opened, since the port's failures reach the user
+    // through it from then on.
+    TfOdoslat& sendDialog();
 
 protected:
     // Closing asks first whether to save fields that differ from what was
@@ -130,7 +133,8 @@ private:
     // The serial port to the dialer.
     TVaComm VaComm;
     TransferDriver driver_;
-    // Hidden until Send shows it; gone before the driver it shows.
+    // Built on first need, hidden until Send shows it; gone before the
+    // driver it shows.
     std::unique_ptr<TfOdoslat> fOdoslat_;
     std::unique_ptr<MainWindowLayout> layout_;
     WindowControls controls_;

@@ -1,5 +1,7 @@
 #include "ui/mainwindow.h"
 
+#include "link/senddialog/odoslat.h"
+
 #include "distinctvalues.h"
 #include "pty.h"
 #include "tempfolder.h"
@@ -100,6 +102,25 @@ TEST_F(PortWindowTest, APickThatOpensIsRememberedAndRestored) {
     auto restarted = makeWindow();
     EXPECT_EQ(restarted->portList()->currentIndex(), position);
     EXPECT_FALSE(restarted->vaComm().IsPortOpen());
+}
+
+// The send dialog is the view of the port's events: it is built when the port
+// first opens, by a pick or by Send, and not before; once built it stays the
+// one dialog.
+TEST_F(PortWindowTest, TheSendDialogIsBuiltWhenThePortFirstOpens) {
+    listInDeviceMap({pty.path()});
+    auto window = makeWindow();
+    EXPECT_TRUE(window->findChildren<TfOdoslat*>().isEmpty());
+
+    pick(*window, pty.path());
+    ASSERT_TRUE(window->vaComm().IsPortOpen());
+    const QList<TfOdoslat*> built = window->findChildren<TfOdoslat*>();
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_FALSE(built[0]->isVisible());
+
+    pick(*window, pty.path());
+    EXPECT_EQ(window->findChildren<TfOdoslat*>(), built);
+    EXPECT_EQ(&window->sendDialog(), built[0]);
 }
 
 TEST_F(PortWindowTest, APickThatFailsKeepsThePreviousChoice) {
