@@ -1,14 +1,14 @@
 /* The programmer's own code that starting the window does not run - the
    command line's commands, the documents, the hints shown after a failure,
    the file formats read on Open and Save, the image built for Send, the send
-   dialog and the recent files, wanted only once the user acts - is laid out after the
-   code it does run, with the template and inline code those objects keep for
-   the program (.text._Z*) unless the start runs some of it (the builder's,
-   the port table's and the terminal transfer's, which their tables built at
-   load or the window's own code call), so that the start brings fewer of the
-   program's pages into memory; so are the parts of every function that the
-   compiler expects seldom to run (error paths). Code is only moved: what
-   runs, and how, stays the same. */
+   dialog and the recent files, wanted only once the user acts - is laid out
+   after the code it does run, with the template and inline code those
+   objects keep for the program (.text._Z*) unless the start runs some of it
+   (the builder's, the port table's and the terminal transfer's, which their
+   tables built at load or the window's own code call), so that the start
+   brings fewer of the program's pages into memory; so are the parts of every
+   function that the compiler expects seldom to run (error paths). Code is
+   only moved: what runs, and how, stays the same. */
 SECTIONS
 {
   .text.notatstart :
