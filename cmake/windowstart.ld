@@ -8,7 +8,9 @@
    tables built at load or the window's own code call), so that the start
    brings fewer of the program's pages into memory; so are the parts of every
    function that the compiler expects seldom to run (error paths). Code is
-   only moved: what runs, and how, stays the same. */
+   only moved: what runs, and how, stays the same. It follows .fini, which
+   the program runs as it ends, so that the end too stays in the start's
+   pages. */
 SECTIONS
 {
   .text.notatstart :
@@ -41,4 +43,4 @@ SECTIONS
     *libui.a:recentfiles.cpp.o(.text .text._Z*)
   }
 }
-INSERT AFTER .text;
+INSERT AFTER .fini;
