@@ -66,11 +66,7 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation,
     }
     try {
         std::vector<PortChoice> ports = choosePorts(given, invocation.allPorts, names, remembered);
-        // The device itself, links followed; the path as it stands for a
-        // device that is not there.
-        refuseSameDevice(ports, [](const std::string& port) {
-            return liveSystemFacts().realPath(devicePath(port));
-        });
+        refuseSameDevice(ports);
         return ports;
     } catch (const CommandFailure& failure) {
         if (failure.code != ExitCode::Usage) {
