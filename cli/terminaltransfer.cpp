@@ -65,7 +65,7 @@ void TerminalTransfer::endNow() {
 }
 
 void TerminalTransfer::stop(TransferOutcome::Result result, const std::string& reason) {
-    if (stopped_ || ending_) {
+    if (ending_) {
         return;
     }
     const int record = driver_.transfer().transferPosition();
