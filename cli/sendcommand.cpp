@@ -170,7 +170,8 @@ struct UnitResult {
 UnitResult resultOf(const TransferOutcome& outcome, InterruptSignal& interrupt) {
     UnitResult unit{QStringLiteral("stopped"),
                     ExitCode::TransferStopped,
-                    outcome.message,
+                    outcome.result == TransferOutcome::Result::Programmed ? std::string()
+                                                                          : outcome.message(),
                     outcome.recordReached,
                     outcome.took.count(),
                     outcome.reason,
