@@ -1,5 +1,6 @@
 #include "sendcommand.h"
 
+#include "commands.h"
 #include "configuration.h"
 #include "interrupt.h"
 #include "portchoice.h"
@@ -53,7 +54,7 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation,
     }
     std::vector<std::string> names;
     std::optional<int> remembered;
-    if (given.empty() || invocation.allPorts) {
+    if (listsPorts(invocation)) {
         SettingsStore store(settingsStorePath(invocation));
         TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
         if (!invocation.allPorts) {
