@@ -8,7 +8,7 @@
 // window's own start is the caller's) and gives the program's exit status.
 // Results go to standard output, messages and progress to standard error.
 // A port list takes the system's ports from `systemPorts`.
-int runCommand(const Invocation& invocation, const SystemPortNames& systemPorts = systemPortNames);
+int runCommand(const Invocation& invocation, const SystemPortNames& systemPorts);
 
 // Whether the window or the command lists the serial ports: the window, ports,
 // and send without --port or with --all-ports.

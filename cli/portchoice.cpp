@@ -2,6 +2,8 @@
 
 #include "terminal.h"
 
+#include "link/hints/hints.h"
+
 #include <algorithm>
 
 namespace {
@@ -58,15 +60,19 @@ std::vector<PortChoice> choosePorts(const std::vector<std::string>& given, bool 
     return ports;
 }
 
-void refuseSameDevice(const std::vector<PortChoice>& ports,
-                      const std::function<std::string(const std::string&)>& device) {
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (device(ports[i].name) == device(ports[j].name)) {
-                throw CommandFailure(ExitCode::Usage, ports[j].name + " and " + ports[i].name +
-                                                          " are the same port; name it once");
-            }
+void refuseSameDevice(const std::vector<PortChoice>& ports) {
+    std::vector<std::string> devices;
+    for (const PortChoice& port : ports) {
+        // The device itself, links followed; the path as it stands for a
+        // device that is not there.
+        std::string device = liveSystemFacts().realPath(devicePath(port.name));
+        const auto same = std::ranges::find(devices, device);
+        if (same != devices.end()) {
+            throw CommandFailure(ExitCode::Usage,
+                                 ports[static_cast<std::size_t>(same - devices.begin())].name +
+                                     " and " + port.name + " are the same port; name it once");
         }
+        devices.push_back(std::move(device));
     }
 }
 

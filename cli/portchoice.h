@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,10 +27,9 @@ std::vector<PortChoice> choosePorts(const std::vector<std::string>& given, bool 
                                     std::optional<int> remembered);
 
 // CommandFailure (the usage exit status) when two of the ports are one
-// device: `device` gives the device file a name opens, so that a
-// /dev/serial/by-id name and the ttyUSB name it stands for count as one.
-void refuseSameDevice(const std::vector<PortChoice>& ports,
-                      const std::function<std::string(const std::string&)>& device);
+// device, the device file a name opens: a /dev/serial/by-id name and the
+// ttyUSB name it stands for count as one.
+void refuseSameDevice(const std::vector<PortChoice>& ports);
 
 // "Using port ttyUSB0 (remembered)"
 std::string usingPortLine(const PortChoice& choice);

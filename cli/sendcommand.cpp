@@ -1,5 +1,6 @@
 #include "sendcommand.h"
 
+#include "commands.h"
 #include "configuration.h"
 #include "interrupt.h"
 #include "portchoice.h"
@@ -53,7 +54,7 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation,
     }
     std::vector<std::string> names;
     std::optional<int> remembered;
-    if (given.empty() || invocation.allPorts) {
+    if (listsPorts(invocation)) {
         SettingsStore store(settingsStorePath(invocation));
         TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
         if (!invocation.allPorts) {
@@ -66,11 +67,7 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation,
     }
     try {
         std::vector<PortChoice> ports = choosePorts(given, invocation.allPorts, names, remembered);
-        // The device itself, links followed; the path as it stands for a
-        // device that is not there.
-        refuseSameDevice(ports, [](const std::string& port) {
-            return liveSystemFacts().realPath(devicePath(port));
-        });
+        refuseSameDevice(ports);
         return ports;
     } catch (const CommandFailure& failure) {
         if (failure.code != ExitCode::Usage) {
@@ -174,7 +171,8 @@ struct UnitResult {
 UnitResult resultOf(const TransferOutcome& outcome, InterruptSignal& interrupt) {
     UnitResult unit{QStringLiteral("stopped"),
                     ExitCode::TransferStopped,
-                    outcome.message,
+                    outcome.result == TransferOutcome::Result::Programmed ? std::string()
+                                                                          : outcome.message(),
                     outcome.recordReached,
                     outcome.took.count(),
                     outcome.reason,

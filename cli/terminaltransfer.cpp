@@ -52,8 +52,7 @@ void TerminalTransfer::endNow() {
     TransferOutcome outcome;
     if (stopped_) {
         outcome = *stopped_;
-    } else if (const auto& failure = driver_.transfer().failure()) {
-        outcome.message = *failure;
+    } else if (driver_.transfer().failure()) {
         outcome.reason = driver_.transfer().failureReason();
         outcome.recordReached = driver_.transfer().transferPosition();
     } else {
@@ -65,12 +64,11 @@ void TerminalTransfer::endNow() {
 }
 
 void TerminalTransfer::stop(TransferOutcome::Result result, const std::string& reason) {
-    if (stopped_ || ending_) {
+    if (ending_) {
         return;
     }
     const int record = driver_.transfer().transferPosition();
-    stopped_ =
-        TransferOutcome{result, record, Transfer::failureMessage(record, reason), reason, {}};
+    stopped_ = TransferOutcome{result, record, reason, {}};
     endSoon();
 }
 

@@ -19,9 +19,11 @@ struct TransferOutcome {
 
     Result result = Result::Stopped;
     int recordReached = 0; // 239 when programmed, else the record it stopped at
-    std::string message;   // why it stopped: the window's "not completely programmed" text
-    std::string reason;    // the same in a few words ("the dialer did not answer")
+    std::string reason;    // why it stopped, in a few words ("the dialer did not answer")
     std::chrono::duration<double> took{};
+
+    // Why it stopped: the window's "not completely programmed" text.
+    std::string message() const { return Transfer::failureMessage(recordReached, reason); }
 };
 
 // One transfer of the image to the dialer without a window: the driver the

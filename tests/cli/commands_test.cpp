@@ -170,6 +170,17 @@ Memory memoryAfter(const ImageTable& image, int last = ImageTable::Last) {
     return blocks;
 }
 
+// A settings store's text whose device map lists each port: its value's
+// name, then the port.
+QByteArray deviceMap(const std::vector<std::pair<QString, QString>>& ports) {
+    QByteArray store = "Windows Registry Editor Version 5.00\r\n\r\n"
+                       "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n";
+    for (const auto& [name, port] : ports) {
+        store += "\"" + name.toUtf8() + "\"=\"" + port.toUtf8() + "\"\r\n";
+    }
+    return store;
+}
+
 class Commands : public ::testing::Test {
 protected:
     void startDialer(const QStringList& options = {}) {
@@ -326,13 +337,7 @@ TEST_F(Commands, SendWithoutAChoiceAmongSeveralPortsNamesThemAndWritesNothing) {
     // for the choice, and send must not add one.
     const QString first = QString::fromStdString(ownDeviceName("/dev/tarvik-first"));
     const QString second = QString::fromStdString(ownDeviceName("/dev/tarvik-second"));
-    const QByteArray store = "Windows Registry Editor Version 5.00\r\n\r\n"
-                             "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
-                             "\"a\"=\"" +
-                             first.toUtf8() +
-                             "\"\r\n"
-                             "\"b\"=\"" +
-                             second.toUtf8() + "\"\r\n";
+    const QByteArray store = deviceMap({{"a", first}, {"b", second}});
     QFile storeFile(registry);
     ASSERT_TRUE(storeFile.open(QIODevice::WriteOnly));
     storeFile.write(store);
@@ -1353,13 +1358,11 @@ TEST_F(Commands, OneDialerOfFourDyingMidwayStopsOnlyItself) {
 // given up on after --answer-timeout while the others are programmed.
 TEST_F(Commands, AllPortsLeavesTheBuiltInOnesAndGivesUpOnOneThatNeverAnswers) {
     startDialers({{}, {"--no-ready"}, {}}, folder.filePath("dialers.reg"));
-    QByteArray store = "Windows Registry Editor Version 5.00\r\n\r\n"
-                       "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
-                       "\"Serial0\"=\"ttyS0\"\r\n";
+    std::vector<std::pair<QString, QString>> ports{{"Serial0", "ttyS0"}};
     for (const auto& each : dialers) {
-        store += "\"" + QFileInfo(each->ownPort()).fileName().toUtf8() + "\"=\"" +
-                 each->ownPort().toUtf8() + "\"\r\n";
+        ports.emplace_back(QFileInfo(each->ownPort()).fileName(), each->ownPort());
     }
+    const QByteArray store = deviceMap(ports);
     QFile storeFile(registry);
     ASSERT_TRUE(storeFile.open(QIODevice::WriteOnly));
     storeFile.write(store);
