@@ -21,8 +21,13 @@ QStringList installedFolders() {
     return {programs, QDir::cleanPath(programs + '/' + fromView(InstalledPrintModuleFolder))};
 }
 
-// The module's path in the first folder that holds it; in the last folder
-// when none does.
+[[noreturn]] void notLoaded(const QString& path, const QString& reason) {
+    throw AppError(toBytes(QStringLiteral("Unable to load the print module %1 (%2); reinstall the package")
+                               .arg(path, reason)));
+}
+
+// The module's path in the first folder that holds it; when none does, the
+// error names its path in the last folder.
 QString modulePath(const QStringList& folders) {
     const QString file = fromView(PrintModuleFile);
     for (const QString& folder : folders) {
@@ -31,12 +36,7 @@ QString modulePath(const QStringList& folders) {
             return path;
         }
     }
-    return QDir(folders.back()).filePath(file);
-}
-
-[[noreturn]] void notLoaded(const QString& path, const QString& reason) {
-    throw AppError(toBytes(QStringLiteral("Unable to load the print module %1 (%2); reinstall the package")
-                               .arg(path, reason)));
+    notLoaded(QDir(folders.back()).filePath(file), QStringLiteral("no such file"));
 }
 
 } // namespace
@@ -46,9 +46,6 @@ PrintModule::PrintModule(QStringList folders) : folders_(std::move(folders)) {}
 SheetPrinter& PrintModule::printer() {
     if (printer_ == nullptr) {
         const QString path = modulePath(folders_.isEmpty() ? installedFolders() : folders_);
-        if (!QFileInfo::exists(path)) {
-            notLoaded(path, QStringLiteral("no such file"));
-        }
         QPluginLoader loader(path);
         QObject* instance = loader.instance();
         if (instance == nullptr) {

@@ -10,7 +10,7 @@
 // it. The first folder that holds it is the one it is loaded from.
 class PrintModule {
 public:
-    explicit PrintModule(QStringList folders = {});
+    explicit PrintModule(QStringList folders);
 
     // The module's printer. AppError "Unable to load the print module <path>
     // (<reason>); reinstall the package" when it is missing or does not load.

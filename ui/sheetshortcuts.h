@@ -21,7 +21,7 @@ public:
     using PrintRunner = SheetPrinter::DialogRunner;
 
     SheetShortcuts(QWidget& window, const ConfigurationDialogs& dialogs, Build build,
-                   QStringList printModuleFolders = {});
+                   QStringList printModuleFolders);
 
     // Tests put in dialogs that answer without showing anything.
     void setSaveRunner(ConfigurationDialogs::Runner runner) { saveRunner_ = std::move(runner); }
