@@ -146,12 +146,9 @@ std::optional<std::string> saveConfiguration(const FieldAccess& fields, const st
 
 OpenedFile openConfiguration(FieldAccess& fields, const std::string& path,
                              const std::string& backupFolder) {
-    IniFile file(path);
-    if (file.status() != FileContent::Status::Read) {
-        throw AppError("Unable to read " + path);
-    }
-    readConfiguration(file.document(), fields);
-    return {std::move(file.document()), leftBackupNotice(backupFolder, path)};
+    IniDocument document(readFileBytes(path));
+    readConfiguration(document, fields);
+    return {std::move(document), leftBackupNotice(backupFolder, path)};
 }
 
 std::string storedText(const IniDocument& ini, const Field& field) {

@@ -16,14 +16,10 @@ std::string processIdName(const std::string& name) {
 
 // The process id recorded beside the entry `name`, if any.
 std::optional<pid_t> processOf(const SettingsKey& key, const std::string& name) {
-    const std::string idName = processIdName(name);
-    if (key.valueType(idName) != RegistryType::Dword) {
-        return std::nullopt;
-    }
     try {
-        return static_cast<pid_t>(key.readInteger(idName));
+        return static_cast<pid_t>(key.readInteger(processIdName(name)));
     } catch (const AppError&) {
-        return std::nullopt; // a number that cannot be read names no process
+        return std::nullopt; // a value missing, not a number or unreadable names no process
     }
 }
 

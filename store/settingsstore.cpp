@@ -30,12 +30,21 @@ void refuse(const std::string& path, int error) {
     }
 }
 
-std::optional<RegistryDocument> load(const std::string& storePath) {
-    const FileContent content = readPlainFile(storePath);
+// The store's document from what was read of it: a fresh one while the store
+// is not made; none when it cannot be read or is not in the export format.
+std::optional<RegistryDocument> documentOf(const FileContent& content) {
+    if (content.status == FileContent::Status::Missing) {
+        return RegistryDocument::fresh();
+    }
     if (content.status != FileContent::Status::Read) {
         return std::nullopt;
     }
     return RegistryDocument::parse(content.bytes);
+}
+
+// The store's document, read without following a link.
+std::optional<RegistryDocument> load(const std::string& storePath) {
+    return documentOf(readPlainFile(storePath));
 }
 
 } // namespace
@@ -95,13 +104,7 @@ bool replaceStore(const std::string& storePath, const RegistryDocument& doc) {
 // `change` tells whether it changed anything; false when the store cannot be
 // written.
 template <typename Change> bool update(const std::string& storePath, Change change) {
-    const FileContent content = readPlainFile(storePath);
-    std::optional<RegistryDocument> doc;
-    if (content.status == FileContent::Status::Missing) {
-        doc = RegistryDocument::fresh();
-    } else if (content.status == FileContent::Status::Read) {
-        doc = RegistryDocument::parse(content.bytes);
-    }
+    std::optional<RegistryDocument> doc = load(storePath);
     if (!doc) {
         return false;
     }
@@ -143,25 +146,21 @@ std::unique_ptr<SettingsKey> SettingsStore::openKey(std::string_view keyPath, bo
             return nullptr;
         }
     }
-    std::optional<RegistryDocument> doc; // none while the store is not made
+    FileContent content{FileContent::Status::Missing, {}};
     if (fd >= 0) {
-        const FileContent content = readRest(fd);
+        content = readRest(fd);
         ::close(fd);
-        if (content.status != FileContent::Status::Read) {
-            return nullptr;
-        }
-        doc = RegistryDocument::parse(content.bytes);
-        if (!doc) {
-            return nullptr;
-        }
     }
-    if (!doc || !doc->hasKey(keyPath)) {
+    std::optional<RegistryDocument> doc = documentOf(content);
+    if (!doc) {
+        return nullptr;
+    }
+    if (!doc->hasKey(keyPath)) {
         if (!create) {
             return nullptr;
         }
-        RegistryDocument created = doc ? std::move(*doc) : RegistryDocument::fresh();
-        created.addKey(keyPath);
-        if (!replaceStore(path_, created)) {
+        doc->addKey(keyPath);
+        if (!replaceStore(path_, *doc)) {
             return nullptr;
         }
     }
