@@ -18,9 +18,9 @@ endfunction()
 # ahead of all the rest, so that the start maps fewer of the program's pages;
 # for that each function is compiled into a section of its own. Only where
 # the linker takes the script; the listing builds without it.
+include(CheckLinkerFlag)
 option(TARVIK_WINDOW_START_LAYOUT "Lay out the code the window's start runs ahead of the rest" ON)
 if(TARVIK_WINDOW_START_LAYOUT)
-  include(CheckLinkerFlag)
   set(start_functions ${CMAKE_CURRENT_LIST_DIR}/windowstart-functions.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${start_functions})
   file(STRINGS ${start_functions} start_sections REGEX "^[^#]")

@@ -34,16 +34,30 @@ build_probe() {
     fi
 }
 
-# Writes the symbols of the functions the probe PROBE ran, one per line.
-functions_run() {
-    local probe=$1
-    rm -f "$work"/run.*
+# Profiles one start of the probe PROBE on the settings store in $work/store.
+profile_start() {
     # A home of its own, so that the start reads none of this user's settings.
     if ! HOME=$work XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen \
-        valgrind --tool=callgrind --callgrind-out-file="$work/run.%p" "$probe" \
-        > /dev/null 2> "$work/valgrind.log"; then
+        valgrind --tool=callgrind --callgrind-out-file="$work/run.%p" \
+        "$1" --registry "$work/store/registry.reg" > /dev/null 2> "$work/valgrind.log"; then
         cat "$work/valgrind.log" >&2
         exit 1
+    fi
+}
+
+# Writes the symbols of the functions the probe PROBE ran, one per line, in
+# three starts: the first, which makes the settings store; a later one, which
+# reads it; and one with a port remembered in it, where there is a port.
+functions_run() {
+    local probe=$1 port
+    rm -rf "$work"/run.* "$work/store"
+    mkdir "$work/store"
+    profile_start "$probe"
+    profile_start "$probe"
+    port=$("$probe" ports --registry "$work/store/registry.reg" | head -n 1)
+    if [ -n "$port" ]; then
+        tools/remember-port.sh "$probe" "$work/store/registry.reg" "$port"
+        profile_start "$probe"
     fi
     # Callgrind names each object and function in full once, then by its
     # number alone ("ob=(3) /path", later "ob=(3)"; the same for fn, and for
