@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -27,6 +28,15 @@ QImage readPicture(const QString& path) {
 // The pixels as the window system receives them.
 QImage pixelsOf(const QPixmap& pixmap) {
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The icon painted into a transparent picture of the given size.
+QImage paintedAt(const QIcon& icon, const QSize& size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    icon.paint(&painter, image.rect());
+    return image;
 }
 
 QIcon applicationIcon() {
@@ -75,7 +85,10 @@ TEST(ApplicationIcon, DrawsEveryRequestAsAnIconHoldingThePictures) {
             }
         }
     }
-    EXPECT_EQ(applicationIcon().pixmap(64).size(), QSize(64, 64));
+    for (const QSize size : {QSize(48, 48), QSize(64, 64), QSize(100, 40)}) {
+        EXPECT_EQ(paintedAt(icon, size), paintedAt(reference, size));
+    }
+    EXPECT_EQ(icon.pixmap(64).size(), QSize(64, 64));
 }
 
 // Copies of the icon share or clone its engine; each draws the same pictures,
