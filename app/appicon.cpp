@@ -1,19 +1,16 @@
 #include "app/appicon.h"
+#include "app/pngiconengine.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
+
+#include <utility>
 
 void setApplicationIcon() {
-    QIcon icon;
+    QList<PngIconEngine::File> files;
     for (const int size : {48, 128}) {
-        // Read as PNG, which the files are: a reader left to find the format
-        // would load every image format plugin to ask it first.
-        QImageReader reader(QStringLiteral(":/icons/" TARVIK_APP_ID "-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+        files.append({QStringLiteral(":/icons/" TARVIK_APP_ID "-%1.png").arg(size), QSize(size, size)});
     }
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(QIcon(new PngIconEngine(std::move(files))));
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_APP_ID));
 }

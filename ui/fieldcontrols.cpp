@@ -5,12 +5,11 @@
 #include "ui/memoedit.h"
 #include "ui/portlist.h"
 #include "ui/text.h"
+#include "ui/typinglimit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-
-#include <algorithm>
 
 namespace {
 
@@ -20,22 +19,6 @@ constexpr QSize SmsSize{98, 36};
 constexpr QSize RelayTimeSize{45, 22};
 constexpr QSize PolaritySize{49, 17};
 constexpr char TagProperty[] = "tag";
-
-// A text set from code may be longer than the typing limit; the box holds it
-// whole, and the limit holds again for typing once the text fits it. A new
-// limit re-sets the box's text, which moves the cursor to the end and clears
-// the undo steps: it is set only when it changes, the cursor kept.
-void keepTypingLimit(QLineEdit& edit, int limit) {
-    edit.setMaxLength(limit);
-    QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&edit, limit](const QString& text) {
-        const int wanted = std::max(limit, static_cast<int>(text.size()));
-        if (edit.maxLength() != wanted) {
-            const int cursor = edit.cursorPosition();
-            edit.setMaxLength(wanted);
-            edit.setCursorPosition(cursor);
-        }
-    });
-}
 
 // Greys a number field at start. The fields side by side inherit one palette,
 // so the grey palette made from it is kept for the next field that inherits
@@ -55,7 +38,7 @@ void greyAtStart(QLineEdit& edit) {
 
 QWidget* createNumber(const Field& field, QWidget& parent) {
     auto* edit = new QLineEdit(&parent);
-    keepTypingLimit(*edit, field.limit);
+    setTypingLimit(*edit, field.limit);
     edit->resize(NumberSize);
     installKeyFilter(*edit, onlyNumbers);
     if (field.number != 0) {
@@ -90,8 +73,7 @@ QWidget* createChoice(const Field& field, QWidget& parent) {
 }
 
 QWidget* createRelayTime(const Field& field, QWidget& parent, const SpinEditOptions& spin) {
-    auto* edit = new SpinEdit(spin, &parent);
-    keepTypingLimit(*edit, spin.maxChars);
+    auto* edit = new SpinEdit(spin, &parent); // its typing limit from its options
     edit->setText(fromBytes(field.startText));
     edit->resize(RelayTimeSize);
     return edit;

@@ -4,26 +4,13 @@
 #include "ui/colours.h"
 #include "ui/memoedit.h"
 #include "ui/text.h"
+#include "ui/typinglimit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include <stdexcept>
-
-namespace {
-
-// A line edit takes text from code whole, beyond its typing limit; the box
-// itself brings the limit back once the text fits it again.
-void setWholeText(QLineEdit& edit, const QString& text) {
-    const int length = static_cast<int>(text.size());
-    if (length > edit.maxLength()) {
-        edit.setMaxLength(length);
-    }
-    edit.setText(text);
-}
-
-} // namespace
 
 WindowFields::WindowFields(QWidget& root) {
     for (QWidget* widget : root.findChildren<QWidget*>()) {

@@ -1,27 +1,134 @@
 #include "app/appicon.h"
+#include "app/pngiconengine.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString picture48 = QStringLiteral(":/icons/sk.kestrin.TarvikProgrammer-48.png");
+const QString picture128 = QStringLiteral(":/icons/sk.kestrin.TarvikProgrammer-128.png");
+
+QImage readPicture(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// The pixels as the window system receives them.
+QImage pixelsOf(const QPixmap& pixmap) {
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The icon painted into a transparent picture of the given size.
+QImage paintedAt(const QIcon& icon, const QSize& size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    icon.paint(&painter, image.rect());
+    return image;
+}
+
+QIcon applicationIcon() {
+    setApplicationIcon();
+    return QApplication::windowIcon();
+}
+
+// The icon Qt builds of the same two pictures when they are added to it.
+QIcon iconHoldingThePictures() {
+    QIcon icon;
+    for (const QString& path : {picture48, picture128}) {
+        icon.addPixmap(QPixmap::fromImage(readPicture(path)));
+    }
+    return icon;
+}
+
+} // namespace
 
 // The icon's pictures are built into the program: a wrong resource path gives
 // an empty icon without any error.
 TEST(ApplicationIcon, WindowsGetBothPicturesOfTheInstalledIcon) {
-    setApplicationIcon();
-    const QIcon icon = QApplication::windowIcon();
-    const QList<QSize> sizes = icon.availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(48, 48)));
-    EXPECT_TRUE(sizes.contains(QSize(128, 128)));
-    EXPECT_FALSE(icon.pixmap(48).isNull());
+    const QIcon icon = applicationIcon();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(48, 48), QSize(128, 128)}));
+    EXPECT_EQ(pixelsOf(icon.pixmap(48)), pixelsOf(QPixmap::fromImage(readPicture(picture48))));
+    EXPECT_EQ(pixelsOf(icon.pixmap(128)), pixelsOf(QPixmap::fromImage(readPicture(picture128))));
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("sk.kestrin.TarvikProgrammer"));
+}
+
+// Every size, mode and state is drawn as an icon holding the two pictures
+// draws it: the nearest picture, the larger preferred, scaled down to fit.
+TEST(ApplicationIcon, DrawsEveryRequestAsAnIconHoldingThePictures) {
+    const QIcon icon = applicationIcon();
+    const QIcon reference = iconHoldingThePictures();
+    for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+        for (const QIcon::Mode mode :
+             {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            EXPECT_EQ(icon.availableSizes(mode, state), reference.availableSizes(mode, state));
+            for (const QSize size : {QSize(16, 16), QSize(47, 47), QSize(48, 48), QSize(64, 64),
+                                     QSize(128, 128), QSize(200, 200), QSize(100, 40)}) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", state " << state
+                                                << ", " << size.width() << "x" << size.height());
+                EXPECT_EQ(icon.actualSize(size, mode, state), reference.actualSize(size, mode, state));
+                EXPECT_EQ(pixelsOf(icon.pixmap(size, mode, state)),
+                          pixelsOf(reference.pixmap(size, mode, state)));
+            }
+        }
+    }
+    for (const QSize size : {QSize(48, 48), QSize(64, 64), QSize(100, 40)}) {
+        EXPECT_EQ(paintedAt(icon, size), paintedAt(reference, size));
+    }
+    EXPECT_EQ(icon.pixmap(64).size(), QSize(64, 64));
+}
+
+// Copies of the icon share or clone its engine; each draws the same pictures,
+// a window's inherited icon among them.
+TEST(ApplicationIcon, CopiesDrawTheSamePictures) {
+    const QIcon icon = applicationIcon();
+    const QWidget window;
+    const QIcon copy = icon;
+    const std::unique_ptr<QIconEngine> engine(
+        new PngIconEngine({{picture48, QSize(48, 48)}, {picture128, QSize(128, 128)}}));
+    const QIcon cloned(engine->clone());
+    for (const QIcon& other : {copy, window.windowIcon(), cloned}) {
+        EXPECT_EQ(other.availableSizes(), icon.availableSizes());
+        for (const int size : {48, 64, 128}) {
+            EXPECT_EQ(pixelsOf(other.pixmap(size)), pixelsOf(icon.pixmap(size)));
+        }
+    }
+}
+
+// The icon keeps no picture: each request reads its file again, so no two
+// share their pixels.
+TEST(ApplicationIcon, ReadsThePictureForEachRequest) {
+    const QIcon icon = applicationIcon();
+    EXPECT_NE(icon.pixmap(48).cacheKey(), icon.pixmap(48).cacheKey());
+}
+
+// An icon whose files are missing is empty, as an icon of unreadable files is.
+TEST(ApplicationIcon, IsEmptyWithoutItsFiles) {
+    const QIcon icon(new PngIconEngine({{QStringLiteral(":/icons/missing-48.png"), QSize(48, 48)}}));
+    EXPECT_TRUE(icon.isNull());
+    EXPECT_TRUE(icon.pixmap(48).isNull());
 }
 
 // The pictures are PNG files: reading them asks no image format plugin, which
 // would be loaded into the program only to answer that it reads no PNG.
 TEST(ApplicationIcon, LoadsNoImageFormatPlugin) {
-    setApplicationIcon();
+    const QIcon icon = applicationIcon();
+    for (const QSize& size : icon.availableSizes()) {
+        ASSERT_FALSE(icon.pixmap(size).isNull());
+    }
     QFile maps(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     EXPECT_FALSE(maps.readAll().contains("/imageformats/"));

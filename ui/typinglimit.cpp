@@ -1,0 +1,43 @@
+#include "typinglimit.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+// Marks a box whose limit was raised, holding its typing limit.
+constexpr char TypingLimitProperty[] = "typingLimit";
+
+// Lowers the raised limit as the text shrinks. A new limit re-sets the box's
+// text, which moves the cursor to the end and clears the undo steps: it is set
+// only when it changes, the cursor kept.
+void followTextDown(QLineEdit& edit, int limit) {
+    edit.setProperty(TypingLimitProperty, limit);
+    QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&edit, limit] {
+        const int wanted = std::max(limit, static_cast<int>(edit.text().size()));
+        if (edit.maxLength() != wanted) {
+            const int cursor = edit.cursorPosition();
+            edit.setMaxLength(wanted);
+            edit.setCursorPosition(cursor);
+        }
+    });
+}
+
+} // namespace
+
+void setTypingLimit(QLineEdit& edit, int limit) {
+    edit.setMaxLength(limit);
+}
+
+void setWholeText(QLineEdit& edit, const QString& text) {
+    const int length = static_cast<int>(text.size());
+    if (length > edit.maxLength()) {
+        // Until the first raise the limit is the typing limit.
+        if (!edit.property(TypingLimitProperty).isValid()) {
+            followTextDown(edit, edit.maxLength());
+        }
+        edit.setMaxLength(length);
+    }
+    edit.setText(text);
+}
