@@ -165,19 +165,20 @@ public:
         label->setTextFormat(Qt::PlainText);
         label->move(at);
         const QFont& font = label->font();
-        const QString key = text + QChar(0) + font.key();
-        auto known = sizes_.constFind(key);
-        if (known == sizes_.constEnd()) {
+        // Keyed by the text itself, which the label shares, within its font.
+        QHash<QString, QSize>& sizes = sizes_[font.key()];
+        auto known = sizes.constFind(text);
+        if (known == sizes.constEnd()) {
             const QRect box =
                 QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text);
-            known = sizes_.insert(key, box.size());
+            known = sizes.insert(text, box.size());
         }
         label->resize(*known);
         return label;
     }
 
 private:
-    QHash<QString, QSize> sizes_;
+    QHash<QString, QHash<QString, QSize>> sizes_;
 };
 
 // A field's control, named for screen readers.
