@@ -9,8 +9,8 @@
 # their own code, sorted, to cmake/windowstart-functions.txt.
 #
 # Run it after changing what the window's start runs. A function the list
-# lacks runs as before, from among the code laid out after the start's, only
-# with more of the program's pages brought into memory.
+# lacks runs as before, from the rest of its object's code laid out after the
+# listed functions, only with more of the program's pages brought into memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in valgrind nm dpkg-buildflags; do
@@ -54,7 +54,10 @@ functions_run() {
     mkdir "$work/store"
     profile_start "$probe"
     profile_start "$probe"
-    port=$("$probe" ports --registry "$work/store/registry.reg" | head -n 1)
+    # The list whole, then its first line: a pipe cut short would stop the
+    # programmer's output midway.
+    port=$("$probe" ports --registry "$work/store/registry.reg")
+    port=${port%%$'\n'*}
     if [ -n "$port" ]; then
         tools/remember-port.sh "$probe" "$work/store/registry.reg" "$port"
         profile_start "$probe"
