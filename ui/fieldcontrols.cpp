@@ -5,7 +5,6 @@
 #include "ui/memoedit.h"
 #include "ui/portlist.h"
 #include "ui/text.h"
-#include "ui/typinglimit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -38,7 +37,7 @@ void greyAtStart(QLineEdit& edit) {
 
 QWidget* createNumber(const Field& field, QWidget& parent) {
     auto* edit = new QLineEdit(&parent);
-    setTypingLimit(*edit, field.limit);
+    edit->setMaxLength(field.limit); // its typing limit: see setWholeText
     edit->resize(NumberSize);
     installKeyFilter(*edit, onlyNumbers);
     if (field.number != 0) {

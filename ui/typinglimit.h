@@ -7,9 +7,6 @@ class QString;
 // code may be longer: the box holds it whole, and the limit holds again for
 // typing once the text fits it.
 
-// Sets the typing limit of a new box.
-void setTypingLimit(QLineEdit& edit, int limit);
-
 // Sets a text whole, raising the box's limit when the text is longer. The
 // first raise makes the box follow its text down again, to the typing limit
 // and no further; a box never raised carries nothing for it.
