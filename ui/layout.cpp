@@ -209,6 +209,7 @@ std::vector<QWidget*> place(QWidget& parent, const Plan& plan, const SpinEditOpt
                 placed[i]->setBuddy(field);
             }
         }
+        nameFirstBuddyForScreenReaders(*field);
     }
     return order;
 }
@@ -397,6 +398,7 @@ MainWindowLayout::MainWindowLayout(QWidget& window, const ImageTable& table,
     portLabel->setObjectName("Label99");
     auto* port = static_cast<QComboBox*>(createNamedField(*findField(PortField), window, spin));
     portLabel->setBuddy(port);
+    nameFirstBuddyForScreenReaders(*port);
     port->setGeometry(392, 555, 73, 21);
     QPushButton* save = button(window, {"btnUlozit", "&Save", 488, 11, DesktopColour});
     QPushButton* open = button(window, {"btnOtvorit", "&Open", 576, 11, {0, 128, 255}});

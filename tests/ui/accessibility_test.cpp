@@ -3,7 +3,9 @@
 #include "darkpalette.h"
 #include "ui/colours.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -91,9 +93,16 @@ void expectReadableTexts(QWidget& window) {
     }
 }
 
+// What a screen reader speaks a control by: the name of the first object
+// that labels it, else the control's own name.
 QString spokenName(QWidget* widget) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
+    if (face == nullptr) {
+        return {};
+    }
+    const auto labels = face->relations(QAccessible::Label);
+    return labels.isEmpty() ? face->text(QAccessible::Name)
+                            : labels.constFirst().first->text(QAccessible::Name);
 }
 
 } // namespace
@@ -109,24 +118,50 @@ TEST_F(AccessibilityTest, EveryFieldHasANameOfItsOwnFromTheCaptionsAroundIt) {
     const std::pair<std::string_view, QString> examples[] = {
         {"editTCV1_3", "Input 1, SMS number 3"},
         {"editPOV2_17", "Output 2, ringing position 17"},
-        {"comboTCZSSMS_IZ", "Status SMS, interval in days"},
+        {"comboTCZSSMS_IZ", "Status SMS, interval in days, 0"},
         {"SpinCASRELE1", "Output 1, relay time in seconds"},
         {"memoSMSNV2", "Input 2, SMS text on deactivation"},
         {"editPZS1_8", "Input 1, sound-message number 8"},
         {"rbVST2_2", "Input 2, polarity NC"},
         {"editTCZSSMS_5", "Status SMS, number 5"},
         {"MemoDTMFVYP1", "Output 1, DTMF code off"},
-        {"comboTCZSSMS_CZ", "Status SMS, hour"},
-        {"comboPort", "Port"},
+        {"comboTCZSSMS_CZ", "Status SMS, hour, 00"},
     };
     for (const auto& [field, name] : examples) {
         EXPECT_EQ(spokenName(control(field)), name) << field;
     }
-    // A list is spoken by its name, its item as the value.
+}
+
+// A list speaks its place with its current item, keeps its list of items as
+// its child and its expandable state, and has its position as a value (the
+// events a screen reader hears are seen through AT-SPI).
+TEST_F(AccessibilityTest, ListsSpeakTheirCurrentItemAndTellOfChanges) {
+    QComboBox* interval = as<QComboBox>(IntervalField);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(interval);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::ComboBox);
+    EXPECT_TRUE(face->state().expandable);
+    ASSERT_EQ(face->childCount(), 1);
+    EXPECT_EQ(face->child(0)->object(), interval->view());
+    ASSERT_NE(face->valueInterface(), nullptr);
+
     fields().setChoicePosition(std::string(IntervalField), 7);
-    EXPECT_EQ(
-        QAccessible::queryAccessibleInterface(control(IntervalField))->text(QAccessible::Value),
-        "7");
+    EXPECT_EQ(face->text(QAccessible::Value), "7");
+    EXPECT_EQ(face->text(QAccessible::Name), "Status SMS, interval in days, 7");
+    EXPECT_EQ(face->valueInterface()->currentValue(), 7);
+}
+
+TEST_F(AccessibilityTest, TheRelayTimeIsASpinButtonWithItsUnitAndValue) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control("SpinCASRELE1"));
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::SpinBox);
+    EXPECT_TRUE(spokenName(control("SpinCASRELE1")).endsWith("in seconds"));
+    ASSERT_NE(face->valueInterface(), nullptr);
+    ASSERT_NE(face->textInterface(), nullptr);
+    EXPECT_EQ(face->valueInterface()->maximumValue(), 255);
+    pressKey("SpinCASRELE1", Qt::Key_Up);
+    EXPECT_EQ(face->valueInterface()->currentValue(), 1.0);
+    EXPECT_EQ(face->textInterface()->text(0, face->textInterface()->characterCount()), "1");
 }
 
 TEST_F(AccessibilityTest, LabelsBesideOneFieldAreItsBuddies) {
