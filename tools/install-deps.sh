@@ -15,8 +15,11 @@ case "${1:-}" in
     # GoogleTest; the validators of the installed menu entry and metainfo;
     # what the Debian package is built (dependencies through dpkg-shlibdeps,
     # which takes the programs that file(1) finds) and checked with; pdftotext,
-    # which the printed sheet is read back with.
-    packages+=(libgtest-dev appstream dpkg-dev file lintian poppler-utils)
+    # which the printed sheet is read back with; a screen of its own (Xvfb), a
+    # session bus, the accessibility bus and Python's AT-SPI client, which
+    # the screen reader's test reads the window with.
+    packages+=(libgtest-dev appstream dpkg-dev file lintian poppler-utils
+        xvfb dbus-daemon at-spi2-core python3-pyatspi)
     ;;
 *)
     echo "usage: $0 [--test]" >&2
