@@ -125,7 +125,9 @@ bool listsPorts(const Invocation& invocation) {
 
 int runCommand(const Invocation& invocation, const SystemPortNames& systemPorts) {
     try {
-        return static_cast<int>(run(invocation, systemPorts));
+        const ExitCode code = run(invocation, systemPorts);
+        flushOut();
+        return static_cast<int>(code);
     } catch (const CommandFailure& failure) {
         if (*failure.what() != '\0') {
             report(failure.what());
