@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -19,7 +18,7 @@ namespace {
         pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
         std::raise(SIGPIPE);
     }
-    throw AppError("Unable to write to standard output (" + std::string(std::strerror(code)) + ")");
+    throw AppError(Failure{Failure::Kind::FileWrite, "standard output", code, true});
 }
 
 } // namespace
