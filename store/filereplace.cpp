@@ -68,8 +68,14 @@ int openChecked(const std::string& path, int flags, mode_t mode, bool followLink
 FileContent readChecked(const std::string& path, bool followLinks) {
     const int fd = openChecked(path, O_RDONLY, 0, followLinks);
     if (fd < 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
+        int error = errno;
+        const bool missing = error == ENOENT || error == ENOTDIR;
+        struct stat info {};
+        if (error == EINVAL && lookUp(path, followLinks, info) && S_ISDIR(info.st_mode)) {
+            error = EISDIR;
+        }
+        return {
+            missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}, error};
     }
     FileContent content = readRest(fd);
     ::close(fd);
@@ -332,7 +338,7 @@ FileContent readRest(int fd, std::size_t limit) {
             if (errno == EINTR) {
                 continue;
             }
-            return {FileContent::Status::Unreadable, {}};
+            return {FileContent::Status::Unreadable, {}, errno};
         }
         if (content.bytes.size() + static_cast<std::size_t>(got) > limit) {
             return {FileContent::Status::TooLarge, {}};
@@ -352,7 +358,7 @@ std::string readFileBytes(const std::string& path) {
                        ")");
     }
     if (content.status != FileContent::Status::Read) {
-        throw AppError("Unable to read " + path);
+        throw AppError(Failure{Failure::Kind::FileRead, path, content.error});
     }
     return std::move(content.bytes);
 }

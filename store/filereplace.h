@@ -16,6 +16,9 @@ struct FileContent {
     enum class Status { Read, Missing, Unreadable, TooLarge };
     Status status;
     std::string bytes; // the file's bytes when read
+    // Why it was not read: the system's code; EISDIR for a folder, EINVAL for
+    // anything else that is not a regular file.
+    int error = 0;
 };
 
 // The largest file read whole (a configuration file is some kilobytes): a
