@@ -9,7 +9,6 @@
 
 #include "core/describe.h"
 #include "core/sendframe.h"
-#include "link/serialport/vacomm.h"
 #include "sheet/handoversheet.h"
 #include "store/devicemap.h"
 
@@ -46,9 +45,8 @@ void frames(const Invocation& invocation) {
 
 // The bare names, one a line, which scripts read; with --long a table.
 void ports(const Invocation& invocation, const SystemPortNames& systemPorts) {
-    std::vector<std::string> names;
     SettingsStore store(settingsStorePath(invocation));
-    TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
+    const std::vector<std::string> names = portList(systemPorts(), store);
     if (invocation.longList) {
         writeOut(portTable(portDetails(names)));
         return;
