@@ -64,9 +64,10 @@ void sheet(const Invocation& invocation) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         document.writePdf(invocation.output,
-                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4);
+                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4,
+                          invocation.file);
     } else {
-        writeDocumentFile(invocation.output, document.html().toUtf8());
+        writeDocumentFile(invocation.output, document.html().toUtf8(), invocation.file);
     }
 }
 
