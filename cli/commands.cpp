@@ -128,11 +128,11 @@ int runCommand(const Invocation& invocation, const SystemPortNames& systemPorts)
         return static_cast<int>(run(invocation, systemPorts));
     } catch (const CommandFailure& failure) {
         if (*failure.what() != '\0') {
-            report(failure.what());
+            report(failure);
         }
         return static_cast<int>(failure.code);
     } catch (const std::exception& error) {
-        report(error.what());
+        report(error);
         return static_cast<int>(ExitCode::FileError);
     }
 }

@@ -14,16 +14,23 @@ void writeErr(const std::string& text) {
     std::fflush(stderr);
 }
 
-void report(const std::string& message) {
+void report(const Failure& failure) {
     // The box's text is the message's bytes as Latin-1 characters: back to bytes.
-    writeErr(shownMessage(message) + "\n");
+    writeErr(shownMessage(failureText(failure)) + "\n");
     // A file's failure carries the system's reason already, which is all its
     // hint would say; a port's hint says what to do.
-    const Failure failure = failureOf(message);
-    if (failure.kind == Failure::Kind::PortOpen || failure.kind == Failure::Kind::PortTransfer) {
+    if (isPortFailure(failure)) {
         const std::string hint = failureHint(failure, liveSystemFacts());
         if (!hint.empty()) {
             writeErr(hint + "\n");
         }
     }
+}
+
+void report(const std::exception& error) {
+    report(failureOf(error));
+}
+
+void report(const std::string& message) {
+    report(AppError(message));
 }

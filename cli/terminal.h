@@ -14,6 +14,8 @@ void writeErr(const std::string& text);
 // A message worded as the window's error box words it, on a line of its own;
 // for a port that failed, what to do about it on a second line (the hint the
 // window's box shows under it), when there is something to say.
+void report(const Failure& failure);
+void report(const std::exception& error);
 void report(const std::string& message);
 
 // Ends a command with an exit status of its own; any other AppError ends it
@@ -21,6 +23,7 @@ void report(const std::string& message);
 class CommandFailure : public AppError {
 public:
     CommandFailure(ExitCode code, const std::string& message) : AppError(message), code(code) {}
+    CommandFailure(ExitCode code, Failure failure) : AppError(std::move(failure)), code(code) {}
 
     ExitCode code;
 };

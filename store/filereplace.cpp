@@ -67,8 +67,14 @@ int openChecked(const std::string& path, int flags, mode_t mode, bool followLink
 FileContent readChecked(const std::string& path, bool followLinks) {
     const int fd = openChecked(path, O_RDONLY, 0, followLinks);
     if (fd < 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
+        int error = errno;
+        const bool missing = error == ENOENT || error == ENOTDIR;
+        struct stat info {};
+        if (error == EINVAL && lookUp(path, followLinks, info) && S_ISDIR(info.st_mode)) {
+            error = EISDIR;
+        }
+        return {
+            missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}, error};
     }
     FileContent content = readRest(fd);
     ::close(fd);
@@ -313,7 +319,7 @@ FileContent readRest(int fd) {
             if (errno == EINTR) {
                 continue;
             }
-            return {FileContent::Status::Unreadable, {}};
+            return {FileContent::Status::Unreadable, {}, errno};
         }
         content.bytes.append(buffer, static_cast<std::size_t>(got));
     }
@@ -326,7 +332,7 @@ FileContent readFile(const std::string& path) {
 std::string readFileBytes(const std::string& path) {
     FileContent content = readFile(path);
     if (content.status != FileContent::Status::Read) {
-        throw AppError("Unable to read " + path);
+        throw AppError(Failure{Failure::Kind::FileRead, path, content.error});
     }
     return std::move(content.bytes);
 }

@@ -15,6 +15,9 @@ struct FileContent {
     enum class Status { Read, Missing, Unreadable };
     Status status;
     std::string bytes; // the file's bytes when read
+    // Why it was not read: the system's code; EISDIR for a folder, EINVAL for
+    // anything else that is not a regular file.
+    int error = 0;
 };
 
 // The folder of a file's path: "." for a bare name, "/" for one in the root.

@@ -23,10 +23,10 @@ std::string lockPathOf(const std::string& storePath) {
 // it for being a link or not a plain file.
 void refuse(const std::string& path, int error) {
     if (error == ELOOP) {
-        throw AppError(path + " is a symbolic link; the settings store must be a plain file");
+        throw AppError(Failure{Failure::Kind::StoreLink, path, error});
     }
     if (error == EINVAL) {
-        throw AppError(path + " is not a plain file; the settings store must be a plain file");
+        throw AppError(Failure{Failure::Kind::StoreNotPlain, path, error});
     }
 }
 
@@ -118,10 +118,6 @@ bool folderWritable(const std::string& storePath) {
            ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-std::string withName(const char* message, std::string_view name) {
-    return std::string(message) + " '" + std::string(name) + "'";
-}
-
 } // namespace
 
 SettingsStore::SettingsStore(std::string path, std::chrono::milliseconds lockWait)
@@ -211,14 +207,14 @@ RegistryValue readValue(const std::string& storePath, const std::string& keyPath
     const std::optional<RegistryDocument> doc = load(storePath);
     const RegistryEntry* entry = doc ? doc->findValue(keyPath, name) : nullptr;
     if (entry == nullptr) {
-        throw AppError(withName("Failed to get data for", name));
+        throw AppError(Failure{Failure::Kind::ValueRead, std::string(name)});
     }
     RegistryValue value = decodeValue(entry->data);
     if (!fits(value.type)) {
-        throw AppError(withName("Invalid data type for", name));
+        throw AppError(Failure{Failure::Kind::ValueType, std::string(name)});
     }
     if (!value.readable) {
-        throw AppError(withName("Failed to get data for", name));
+        throw AppError(Failure{Failure::Kind::ValueRead, std::string(name)});
     }
     return value;
 }
@@ -249,7 +245,7 @@ void SettingsKey::writeValues(const std::vector<StoredValue>& values) {
                              return true;
                          });
     if (!written && !values.empty()) {
-        throw AppError(withName("Failed to set data for", values.front().name));
+        throw AppError(Failure{Failure::Kind::ValueWrite, std::string(values.front().name)});
     }
 }
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-// An error of the serial port; its message is shown to the user as it stands.
+// An error of the serial port: a failure of the Port kinds.
 class EVaCommError : public AppError {
 public:
     using AppError::AppError;
@@ -77,7 +77,9 @@ signals:
     // Bytes have arrived; `count` waiting, at least 1.
     void OnRxChar(TVaComm* sender, int count);
     // The device failed while open (it went away); the port has been closed.
-    void OnPortError(TVaComm* sender, const QString& message);
+    // `code` is the system's error code of the read that failed: the failure
+    // is a PortRead one.
+    void OnPortError(TVaComm* sender, int code);
 
 private:
     void portError(QSerialPort::SerialPortError error);

@@ -624,6 +624,9 @@ TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
     const Finished folderGiven = runProgrammer({"describe", folder.path()});
     EXPECT_EQ(folderGiven.exitCode, 1);
     EXPECT_EQ(folderGiven.err, "Unable to read " + folder.path() + " (Is a directory)\n");
+    const Finished device = runProgrammer({"check", "/dev/null"});
+    EXPECT_EQ(device.exitCode, 1);
+    EXPECT_EQ(device.err, "Unable to read /dev/null (not a regular file)\n");
 }
 
 // Every value the dialer would refuse, one line each in the order the build

@@ -26,7 +26,7 @@ public:
     void waitingForAnswer() override { ++waits; }
     void recordWritten(int record) override { lastRecord = record; }
     void finished() override { ++finishes; }
-    void stopped(const std::string& message) override { stoppedWith = message; }
+    void stopped(const Failure& failure) override { stoppedWith = failure; }
     void wakeUpNotWritten() override { ++notWritten; }
     void failed(const std::exception& error) override { errors.push_back(error.what()); }
 
@@ -34,7 +34,7 @@ public:
     int lastRecord = 0;
     int finishes = 0;
     int notWritten = 0;
-    std::optional<std::string> stoppedWith;
+    std::optional<Failure> stoppedWith;
     std::vector<std::string> errors;
 };
 
@@ -106,16 +106,15 @@ TEST(TransferDriver, TwoRunSideBySide) {
 }
 
 // The port's failure in the record phase stops the transfer with the port's
-// text as the system gave it, whatever its language.
-TEST(TransferDriver, PortFailureStopsWithTheSystemsText) {
+// read error, its code kept for the hint.
+TEST(TransferDriver, PortFailureStopsWithThePortsReadError) {
     Line line;
     line.driver.start();
     line.programUntil(2);
-    const QString failure = QString::fromUtf8("Chyba vstupu/výstupu");
-    emit line.comm.OnPortError(&line.comm, failure);
+    emit line.comm.OnPortError(&line.comm, EIO);
     ASSERT_TRUE(line.view.stoppedWith);
-    EXPECT_EQ(*line.view.stoppedWith, Transfer::failureMessage(2, "Chyba vstupu/v\xC3\xBDstupu"));
-    EXPECT_EQ(systemTextBytes(failure), "Chyba vstupu/v\xC3\xBDstupu");
+    EXPECT_EQ(*line.view.stoppedWith,
+              Transfer::failureAt(2, "Read error (5), Input/output error", EIO));
     EXPECT_FALSE(line.comm.IsPortOpen());
 }
 

@@ -149,7 +149,7 @@ TEST_F(VaCommOnPty, HangUpClosesThePortAndSaysSo) {
     QSignalSpy failed(&comm, &TVaComm::OnPortError);
     pty.hangUp();
     ASSERT_TRUE(failed.wait(2000));
-    EXPECT_EQ(failed.first().at(1).toString(), "Read error (5), Input/output error");
+    EXPECT_EQ(failed.first().at(1).toInt(), EIO);
     EXPECT_FALSE(comm.IsPortOpen());
     EXPECT_EQ(failed.count(), 1);
 }
@@ -173,7 +173,7 @@ TEST_F(VaCommOnPty, ReadErrorCarriesTheSystemsCode) {
     ::close(directory);
     pty.send("x");
     ASSERT_TRUE(failed.wait(2000));
-    EXPECT_EQ(failed.first().at(1).toString(), "Read error (21), Is a directory");
+    EXPECT_EQ(failed.first().at(1).toInt(), EISDIR);
     EXPECT_FALSE(comm.IsPortOpen());
 }
 

@@ -209,7 +209,7 @@ TEST(SaveFile, AnotherWriterThatGoesOnTooLongIsNamed) {
         const int fd = ::open(held.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_EQ(::flock(fd, LOCK_EX), 0);
         EXPECT_EQ(saveFile(target, "new", options).status, WriteOutcome::Status::Busy);
-        EXPECT_EQ(errorOf([&] { saveConfiguration(fields, target, options); }),
+        EXPECT_EQ(errorOf([&, &target = target] { saveConfiguration(fields, target, options); }),
                   "Another program is saving " + target + "; try again");
         EXPECT_EQ(readBytes(target), "old");
         ::close(fd);
