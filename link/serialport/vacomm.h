@@ -55,14 +55,6 @@ public:
     // Up to `size` waiting bytes; 0 when closed.
     int ReadBytes(std::uint8_t* area, int size);
 
-    // Clears `list`, then adds the ports the system enumerates and after them
-    // each of `extraNames` not yet listed, in their order.
-    void ListPortNames(std::vector<std::string>& list,
-                       const std::vector<std::string>& extraNames) const;
-    // The same with the system's ports as `systemNames` gives them.
-    void ListPortNames(std::vector<std::string>& list, std::vector<std::string> systemNames,
-                       const std::vector<std::string>& extraNames) const;
-
     void setClosePause(std::chrono::milliseconds pause) { closePause_ = pause; }
     // The driver calls through which the next open asks for low latency.
     void setDriverCalls(const SerialDriverCalls& calls) { driverCalls_ = &calls; }
