@@ -56,7 +56,7 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation,
     std::optional<int> remembered;
     if (listsPorts(invocation)) {
         SettingsStore store(settingsStorePath(invocation));
-        TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
+        names = portList(systemPorts(), store);
         if (!invocation.allPorts) {
             try {
                 remembered = rememberedPortPosition(names, store);

@@ -2,7 +2,6 @@
 
 #include "portnames.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -154,21 +153,6 @@ int TVaComm::ReadBytes(std::uint8_t* area, int size) {
         throw EVaCommError(Failure{Failure::Kind::PortRead, deviceName_, code != 0 ? code : EIO});
     }
     return static_cast<int>(n);
-}
-
-void TVaComm::ListPortNames(std::vector<std::string>& list,
-                            const std::vector<std::string>& extraNames) const {
-    ListPortNames(list, systemPortNames(), extraNames);
-}
-
-void TVaComm::ListPortNames(std::vector<std::string>& list, std::vector<std::string> systemNames,
-                            const std::vector<std::string>& extraNames) const {
-    list = std::move(systemNames);
-    for (const std::string& port : extraNames) {
-        if (std::find(list.begin(), list.end(), port) == list.end()) {
-            list.push_back(port);
-        }
-    }
 }
 
 void TVaComm::readyRead() {

@@ -54,14 +54,6 @@ public:
     // Up to `size` waiting bytes; 0 when closed.
     int ReadBytes(std::uint8_t* area, int size);
 
-    // Clears `list`, then adds the ports the system enumerates and after them
-    // each of `extraNames` not yet listed, in their order.
-    void ListPortNames(std::vector<std::string>& list,
-                       const std::vector<std::string>& extraNames) const;
-    // The same with the system's ports as `systemNames` gives them.
-    void ListPortNames(std::vector<std::string>& list, std::vector<std::string> systemNames,
-                       const std::vector<std::string>& extraNames) const;
-
     void setClosePause(std::chrono::milliseconds pause) { closePause_ = pause; }
     void setWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
 
