@@ -72,8 +72,9 @@ const OptionRule Options[] = {
     {QCommandLineOption("skip-bad"), "numbers: leave out rows that fail instead of\n"
                                      "refusing"},
     {QCommandLineOption("long"), "a table: each port's description, maker, USB\n"
-                                 "vendor:product, serial number, name under\n"
-                                 "/dev/serial/by-id, and who holds it"},
+                                 "vendor:product, driver, latency timer, serial\n"
+                                 "number, name under /dev/serial/by-id, and who\n"
+                                 "holds it"},
     {QCommandLineOption("registry", {}, "PATH"), "the settings store with the serial device map\n"
                                                  "and the remembered port\n"
                                                  "(default: %1)"},

@@ -333,14 +333,14 @@ TEST_F(Commands, PortsLongTellsThePortsApartAsATable) {
     EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
     const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), bare.out.count('\n') + 1) << table.out.toStdString();
-    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +SERIAL +BY-ID +IN USE$")
+    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +DRIVER +LATENCY +SERIAL +BY-ID +IN USE$")
                     .match(lines[0])
                     .hasMatch())
         << lines[0].toStdString();
     // The simulated dialer's pseudo-terminal is on no USB and held open by the
     // simulated dialer, which keeps the line up.
     EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(dialer->port()) +
-                                   " +- +- +- +- +- +tarvik-dialer-sim \\(pid \\d+\\)$")
+                                   " +- +- +- +- +- +- +- +tarvik-dialer-sim \\(pid \\d+\\)$")
                     .match(lines.last())
                     .hasMatch())
         << lines.last().toStdString();
