@@ -41,12 +41,11 @@ std::string readFailureReason(const std::string& path) {
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
     try {
-        const OpenedFile file = openConfiguration(fields_, path);
+        OpenedFile file = openConfiguration(fields_, path);
         if (file.notice) {
             report(*file.notice);
         }
-        findings_ = checkConfiguration(
-            fields_, [&](const Field& field) { return storedText(file.document, field); });
+        take(std::move(file.document));
     } catch (const AppError& error) {
         // The window's message, and on the command line the system's reason.
         const std::string reason = readFailureReason(path);
@@ -55,6 +54,20 @@ OpenedConfiguration::OpenedConfiguration(const std::string& path) {
         }
         throw AppError(std::string(error.what()) + " (" + reason + ")");
     }
+}
+
+OpenedConfiguration OpenedConfiguration::ofText(std::string bytes) {
+    OpenedConfiguration configuration;
+    IniDocument document(std::move(bytes));
+    readConfiguration(document, configuration.fields_);
+    configuration.take(std::move(document));
+    return configuration;
+}
+
+void OpenedConfiguration::take(IniDocument document) {
+    findings_ = checkConfiguration(
+        fields_, [&](const Field& field) { return storedText(document, field); });
+    savedText_ = ::savedText(fields_, std::move(document));
 }
 
 OpenedConfiguration checkedConfiguration(const Invocation& invocation) {
