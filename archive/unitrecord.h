@@ -30,12 +30,12 @@ struct UnitRecord {
 // anywhere in the field, without regard to case; the dates are local days,
 // both included.
 struct UnitQuery {
-    QString site;
-    QString label;
-    QString file;
-    QDate since;
-    QDate until;
-    QString result;
+    QString site{};
+    QString label{};
+    QString file{};
+    QDate since{};
+    QDate until{};
+    QString result{};
 };
 
 // A unit that ends now: a fresh id, the time with the machine's offset, and
