@@ -173,24 +173,17 @@ void TfHlavny::connectRules(QWidget& root) {
     connectChainHandlers(root, *this, [this]() -> FieldAccess& { return fields(); });
 }
 
-std::vector<std::string> TfHlavny::portNames(std::vector<std::string> systemNames,
-                                             SettingsStore& store) const {
-    std::vector<std::string> names;
-    VaComm.ListPortNames(names, std::move(systemNames), listedPorts(store));
-    return names;
-}
-
 void TfHlavny::FormCreate() {
     guarded(this, [this] {
         SettingsStore store(options_.registryPath);
-        fillPortList(*controls_.port, portNames(options_.systemPorts(), store), store);
+        fillPortList(*controls_.port, ::portList(options_.systemPorts(), store), store);
     });
 }
 
 void TfHlavny::refreshPorts() {
     guarded(this, [this] {
         SettingsStore store(options_.registryPath);
-        const std::vector<std::string> names = portNames(systemPortNames(), store);
+        const std::vector<std::string> names = ::portList(systemPortNames(), store);
         std::vector<std::string> details;
         for (const PortDetails& port : systemPortDetails(names)) {
             details.push_back(detailsLine(port));

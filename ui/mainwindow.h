@@ -110,10 +110,6 @@ private:
     SavedConfiguration& saved();
     // The chain rules on the phone numbers among the children of `root`.
     void connectRules(QWidget& root);
-    // The ports to list: `systemNames`, then those the store's device map
-    // adds.
-    std::vector<std::string> portNames(std::vector<std::string> systemNames,
-                                       SettingsStore& store) const;
     // Save as btnUlozitClick does; whether the fields were saved.
     bool save();
     // Whether the fields may be taken away: they hold what was last opened or
