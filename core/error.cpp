@@ -50,6 +50,10 @@ std::string messageOf(const Failure& failure) {
         return storeText(failure, " is a symbolic link");
     case Kind::StoreNotPlain:
         return storeText(failure, " is not a plain file");
+    case Kind::StoreHardLinks:
+        return storeText(failure, " has other names (hard links)");
+    case Kind::StoreTooLarge:
+        return failure.subject + " is larger than 1 MiB; the settings store must be smaller";
     case Kind::ValueRead:
         return valueText("Failed to get data for", failure);
     case Kind::ValueType:

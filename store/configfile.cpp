@@ -128,8 +128,7 @@ std::optional<std::string> saveConfiguration(const FieldAccess& fields, const st
     // A file whose content cannot be read cannot be kept beside the keys, and
     // a read-only file is not replaced behind its back.
     if (file.status() == FileContent::Status::TooLarge) {
-        throw AppError("Unable to write to " + path + " (larger than " +
-                       sizeLimitText(MaxFileBytes) + ")");
+        throw AppError(Failure{Failure::Kind::FileWrite, path, EFBIG, true});
     }
     if (file.status() == FileContent::Status::Unreadable || !isWritableFile(path)) {
         throw AppError(Failure{Failure::Kind::FileWrite, path});

@@ -65,8 +65,8 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields);
 // Save: the file at `path` is replaced whole, everything it held beyond these
 // keys kept, or left as it was with AppError "Unable to write to <path>"
 // ("Unable to write to <path> (No space left on device)" on a full disk,
-// "Unable to write to <path> (larger than 64 MiB)" for a file too large to be
-// a configuration), or
+// "Unable to write to <path> (File too large)" for one larger than any
+// configuration, MaxFileBytes), or
 // "Another program is saving <path>; try again" when another writer of the
 // file went on for longer than the wait. When an earlier Save of the file
 // written in place was cut short, what comes back (or follows the error's
