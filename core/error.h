@@ -26,7 +26,7 @@ struct Failure {
         FileBusy,        // "Another program is saving PATH; try again" (its lock is held)
         StoreLink,       // "PATH is a symbolic link; the settings store must be a plain file"
         StoreNotPlain,   // "PATH is not a plain file; the settings store must be a plain file"
-        StoreHardLinks,  // "PATH has other names (hard links); the settings store must be a plain file"
+        StoreHardLinks,  // "PATH has other names (hard links); the settings store must be ..."
         StoreTooLarge,   // "PATH is larger than 1 MiB; the settings store must be smaller"
         ValueRead,       // "Failed to get data for 'NAME'"
         ValueType,       // "Invalid data type for 'NAME'"
