@@ -128,11 +128,13 @@ bool listPort(SettingsStore& store, const std::string& name, const std::string& 
         }
     }
     key->deleteValues(stale);
-    std::vector<StoredValue> values{
-        {name, encodeString(port)},
-        {processIdName(name), encodeDword(static_cast<std::uint32_t>(::getpid()))}};
+    // StoredValue holds a view of its name.
+    const std::string idName = processIdName(name);
+    const std::string startName = startTimeName(name);
+    std::vector<StoredValue> values{{name, encodeString(port)},
+                                    {idName, encodeDword(static_cast<std::uint32_t>(::getpid()))}};
     if (const std::optional<std::uint64_t> started = processStartTime(::getpid())) {
-        values.push_back({startTimeName(name), encodeQword(*started)});
+        values.push_back({startName, encodeQword(*started)});
     }
     key->writeValues(values);
     return true;
