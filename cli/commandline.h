@@ -62,6 +62,10 @@ struct Invocation {
     QString importPath;                                // numbers --import
     QString list;                                      // numbers --list
     bool skipBad = false;                              // numbers --skip-bad
+    bool allowEmpty = false;                           // numbers --allow-empty
+    QString column;                                    // numbers --column NAME|N
+    std::optional<char> separator;                     // numbers --separator; detected without
+    QString region; // numbers, check, describe --region: "SK", or "CZ" under a Czech locale
     QString helpTopic;                                 // Help: the command, or empty for all
     QString error;                                     // what is wrong with a UsageError
 };
