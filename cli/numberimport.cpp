@@ -69,7 +69,8 @@ std::string columnList(const Row& row) {
 std::optional<std::size_t> columnNumber(const std::string& text, std::size_t columns) {
     std::size_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number < 1 || number > columns) {
+    if (error != std::errc() || end != text.data() + text.size() || number < 1 ||
+        number > columns) {
         return std::nullopt;
     }
     return number - 1;
@@ -99,6 +100,9 @@ std::size_t numberColumn(const HeadedTable& headed, const NumberImportRules& rul
         }
         noColumn(shown, true);
     }
+    if (columns == 1) {
+        return 0;
+    }
     std::optional<std::size_t> found;
     for (std::size_t column = 0; column < columns; ++column) {
         const bool numbers = std::ranges::all_of(headed.rows, [&](const Row& row) {
@@ -126,7 +130,8 @@ struct Taken {
 } // namespace
 
 bool NumberImport::anyNumber() const {
-    return std::ranges::any_of(lists, [](const ImportedList& list) { return !list.numbers.empty(); });
+    return std::ranges::any_of(lists,
+                               [](const ImportedList& list) { return !list.numbers.empty(); });
 }
 
 const std::vector<std::string>& numberColumnNames() {
@@ -229,7 +234,8 @@ NumberImport importNumbers(const Table& table, const NumberImportRules& rules) {
         ImportedList imported{&list, {}, 0};
         for (const Taken& row : rows) {
             imported.numbers.push_back(row.number);
-            imported.restored += std::ranges::count(result.restored, row.line, &RestoredNumber::line) > 0;
+            imported.restored +=
+                std::ranges::count(result.restored, row.line, &RestoredNumber::line) > 0;
         }
         result.lists.push_back(std::move(imported));
     }

@@ -185,10 +185,9 @@ Table readTable(const QString& path, const CsvOptions& options) {
 }
 
 std::string foldedName(std::string_view name) {
-    const QString decomposed =
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
-            .trimmed()
-            .normalized(QString::NormalizationForm_D);
+    const QString decomposed = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+                                   .trimmed()
+                                   .normalized(QString::NormalizationForm_D);
     QString folded;
     for (const QChar c : decomposed) {
         if (c.category() != QChar::Mark_NonSpacing) {

@@ -75,7 +75,8 @@ QString firstSheetPart(QuaZip& zip) {
     }
     QString id;
     for (QXmlStreamReader xml(*workbook); !xml.atEnd() && id.isEmpty();) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet")) {
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name() == QLatin1String("sheet")) {
             for (const QXmlStreamAttribute& attribute : xml.attributes()) {
                 if (attribute.name() == QLatin1String("id")) {
                     id = attribute.value().toString();
@@ -100,7 +101,8 @@ std::optional<std::size_t> columnOf(QStringView reference) {
     std::size_t column = 0;
     qsizetype letters = 0;
     for (; letters < reference.size() && reference[letters].isLetter(); ++letters) {
-        column = column * 26 + static_cast<std::size_t>(reference[letters].toUpper().unicode() - 'A' + 1);
+        column = column * 26 +
+                 static_cast<std::size_t>(reference[letters].toUpper().unicode() - 'A' + 1);
     }
     return letters == 0 ? std::nullopt : std::optional(column - 1);
 }

@@ -23,7 +23,8 @@ std::string withoutTypedSeparators(std::string text) {
 std::string numberRefusal(const std::string& cell, const std::string& number,
                           const NamedNumberList& list) {
     const Field& field = *findField(list.chain->fieldName(1));
-    if (!std::ranges::all_of(number, [](char c) { return isNumberCharacter(static_cast<unsigned char>(c)); })) {
+    if (!std::ranges::all_of(
+            number, [](char c) { return isNumberCharacter(static_cast<unsigned char>(c)); })) {
         return "'" + cell + "' holds a character a phone number cannot hold";
     }
     if (number.find('+', 1) != std::string::npos) {

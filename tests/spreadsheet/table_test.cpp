@@ -38,11 +38,14 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
         std::vector<std::pair<int, Cells>> rows;
     };
     const Case cases[] = {
-        {"commas, LF", "list,position,number\nstatus,1,+421905000311\n",
+        {"commas, LF",
+         "list,position,number\nstatus,1,+421905000311\n",
          {{1, {"list", "position", "number"}}, {2, {"status", "1", "+421905000311"}}}},
-        {"semicolons, CR LF, a UTF-8 mark", "\xEF\xBB\xBFName;Phone\r\nJan;0905 000 311\r\n",
+        {"semicolons, CR LF, a UTF-8 mark",
+         "\xEF\xBB\xBFName;Phone\r\nJan;0905 000 311\r\n",
          {{1, {"Name", "Phone"}}, {2, {"Jan", "0905 000 311"}}}},
-        {"tabs beside commas in a cell", "1\t0905000311\n2\t\"a, b\"\n",
+        {"tabs beside commas in a cell",
+         "1\t0905000311\n2\t\"a, b\"\n",
          {{1, {"1", "0905000311"}}, {2, {"2", "a, b"}}}},
         {"CR alone", "a;b\rc;d\r", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
         {"quotes, separators and line breaks in cells, then the next row's line",
@@ -73,16 +76,18 @@ TEST(Csv, ReadsUtf16) {
         big += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
         unmarked += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
     }
-    const std::vector<std::pair<int, Cells>> rows = {
-        {1, {"Telef\xC3\xB3n", "\xC4\x8C\xC3\xADslo"}}, {2, {"J\xC3\xA1n", "+421905000311"}}};
+    const std::vector<std::pair<int, Cells>> rows = {{1, {"Telef\xC3\xB3n", "\xC4\x8C\xC3\xADslo"}},
+                                                     {2, {"J\xC3\xA1n", "+421905000311"}}};
     EXPECT_EQ(shape(readCsv(little)), rows);
     EXPECT_EQ(shape(readCsv(big)), rows);
     EXPECT_EQ(shape(readCsv(unmarked)), rows);
 }
 
 TEST(Csv, TheSeparatorGivenIsTheOneUsed) {
-    EXPECT_EQ(shape(readCsv("a;b,c\n", {';'})), (std::vector<std::pair<int, Cells>>{{1, {"a", "b,c"}}}));
-    EXPECT_EQ(shape(readCsv("a;b,c\n", {','})), (std::vector<std::pair<int, Cells>>{{1, {"a;b", "c"}}}));
+    EXPECT_EQ(shape(readCsv("a;b,c\n", {';'})),
+              (std::vector<std::pair<int, Cells>>{{1, {"a", "b,c"}}}));
+    EXPECT_EQ(shape(readCsv("a;b,c\n", {','})),
+              (std::vector<std::pair<int, Cells>>{{1, {"a;b", "c"}}}));
 }
 
 TEST(Headers, AreComparedWithoutCaseOrDiacritics) {
@@ -147,8 +152,10 @@ TEST_F(Workbook, ReadsTheFirstSheetsTextAndNumberCells) {
          "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
          "<si><t>number</t></si><si><r><t>+421 </t></r><r><t>905000311</t></r>"
          "<rPh><t>phonetic</t></rPh></si><si><t>Telef\xC3\xB3n</t></si></sst>"},
-        {"xl/worksheets/sheet1.xml", SheetStart + "<row r=\"1\"><c t=\"inlineStr\"><is><t>wrong "
-                                                  "sheet</t></is></c></row>" + SheetEnd},
+        {"xl/worksheets/sheet1.xml", SheetStart +
+                                         "<row r=\"1\"><c t=\"inlineStr\"><is><t>wrong "
+                                         "sheet</t></is></c></row>" +
+                                         SheetEnd},
         {"xl/worksheets/sheet2.xml",
          SheetStart +
              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>"
@@ -184,8 +191,10 @@ TEST_F(Workbook, WhatCannotBeReadSaysWhy) {
         return std::string("read");
     };
     const QString missing = folder.filePath("missing.xlsx");
-    EXPECT_EQ(message(missing), "Unable to read " + missing.toStdString() + " (No such file or directory)");
-    EXPECT_EQ(message(folder.path()), "Unable to read " + folder.path().toStdString() + " (Is a directory)");
+    EXPECT_EQ(message(missing),
+              "Unable to read " + missing.toStdString() + " (No such file or directory)");
+    EXPECT_EQ(message(folder.path()),
+              "Unable to read " + folder.path().toStdString() + " (Is a directory)");
     const QString text = folder.filePath("text.xlsx");
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
