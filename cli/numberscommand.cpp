@@ -37,6 +37,8 @@ void writeCarefully(const std::string& path, const std::string& bytes) {
 void exportNumbers(const Invocation& invocation, const MemoryFields& fields) {
     if (invocation.output.isEmpty()) {
         writeOut(numbersCsv(fields));
+    } else if (isWorkbookPath(invocation.output)) {
+        throw CommandFailure(ExitCode::Usage, "numbers -o writes CSV; name the file .csv");
     } else {
         writeCarefully(encoded(invocation.output), numbersCsv(fields));
     }

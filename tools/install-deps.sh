@@ -6,9 +6,11 @@ set -euo pipefail
 
 # The compiler and build tools, Qt 6 Widgets and SerialPort, fontconfig (which
 # the window reads its font configuration with), the window's font,
-# and the tools an install tells the desktop of the .kst file type with.
+# the tools an install tells the desktop of the .kst file type with, and
+# for number lists QuaZip (reading workbooks), libxlsxwriter (writing them)
+# and libphonenumber (judging numbers).
 packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libfontconfig-dev fonts-liberation2
-    desktop-file-utils shared-mime-info)
+    desktop-file-utils shared-mime-info libquazip1-qt6-dev libxlsxwriter-dev libphonenumber-dev)
 case "${1:-}" in
 "") ;;
 --test)
