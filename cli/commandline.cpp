@@ -92,8 +92,9 @@ const OptionRule Options[] = {
                                      "refusing"},
     {QCommandLineOption("allow-empty"), "numbers: let an import leave a list empty"},
     {QCommandLineOption("long"), "a table: each port's description, maker, USB\n"
-                                 "vendor:product, serial number, name under\n"
-                                 "/dev/serial/by-id, and who holds it"},
+                                 "vendor:product, driver, latency timer, serial\n"
+                                 "number, name under /dev/serial/by-id, and who\n"
+                                 "holds it"},
     {QCommandLineOption("registry", {}, "PATH"), "the settings store with the serial device map\n"
                                                  "and the remembered port\n"
                                                  "(default: %1)"},
@@ -338,11 +339,11 @@ QString optionLines(const QStringList& names) {
 }
 
 const char* const ExitStatus =
-    "Exit status: 0 done, 1 file or build error or log not written, 2 usage, 3 port\n"
-    "cannot be opened, 4 the dialer (or one of a batch) was not completely\n"
-    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP; with several ports: 0 when\n"
-    "every dialer was programmed, 4 when any was not; diff: 0 the same, 1 different,\n"
-    "2 usage or file error.\n";
+    "Exit status: 0 done, 1 file or build error, log or results not written, 2\n"
+    "usage, 3 port cannot be opened, 4 the dialer (or one of a batch) was not\n"
+    "completely programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 the reader of\n"
+    "the results gone; with several ports: 0 when every dialer was programmed, 4\n"
+    "when any was not; diff: 0 the same, 1 different, 2 usage or file error.\n";
 
 } // namespace
 

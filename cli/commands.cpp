@@ -9,7 +9,6 @@
 
 #include "core/describe.h"
 #include "core/sendframe.h"
-#include "link/serialport/vacomm.h"
 #include "sheet/handoversheet.h"
 #include "store/devicemap.h"
 
@@ -46,9 +45,8 @@ void frames(const Invocation& invocation) {
 
 // The bare names, one a line, which scripts read; with --long a table.
 void ports(const Invocation& invocation, const SystemPortNames& systemPorts) {
-    std::vector<std::string> names;
     SettingsStore store(settingsStorePath(invocation));
-    TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
+    const std::vector<std::string> names = portList(systemPorts(), store);
     if (invocation.longList) {
         writeOut(portTable(portDetails(names)));
         return;
@@ -125,14 +123,16 @@ bool listsPorts(const Invocation& invocation) {
 
 int runCommand(const Invocation& invocation, const SystemPortNames& systemPorts) {
     try {
-        return static_cast<int>(run(invocation, systemPorts));
+        const ExitCode code = run(invocation, systemPorts);
+        flushOut();
+        return static_cast<int>(code);
     } catch (const CommandFailure& failure) {
         if (*failure.what() != '\0') {
-            report(failure.what());
+            report(failure);
         }
         return static_cast<int>(failure.code);
     } catch (const std::exception& error) {
-        report(error.what());
+        report(error);
         return static_cast<int>(ExitCode::FileError);
     }
 }

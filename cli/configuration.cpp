@@ -9,38 +9,6 @@
 #include "store/configfile.h"
 #include "store/numberlist.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// Why the file at `path` cannot be read, in the system's words; empty when
-// it now can be.
-std::string readFailureReason(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    struct stat info {};
-    int code = 0;
-    char byte = 0;
-    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::read(fd, &byte, 1) < 0)) {
-        code = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        code = EISDIR;
-    }
-    ::close(fd);
-    if (code != 0) {
-        return std::strerror(code);
-    }
-    return S_ISREG(info.st_mode) ? std::string() : "not a regular file";
-}
-
-} // namespace
-
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
     try {
         const OpenedFile file = openConfiguration(fields_, path);
@@ -51,11 +19,12 @@ OpenedConfiguration::OpenedConfiguration(const std::string& path) {
             fields_, [&](const Field& field) { return storedText(file.document, field); });
     } catch (const AppError& error) {
         // The window's message, and on the command line the system's reason.
-        const std::string reason = readFailureReason(path);
-        if (reason.empty()) {
+        if (error.failure().kind != Failure::Kind::FileRead) {
             throw;
         }
-        throw AppError(std::string(error.what()) + " (" + reason + ")");
+        Failure failure = error.failure();
+        failure.saysReason = true;
+        throw AppError(failure);
     }
 }
 

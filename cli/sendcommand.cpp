@@ -56,12 +56,12 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation,
     std::optional<int> remembered;
     if (listsPorts(invocation)) {
         SettingsStore store(settingsStorePath(invocation));
-        TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
+        names = portList(systemPorts(), store);
         if (!invocation.allPorts) {
             try {
                 remembered = rememberedPortPosition(names, store);
             } catch (const AppError& error) {
-                report(error.what());
+                report(error);
             }
         }
     }
@@ -161,7 +161,7 @@ void writeUnitSheet(const QString& folder, const QString& file, const ImageTable
 struct UnitResult {
     QString word; // "programmed", "stopped", "interrupted", or "port" when it did not open
     ExitCode code = ExitCode::Success;
-    std::string message; // why it failed
+    Failure failure; // why it failed
     int record = 0;
     double seconds = 0;
     std::string reason; // why, in a few words
@@ -171,8 +171,8 @@ struct UnitResult {
 UnitResult resultOf(const TransferOutcome& outcome, InterruptSignal& interrupt) {
     UnitResult unit{QStringLiteral("stopped"),
                     ExitCode::TransferStopped,
-                    outcome.result == TransferOutcome::Result::Programmed ? std::string()
-                                                                          : outcome.message(),
+                    outcome.result == TransferOutcome::Result::Programmed ? Failure()
+                                                                          : outcome.failure(),
                     outcome.recordReached,
                     outcome.took.count(),
                     outcome.reason,
@@ -206,7 +206,7 @@ std::string endLine(const UnitResult& unit) {
         return seconds("programmed in %.1f s", unit.seconds);
     }
     if (unit.word == QStringLiteral("port")) {
-        return "not opened: " + shownMessage(unit.message);
+        return "not opened: " + shownMessage(failureText(unit.failure));
     }
     if (unit.word == QStringLiteral("interrupted")) {
         return "interrupted" + at;
@@ -241,8 +241,8 @@ public:
             log_ = std::make_unique<UnitLog>(invocation.logPath);
         }
         if (!invocation.sheetFolder.isEmpty() && !QFileInfo(invocation.sheetFolder).isDir()) {
-            throw AppError("Unable to write to " +
-                           QFile::encodeName(invocation.sheetFolder).toStdString());
+            throw AppError(Failure{Failure::Kind::FileWrite,
+                                   QFile::encodeName(invocation.sheetFolder).toStdString()});
         }
         digest_ = configurationDigest(image_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
@@ -259,7 +259,7 @@ public:
         }
         const UnitResult& unit = stations_.front().unit;
         if (unit.code != ExitCode::Success) {
-            throw CommandFailure(unit.code, unit.message);
+            throw CommandFailure(unit.code, unit.failure);
         }
         return ExitCode::Success;
     }
@@ -304,7 +304,7 @@ private:
                     ++programmed;
                 } else {
                     if (!several()) {
-                        report(unit.message);
+                        report(unit.failure);
                     }
                     failures.push_back(slot);
                     ++failed;
@@ -363,7 +363,7 @@ private:
                 opened.push_back(names.size() - 1);
             } catch (const AppError& error) {
                 station.unit = {
-                    QStringLiteral("port"),      ExitCode::PortError, error.what(), 0, 0, {},
+                    QStringLiteral("port"),      ExitCode::PortError, error.failure(), 0, 0, {},
                     QDateTime::currentDateTime()};
                 logUnit(station);
             }
@@ -435,7 +435,7 @@ private:
             const Station& station = stations_[slot];
             if (station.unit.code != ExitCode::Success) {
                 writeErr("Not programmed on " + station.port.name + ": ");
-                report(station.unit.message); // and what to do about it, when a hint says
+                report(station.unit.failure); // and what to do about it, when a hint says
             }
         }
     }
@@ -455,7 +455,7 @@ private:
                 writeUnitSheet(invocation_.sheetFolder, file_, station.table,
                                station.unit.finished);
             } catch (const AppError& error) {
-                report(error.what()); // the dialer is programmed all the same
+                report(error); // the dialer is programmed all the same
             }
         }
     }
@@ -470,7 +470,7 @@ private:
             log_->append({station.unit.finished, file_, digest_, station.unit.word,
                           station.unit.record, station.unit.seconds, station.port.name});
         } catch (const AppError& error) {
-            logFailure_ = error.what();
+            logFailure_ = error.failure();
         }
     }
 
@@ -478,7 +478,7 @@ private:
     ImageTable image_;
     std::vector<Station> stations_;
     std::unique_ptr<UnitLog> log_;
-    std::optional<std::string> logFailure_;
+    std::optional<Failure> logFailure_;
     std::string digest_;
     QString file_;
 };

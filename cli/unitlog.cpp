@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,5 +92,5 @@ void UnitLog::write(const QByteArray& row) {
 }
 
 void UnitLog::fail(int code) const {
-    throw AppError("Unable to write to " + path_ + " (" + std::strerror(code) + ")");
+    throw AppError(Failure{Failure::Kind::FileWrite, path_, code, true});
 }

@@ -123,7 +123,9 @@ void HandoverSheet::print(QPagedPaintDevice& device) {
 
 void writeDocumentFile(const QString& path, const QByteArray& bytes) {
     const std::string name = QFile::encodeName(path).toStdString();
-    if (!replaceFile(name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        throw AppError("Unable to write to " + name);
+    const WriteOutcome outcome = replaceFile(
+        name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!outcome) {
+        throw AppError(Failure{Failure::Kind::FileWrite, name, outcome.error});
     }
 }

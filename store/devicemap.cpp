@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -47,6 +48,16 @@ std::vector<std::string> listedPorts(SettingsStore& store) {
         }
     }
     return ports;
+}
+
+std::vector<std::string> portList(std::vector<std::string> systemNames, SettingsStore& store) {
+    std::vector<std::string> names = std::move(systemNames);
+    for (std::string& port : listedPorts(store)) {
+        if (std::find(names.begin(), names.end(), port) == names.end()) {
+            names.push_back(std::move(port));
+        }
+    }
+    return names;
 }
 
 bool listPort(SettingsStore& store, const std::string& name, const std::string& port) {

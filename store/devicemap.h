@@ -18,6 +18,12 @@ inline constexpr std::string_view ProcessIdSuffix = ".ProcessId";
 // process is gone; none when the map cannot be read.
 [[nodiscard]] std::vector<std::string> listedPorts(SettingsStore& store);
 
+// The port list that the window, `ports` and `send` show (the serial
+// component's ListPortNames): `systemNames`, the ports the system enumerates,
+// in their order, then each port of the map not yet among them.
+[[nodiscard]] std::vector<std::string> portList(std::vector<std::string> systemNames,
+                                                SettingsStore& store);
+
 // Lists `port` under `name` for this process, and drops the entries whose
 // process is gone, under one hold of the writers' lock. False when the key cannot be
 // opened or created; AppError when the store is refused or cannot be written.

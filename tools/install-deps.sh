@@ -14,11 +14,12 @@ packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libfontconfig-dev fonts
 case "${1:-}" in
 "") ;;
 --test)
-    # GoogleTest; the validators of the installed menu entry and metainfo;
+    # GoogleTest; Clang, the second compiler the tests are built with; the
+    # validators of the installed menu entry and metainfo;
     # what the Debian package is built (dependencies through dpkg-shlibdeps,
     # which takes the programs that file(1) finds) and checked with; pdftotext,
     # which the printed sheet is read back with.
-    packages+=(libgtest-dev appstream dpkg-dev file lintian poppler-utils)
+    packages+=(libgtest-dev clang appstream dpkg-dev file lintian poppler-utils)
     ;;
 *)
     echo "usage: $0 [--test]" >&2

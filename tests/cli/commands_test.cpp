@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -181,6 +182,13 @@ QByteArray deviceMap(const std::vector<std::pair<QString, QString>>& ports) {
     return store;
 }
 
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
 class Commands : public ::testing::Test {
 protected:
     void startDialer(const QStringList& options = {}) {
@@ -319,14 +327,14 @@ TEST_F(Commands, PortsLongTellsThePortsApartAsATable) {
     EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
     const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), bare.out.count('\n') + 1) << table.out.toStdString();
-    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +SERIAL +BY-ID +IN USE$")
+    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +DRIVER +LATENCY +SERIAL +BY-ID +IN USE$")
                     .match(lines[0])
                     .hasMatch())
         << lines[0].toStdString();
     // The simulated dialer's pseudo-terminal is on no USB and held open by the
     // simulated dialer, which keeps the line up.
     EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(dialer->port()) +
-                                   " +- +- +- +- +- +tarvik-dialer-sim \\(pid \\d+\\)$")
+                                   " +- +- +- +- +- +- +- +tarvik-dialer-sim \\(pid \\d+\\)$")
                     .match(lines.last())
                     .hasMatch())
         << lines.last().toStdString();
@@ -629,6 +637,9 @@ TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
     const Finished folderGiven = runProgrammer({"describe", folder.path()});
     EXPECT_EQ(folderGiven.exitCode, 1);
     EXPECT_EQ(folderGiven.err, "Unable to read " + folder.path() + " (Is a directory)\n");
+    const Finished device = runProgrammer({"check", "/dev/null"});
+    EXPECT_EQ(device.exitCode, 1);
+    EXPECT_EQ(device.err, "Unable to read /dev/null (not a regular file)\n");
 }
 
 // Every value the dialer would refuse, one line each in the order the build
@@ -791,6 +802,56 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     const Finished version = runProgrammer({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "tarvik-programmer " + QString::fromUtf8(ProgrammerVersion) + "\n");
+}
+
+// Results that cannot be written are a failure, whichever command has them;
+// a reader that has gone away ends the programmer as SIGPIPE ends others.
+TEST_F(Commands, ResultsThatCannotBeWrittenAreAFailure) {
+    const QString file = DataFolder + "/small.kst";
+    const QString other = writeFullConfiguration();
+    writeFile(registry, deviceMap({{"a", "/dev/pts/99"}}));
+    const QStringList commands[] = {
+        {"describe", file},
+        {"frames", file},
+        {"check", file},
+        {"numbers", file},
+        {"sheet", file, "-o", "-"},
+        {"diff", file, other},
+        {"ports", "--registry", registry},
+        {"--help"},
+        {"--version"},
+    };
+    for (const QStringList& arguments : commands) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess full;
+        prepare(full, arguments);
+        full.setStandardOutputFile(QStringLiteral("/dev/full"));
+        full.start();
+        const Finished failed = finish(full, 30s);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(failed.err, "Unable to write to standard output (No space left on device)\n");
+
+        // The pipe's reading end is closed before the programmer writes;
+        // its parent may have left SIGPIPE to do its work, or ignored it.
+        for (const bool ignored : {false, true}) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            ::close(ends[0]);
+            QProcess closed;
+            prepare(closed, arguments);
+            closed.setStandardOutputFile(QProcess::nullDevice());
+            closed.setChildProcessModifier([&] {
+                ::dup2(ends[1], STDOUT_FILENO);
+                std::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+            });
+            closed.start();
+            ASSERT_TRUE(closed.waitForFinished(30000));
+            ::close(ends[1]);
+            EXPECT_EQ(closed.exitStatus(), QProcess::CrashExit) << ignored;
+            EXPECT_EQ(closed.exitCode(), SIGPIPE) << ignored;
+            EXPECT_TRUE(closed.readAllStandardError().isEmpty()) << ignored;
+        }
+    }
 }
 
 // Instead of the platform's abort, the window says what works without a
@@ -1042,13 +1103,6 @@ TEST_F(Commands, SheetPagesAndRefusals) {
     const Finished refused = runProgrammer({"sheet", DataFolder + "/relay300.kst", "-o", "-"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.isEmpty());
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
 }
 
 const QByteArray SmallConfiguration =

@@ -50,11 +50,28 @@ TEST(DeviceMap, EntriesWhoseProcessIsGoneAreLeftOutAndDroppedByTheNextDialer) {
     EXPECT_FALSE(key->valueExists("Mine.ProcessId"));
 }
 
+// The system's names keep their order; the map adds each port not yet listed.
+TEST(DeviceMap, PortListIsTheSystemsPortsThenTheMapsNewOnes) {
+    TempFolder folder;
+    SettingsStore store(folder.file("registry.reg"));
+    EXPECT_EQ(portList({"ttyUSB3", "ttyS9"}, store),
+              (std::vector<std::string>{"ttyUSB3", "ttyS9"}));
+    store.openKey(DeviceMapKey, true)
+        ->writeValues({{"A", encodeString("/dev/pts/4")},
+                       {"B", encodeString("ttyS9")},
+                       {"C", encodeString("/dev/pts/4")},
+                       {"D", encodeString("/dev/pts/2")}});
+    EXPECT_EQ(portList({"ttyUSB3", "ttyS9"}, store),
+              (std::vector<std::string>{"ttyUSB3", "ttyS9", "/dev/pts/4", "/dev/pts/2"}));
+    EXPECT_EQ(portList({}, store), (std::vector<std::string>{"/dev/pts/4", "ttyS9", "/dev/pts/2"}));
+}
+
 TEST(DeviceMap, AStoreThatCannotBeWrittenListsNothing) {
     TempFolder folder;
     SettingsStore nowhere(folder.file("none/registry.reg"));
     EXPECT_FALSE(listPort(nowhere, "Mine", "/dev/pts/11"));
     EXPECT_TRUE(listedPorts(nowhere).empty());
+    EXPECT_EQ(portList({"ttyS0"}, nowhere), std::vector<std::string>{"ttyS0"});
 }
 
 } // namespace
