@@ -327,7 +327,8 @@ TEST_F(Commands, PortsLongTellsThePortsApartAsATable) {
     EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
     const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), bare.out.count('\n') + 1) << table.out.toStdString();
-    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +DRIVER +LATENCY +SERIAL +BY-ID +IN USE$")
+    EXPECT_TRUE(QRegularExpression(
+                    "^PORT +DESCRIPTION +MAKER +USB ID +DRIVER +LATENCY +SERIAL +BY-ID +IN USE$")
                     .match(lines[0])
                     .hasMatch())
         << lines[0].toStdString();
@@ -807,7 +808,13 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
 // Results that cannot be written are a failure, whichever command has them;
 // a reader that has gone away ends the programmer as SIGPIPE ends others.
 TEST_F(Commands, ResultsThatCannotBeWrittenAreAFailure) {
-    const QString file = DataFolder + "/small.kst";
+    // small.kst without its short ringing number, which check and describe
+    // warn of on standard error.
+    QFile small(DataFolder + "/small.kst");
+    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+    const QString file =
+        writeFile(folder.filePath("small.kst"),
+                  small.readAll().replace("editPOV1_1=1234", "editPOV1_1=0905000301"));
     const QString other = writeFullConfiguration();
     writeFile(registry, deviceMap({{"a", "/dev/pts/99"}}));
     const QStringList commands[] = {
