@@ -88,6 +88,11 @@ void writeConfiguration(const FieldAccess& fields, IniDocument& ini) {
     }
 }
 
+std::string savedText(const FieldAccess& fields, IniDocument file) {
+    writeConfiguration(fields, file);
+    return std::move(file).bytes();
+}
+
 SavedConfiguration::SavedConfiguration(const FieldAccess& fields)
     : fields_(fields), values_(configurationValues(MemoryFields())) {}
 

@@ -189,6 +189,12 @@ QString writeFile(const QString& path, const QByteArray& bytes) {
     return path;
 }
 
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
 class Commands : public ::testing::Test {
 protected:
     void startDialer(const QStringList& options = {}) {
@@ -1112,6 +1118,44 @@ TEST_F(Commands, SheetPagesAndRefusals) {
     EXPECT_TRUE(refused.out.isEmpty());
 }
 
+// A sheet never takes the place of its own configuration file, of a file
+// that may not be written, or of a link to no file.
+TEST_F(Commands, SheetRefusesAnOutputItMustNotWrite) {
+    const QString input = folder.filePath("conf.html");
+    ASSERT_TRUE(QFile::copy(DataFolder + "/small.kst", input));
+    const QByteArray configuration = contentOf(input);
+    ASSERT_TRUE(QFile::link(input, folder.filePath("link-to-input.html")));
+    ASSERT_EQ(::link(QFile::encodeName(input).constData(),
+                     QFile::encodeName(folder.filePath("other-name.pdf")).constData()),
+              0);
+    const QString readOnly = writeFile(folder.filePath("kept.html"), "kept");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::link(folder.filePath("missing.pdf"), folder.filePath("dangling.pdf")));
+
+    const std::pair<QString, QString> cases[] = {
+        {input, "it is the file the document is made from"},
+        {"./" + QFileInfo(input).fileName(), "it is the file the document is made from"},
+        {folder.filePath("link-to-input.html"), "it is the file the document is made from"},
+        {folder.filePath("other-name.pdf"), "it is the file the document is made from"},
+        {readOnly, "the file is read-only"},
+        {folder.filePath("dangling.pdf"), "it is a symbolic link to no file"},
+    };
+    for (const auto& [output, why] : cases) {
+        QProcess process;
+        prepare(process, {"sheet", input, "-o", output});
+        process.setWorkingDirectory(folder.path());
+        process.start();
+        const Finished refused = finish(process, 30s);
+        EXPECT_EQ(refused.exitCode, 1) << output.toStdString();
+        EXPECT_EQ(refused.err, "Unable to write to " + output + ": " + why + ".\n");
+    }
+    EXPECT_EQ(contentOf(input), configuration);
+    EXPECT_EQ(contentOf(readOnly), "kept");
+    EXPECT_EQ(QFileInfo(folder.filePath("dangling.pdf")).symLinkTarget(),
+              folder.filePath("missing.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing.pdf")));
+}
+
 const QByteArray SmallConfiguration =
     "[TCV]\r\neditTCV1_1=+421905111222\r\neditTCV2_1=0911222333\r\n"
     "[SMSV]\r\nmemoSMSV2=Alarm\r\n"
@@ -1174,12 +1218,6 @@ TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     EXPECT_EQ(oneFile.exitCode, 2);
     EXPECT_EQ(oneFile.err, "tarvik-programmer: 'diff' needs two configuration files\n"
                            "Try 'tarvik-programmer --help'.\n");
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
 }
 
 TEST_F(Commands, NumbersExportedAndImportedGiveTheSameSave) {

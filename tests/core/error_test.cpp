@@ -25,7 +25,12 @@ TEST(FailureText, WordsEachKindFromItsSubjectAndCode) {
         {{Kind::FileWrite, "full.kst", ENOSPC, true},
          "Unable to write to full.kst (No space left on device)"},
         {{Kind::FileWrite, "log.csv", EINVAL, true},
-         "Unable to write to log.csv (Invalid argument)"},
+         "Unable to write to log.csv (not a regular file)"},
+        {{Kind::OutputIsSource, "a.html"},
+         "Unable to write to a.html: it is the file the document is made from"},
+        {{Kind::ReadOnlyFile, "a.pdf"}, "Unable to write to a.pdf: the file is read-only"},
+        {{Kind::DanglingLink, "a.pdf"},
+         "Unable to write to a.pdf: it is a symbolic link to no file"},
         {busyWithNotice, "Another program is saving a.kst; try again. The previous text of a.kst "
                          "is kept in /tmp/b"},
         {{Kind::StoreLink, "/var/lib/s.reg", ELOOP},
