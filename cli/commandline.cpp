@@ -71,9 +71,24 @@ const OptionRule Options[] = {
                                              "status, output1-ring, output2-ring"},
     {QCommandLineOption("skip-bad"), "numbers: leave out rows that fail instead of\n"
                                      "refusing"},
-    {QCommandLineOption("long"), "a table: each port's description, maker, USB\n"
-                                 "vendor:product, serial number, name under\n"
-                                 "/dev/serial/by-id, and who holds it"},
+    {QCommandLineOption("long"), "ports: a table: each port's description, maker,\n"
+                                 "USB vendor:product, driver, latency timer, serial\n"
+                                 "number, name under /dev/serial/by-id, and who\n"
+                                 "holds it; history: every field of each unit"},
+    {QCommandLineOption("archive", {}, "URL|FILE"),
+     "the archive units are recorded in and read from:\n"
+     "postgresql://[user@]host[:port]/db for a shared\n"
+     "server, or an SQLite file (default: the setting\n"
+     "archive/location, else %1)"},
+    {QCommandLineOption("unit", {}, "TEXT|ID"), "history: units whose label holds TEXT; sheet:\n"
+                                                "the archive's unit ID instead of a file"},
+    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT"},
+    {QCommandLineOption("file", {}, "TEXT"), "history: units whose file name holds TEXT"},
+    {QCommandLineOption("since", {}, "DATE"), "history: units from that day on (YYYY-MM-DD)"},
+    {QCommandLineOption("until", {}, "DATE"), "history: units up to that day (YYYY-MM-DD)"},
+    {QCommandLineOption("result", {}, "RESULT"), "history: programmed, failed or interrupted"},
+    {QCommandLineOption("csv"), "history: the list as CSV, every field but the\n"
+                                "configuration"},
     {QCommandLineOption("registry", {}, "PATH"), "the settings store with the serial device map\n"
                                                  "and the remembered port\n"
                                                  "(default: %1)"},
@@ -99,7 +114,7 @@ const CommandRule Commands[] = {
      Command::Send,
      1,
      "FILE.kst",
-     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry"},
+     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry", "archive"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -124,7 +139,7 @@ const CommandRule Commands[] = {
      Command::Sheet,
      1,
      "FILE.kst",
-     {"o", "output", "note", "page"},
+     {"o", "output", "note", "page", "unit", "archive"},
      "the handover sheet: what the dialer holds, with the SHA-256 of the unit log"},
     {"diff", Command::Diff, 2, "A.kst B.kst", {"files"}, "what the dialers would get differently"},
     {"numbers",
@@ -133,6 +148,14 @@ const CommandRule Commands[] = {
      "FILE.kst",
      {"import", "list", "o", "output", "skip-bad"},
      "the number lists as CSV, or put into one"},
+    {"history",
+     Command::History,
+     2,
+     "[show ID | get ID -o FILE.kst | diff ID1 ID2 | push]",
+     {"site", "unit", "file", "since", "until", "result", "long", "csv", "o", "output",
+      "archive"},
+     "the units programmed, newest first; one unit, its configuration, two compared, "
+     "or the units kept here pushed to the shared archive"},
 };
 // The window, started with or without a configuration file.
 const CommandRule Window{"",           Command::Window, 1,
@@ -285,6 +308,8 @@ QString optionLines(const QStringList& names) {
         QString help = QString::fromLatin1(rule.help);
         if (name == "registry") {
             help = help.arg(QString::fromStdString(SettingsStore::defaultPath()));
+        } else if (name == "archive") {
+            help = help.arg(QStringLiteral("~/.local/share/tarvik-programmer/archive.sqlite"));
         }
         help.replace('\n', '\n' + QString(28, ' '));
         text += QStringLiteral("  %1 %2\n").arg(head, -25).arg(help);
@@ -293,11 +318,78 @@ QString optionLines(const QStringList& names) {
 }
 
 const char* const ExitStatus =
-    "Exit status: 0 done, 1 file or build error or log not written, 2 usage, 3 port\n"
-    "cannot be opened, 4 the dialer (or one of a batch) was not completely\n"
-    "programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP; with several ports: 0 when\n"
-    "every dialer was programmed, 4 when any was not; diff: 0 the same, 1 different,\n"
-    "2 usage or file error.\n";
+    "Exit status: 0 done, 1 file or build error, log or results not written, 2\n"
+    "usage, 3 port cannot be opened, 4 the dialer (or one of a batch) was not\n"
+    "completely programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 the reader of\n"
+    "the results gone; with several ports: 0 when every dialer was programmed, 4\n"
+    "when any was not; diff: 0 the same, 1 different, 2 usage or file error.\n";
+
+// A day as YYYY-MM-DD, or an invalid date.
+QDate parseDay(const QString& text) {
+    return QDate::fromString(text, Qt::ISODate);
+}
+
+Invocation historyInvocation(const QCommandLineParser& parser, const QStringList& positional) {
+    struct ActionRule {
+        const char* name;
+        HistoryAction action;
+        qsizetype ids;
+    };
+    static const ActionRule Actions[] = {{"show", HistoryAction::Show, 1},
+                                         {"get", HistoryAction::Get, 1},
+                                         {"diff", HistoryAction::Diff, 2},
+                                         {"push", HistoryAction::Push, 0}};
+    Invocation invocation = only(Command::History);
+    if (!positional.isEmpty()) {
+        const auto named = std::find_if(std::begin(Actions), std::end(Actions),
+                                        [&](const ActionRule& a) { return positional[0] == a.name; });
+        if (named == std::end(Actions)) {
+            return usageError(QStringLiteral("'history' takes show, get, diff or push, not '%1'")
+                                  .arg(positional[0]));
+        }
+        if (positional.size() - 1 != named->ids) {
+            return usageError(named->ids == 0 ? QStringLiteral("'history push' takes no ids")
+                              : named->ids == 1
+                                  ? QStringLiteral("'history %1' needs one unit's id").arg(named->name)
+                                  : QStringLiteral("'history diff' needs two units' ids"));
+        }
+        invocation.historyAction = named->action;
+        invocation.unitIds = positional.mid(1);
+    }
+    invocation.archive = parser.value(optionNamed("archive"));
+    invocation.output = parser.value(optionNamed("output"));
+    const bool getting = invocation.historyAction == HistoryAction::Get;
+    if (getting != parser.isSet(optionNamed("output"))) {
+        return usageError(getting ? QStringLiteral("'history get' needs -o FILE.kst")
+                                  : QStringLiteral("-o goes with 'history get'"));
+    }
+    const bool listing = invocation.historyAction == HistoryAction::List;
+    for (const char* filter : {"site", "unit", "file", "since", "until", "result", "long", "csv"}) {
+        if (!listing && parser.isSet(QString::fromLatin1(filter))) {
+            return usageError(QStringLiteral("--%1 goes with the list of 'history'").arg(filter));
+        }
+    }
+    invocation.site = parser.value(optionNamed("site"));
+    invocation.unit = parser.value(optionNamed("unit"));
+    invocation.fileFilter = parser.value(optionNamed("file"));
+    invocation.longList = parser.isSet(optionNamed("long"));
+    invocation.csv = parser.isSet(optionNamed("csv"));
+    for (const auto& [name, day] : {std::pair{"since", &invocation.since},
+                                    std::pair{"until", &invocation.until}}) {
+        if (parser.isSet(QString::fromLatin1(name))) {
+            *day = parseDay(parser.value(QString::fromLatin1(name)));
+            if (!day->isValid()) {
+                return usageError(QStringLiteral("--%1 needs a day as YYYY-MM-DD").arg(name));
+            }
+        }
+    }
+    invocation.result = parser.value(optionNamed("result"));
+    if (parser.isSet(optionNamed("result")) &&
+        !QStringList{"programmed", "failed", "interrupted"}.contains(invocation.result)) {
+        return usageError(QStringLiteral("--result takes programmed, failed or interrupted"));
+    }
+    return invocation;
+}
 
 } // namespace
 
@@ -353,13 +445,18 @@ Invocation parseInvocation(const QStringList& arguments) {
             return usageError(QStringLiteral("%1 takes no option '%2'").arg(what, dashed(option)));
         }
     }
-    // The window's file is optional; a command needs all of its own.
-    const qsizetype files = rule == &Window ? 0 : rule->files;
+    if (rule->command == Command::History) {
+        return historyInvocation(parser, positional);
+    }
+    // The window's file is optional, and so is the sheet's of an archived
+    // unit; a command needs all of its own.
+    const bool archivedSheet = rule->command == Command::Sheet && parser.isSet(optionNamed("unit"));
+    const qsizetype files = rule == &Window || archivedSheet ? 0 : rule->files;
     if (positional.size() < files) {
         return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files").arg(what)
                                      : QStringLiteral("%1 needs a configuration file").arg(what));
     }
-    if (positional.size() > rule->files) {
+    if (positional.size() > files && (archivedSheet || positional.size() > rule->files)) {
         return usageError(QStringLiteral("unexpected argument '%1'").arg(positional.last()));
     }
 
@@ -399,6 +496,8 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.list = parser.isSet(optionNamed("list")) ? parser.value(optionNamed("list"))
                                                         : QStringLiteral("output1-ring");
     invocation.skipBad = parser.isSet(optionNamed("skip-bad"));
+    invocation.archive = parser.value(optionNamed("archive"));
+    invocation.unit = parser.value(optionNamed("unit"));
     if (rule->command == Command::Numbers && invocation.importPath.isEmpty() &&
         (parser.isSet(optionNamed("list")) || parser.isSet(optionNamed("output")) ||
          invocation.skipBad)) {

@@ -9,12 +9,11 @@
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
     try {
-        const OpenedFile file = openConfiguration(fields_, path);
+        OpenedFile file = openConfiguration(fields_, path);
         if (file.notice) {
             report(*file.notice);
         }
-        findings_ = checkConfiguration(
-            fields_, [&](const Field& field) { return storedText(file.document, field); });
+        take(std::move(file.document));
     } catch (const AppError& error) {
         // The window's message, and on the command line the system's reason.
         if (error.failure().kind != Failure::Kind::FileRead) {
@@ -24,6 +23,20 @@ OpenedConfiguration::OpenedConfiguration(const std::string& path) {
         failure.saysReason = true;
         throw AppError(failure);
     }
+}
+
+OpenedConfiguration OpenedConfiguration::ofText(std::string bytes) {
+    OpenedConfiguration configuration;
+    IniDocument document(std::move(bytes));
+    readConfiguration(document, configuration.fields_);
+    configuration.take(std::move(document));
+    return configuration;
+}
+
+void OpenedConfiguration::take(IniDocument document) {
+    findings_ = checkConfiguration(
+        fields_, [&](const Field& field) { return storedText(document, field); });
+    savedText_ = ::savedText(fields_, std::move(document));
 }
 
 OpenedConfiguration checkedConfiguration(const Invocation& invocation) {

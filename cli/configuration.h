@@ -7,6 +7,8 @@
 
 #include <string>
 
+class IniDocument;
+
 // A configuration file opened as the window's Open does, into fields that
 // start as a freshly started window's and run the same chain rules, so the
 // image built from them is the one the window's Send builds.
@@ -15,6 +17,9 @@ public:
     // `path` in the file system's encoding; AppError "Unable to read <path>
     // (<the system's reason>)".
     explicit OpenedConfiguration(const std::string& path);
+
+    // A configuration file's text, as the archive keeps it.
+    static OpenedConfiguration ofText(std::string bytes);
 
     // Every value the build refuses, in the order it meets them, then every
     // one the dialer would get otherwise than the file holds it.
@@ -25,9 +30,16 @@ public:
     // AppError.
     void build(ImageTable& table, const Clock& clock) const;
 
+    // The file's text as Save of these fields over it would write it.
+    const std::string& savedText() const { return savedText_; }
+
 private:
+    OpenedConfiguration() = default;
+    void take(IniDocument document);
+
     MemoryFields fields_;
     std::vector<Finding> findings_;
+    std::string savedText_;
 };
 
 struct Invocation;

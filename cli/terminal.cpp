@@ -3,10 +3,36 @@
 #include "core/error.h"
 #include "link/hints/hints.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
+namespace {
+
+[[noreturn]] void outputFailed(int code) {
+    if (code == EPIPE) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        std::signal(SIGPIPE, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+        std::raise(SIGPIPE);
+    }
+    throw AppError(Failure{Failure::Kind::FileWrite, "standard output", code, true});
+}
+
+} // namespace
+
 void writeOut(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        outputFailed(errno);
+    }
+}
+
+void flushOut() {
+    if (std::fflush(stdout) != 0) {
+        outputFailed(errno);
+    }
 }
 
 void writeErr(const std::string& text) {

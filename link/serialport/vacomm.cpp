@@ -38,6 +38,9 @@ TVaComm::TVaComm(QObject* parent) : QObject(parent) {
 
 TVaComm::~TVaComm() {
     disconnect(&port_, nullptr, this, nullptr);
+    if (port_.isOpen()) {
+        lowLatency_.end(static_cast<int>(port_.handle()));
+    }
     port_.close();
 }
 
@@ -89,6 +92,9 @@ void TVaComm::OpenPort() {
     port_.clearError();
     // Whatever a device sent while nobody listened is no answer to us.
     port_.clear(QSerialPort::Input);
+    // The exchange is stop-and-wait: a reply held back by the adapter's
+    // latency timer holds up every record.
+    lowLatency_.begin(static_cast<int>(port_.handle()), *driverCalls_);
     failing_ = false;
     ++opened_;
 }
@@ -97,6 +103,7 @@ void TVaComm::ClosePort() {
     if (!IsPortOpen()) {
         return;
     }
+    lowLatency_.end(static_cast<int>(port_.handle()));
     port_.close();
     port_.clearError();
     if (closePause_.count() > 0) {

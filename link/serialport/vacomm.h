@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "link/serialport/lowlatency.h"
 #include "link/transfer/transfer.h"
 
 #include <QObject>
@@ -55,6 +56,8 @@ public:
     int ReadBytes(std::uint8_t* area, int size);
 
     void setClosePause(std::chrono::milliseconds pause) { closePause_ = pause; }
+    // The driver calls through which the next open asks for low latency.
+    void setDriverCalls(const SerialDriverCalls& calls) { driverCalls_ = &calls; }
     void setWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
 
     // The transfer's names for the three calls above.
@@ -78,6 +81,8 @@ private:
     std::string deviceName_;
     std::chrono::milliseconds closePause_ = ClosePause;
     std::chrono::milliseconds waitLimit_ = WaitLimit;
+    const SerialDriverCalls* driverCalls_ = &systemSerialDriverCalls();
+    LowLatency lowLatency_;
     bool failing_ = false;
     unsigned opened_ = 0; // successful opens, so that a late close hits only its own
 };

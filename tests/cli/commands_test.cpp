@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -181,6 +182,19 @@ QByteArray deviceMap(const std::vector<std::pair<QString, QString>>& ports) {
     return store;
 }
 
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
 class Commands : public ::testing::Test {
 protected:
     void startDialer(const QStringList& options = {}) {
@@ -319,14 +333,14 @@ TEST_F(Commands, PortsLongTellsThePortsApartAsATable) {
     EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
     const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), bare.out.count('\n') + 1) << table.out.toStdString();
-    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +SERIAL +BY-ID +IN USE$")
+    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +DRIVER +LATENCY +SERIAL +BY-ID +IN USE$")
                     .match(lines[0])
                     .hasMatch())
         << lines[0].toStdString();
     // The simulated dialer's pseudo-terminal is on no USB and held open by the
     // simulated dialer, which keeps the line up.
     EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(dialer->port()) +
-                                   " +- +- +- +- +- +tarvik-dialer-sim \\(pid \\d+\\)$")
+                                   " +- +- +- +- +- +- +- +tarvik-dialer-sim \\(pid \\d+\\)$")
                     .match(lines.last())
                     .hasMatch())
         << lines.last().toStdString();
@@ -791,6 +805,56 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.out, "tarvik-programmer " + QString::fromUtf8(ProgrammerVersion) + "\n");
 }
 
+// Results that cannot be written are a failure, whichever command has them;
+// a reader that has gone away ends the programmer as SIGPIPE ends others.
+TEST_F(Commands, ResultsThatCannotBeWrittenAreAFailure) {
+    const QString file = DataFolder + "/small.kst";
+    const QString other = writeFullConfiguration();
+    writeFile(registry, deviceMap({{"a", "/dev/pts/99"}}));
+    const QStringList commands[] = {
+        {"describe", file},
+        {"frames", file},
+        {"check", file},
+        {"numbers", file},
+        {"sheet", file, "-o", "-"},
+        {"diff", file, other},
+        {"ports", "--registry", registry},
+        {"--help"},
+        {"--version"},
+    };
+    for (const QStringList& arguments : commands) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess full;
+        prepare(full, arguments);
+        full.setStandardOutputFile(QStringLiteral("/dev/full"));
+        full.start();
+        const Finished failed = finish(full, 30s);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(failed.err, "Unable to write to standard output (No space left on device)\n");
+
+        // The pipe's reading end is closed before the programmer writes;
+        // its parent may have left SIGPIPE to do its work, or ignored it.
+        for (const bool ignored : {false, true}) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            ::close(ends[0]);
+            QProcess closed;
+            prepare(closed, arguments);
+            closed.setStandardOutputFile(QProcess::nullDevice());
+            closed.setChildProcessModifier([&] {
+                ::dup2(ends[1], STDOUT_FILENO);
+                std::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+            });
+            closed.start();
+            ASSERT_TRUE(closed.waitForFinished(30000));
+            ::close(ends[1]);
+            EXPECT_EQ(closed.exitStatus(), QProcess::CrashExit) << ignored;
+            EXPECT_EQ(closed.exitCode(), SIGPIPE) << ignored;
+            EXPECT_TRUE(closed.readAllStandardError().isEmpty()) << ignored;
+        }
+    }
+}
+
 // Instead of the platform's abort, the window says what works without a
 // display, with or without a file to open.
 TEST_F(Commands, WindowWithoutADisplaySaysWhatWorksWithoutOne) {
@@ -1042,11 +1106,42 @@ TEST_F(Commands, SheetPagesAndRefusals) {
     EXPECT_TRUE(refused.out.isEmpty());
 }
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
+// A sheet never takes the place of its own configuration file, of a file
+// that may not be written, or of a link to no file.
+TEST_F(Commands, SheetRefusesAnOutputItMustNotWrite) {
+    const QString input = folder.filePath("conf.html");
+    ASSERT_TRUE(QFile::copy(DataFolder + "/small.kst", input));
+    const QByteArray configuration = contentOf(input);
+    ASSERT_TRUE(QFile::link(input, folder.filePath("link-to-input.html")));
+    ASSERT_EQ(::link(QFile::encodeName(input).constData(),
+                     QFile::encodeName(folder.filePath("other-name.pdf")).constData()),
+              0);
+    const QString readOnly = writeFile(folder.filePath("kept.html"), "kept");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::link(folder.filePath("missing.pdf"), folder.filePath("dangling.pdf")));
+
+    const std::pair<QString, QString> cases[] = {
+        {input, "it is the file the document is made from"},
+        {"./" + QFileInfo(input).fileName(), "it is the file the document is made from"},
+        {folder.filePath("link-to-input.html"), "it is the file the document is made from"},
+        {folder.filePath("other-name.pdf"), "it is the file the document is made from"},
+        {readOnly, "the file is read-only"},
+        {folder.filePath("dangling.pdf"), "it is a symbolic link to no file"},
+    };
+    for (const auto& [output, why] : cases) {
+        QProcess process;
+        prepare(process, {"sheet", input, "-o", output});
+        process.setWorkingDirectory(folder.path());
+        process.start();
+        const Finished refused = finish(process, 30s);
+        EXPECT_EQ(refused.exitCode, 1) << output.toStdString();
+        EXPECT_EQ(refused.err, "Unable to write to " + output + ": " + why + ".\n");
+    }
+    EXPECT_EQ(contentOf(input), configuration);
+    EXPECT_EQ(contentOf(readOnly), "kept");
+    EXPECT_EQ(QFileInfo(folder.filePath("dangling.pdf")).symLinkTarget(),
+              folder.filePath("missing.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing.pdf")));
 }
 
 const QByteArray SmallConfiguration =
@@ -1111,12 +1206,6 @@ TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     EXPECT_EQ(oneFile.exitCode, 2);
     EXPECT_EQ(oneFile.err, "tarvik-programmer: 'diff' needs two configuration files\n"
                            "Try 'tarvik-programmer --help'.\n");
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
 }
 
 TEST_F(Commands, NumbersExportedAndImportedGiveTheSameSave) {

@@ -109,7 +109,9 @@ touch "$stage/work/alarm.kst" "$stage/work/notes.txt"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"a"="/dev/tarvik-completion"\r\n' \
     > "$stage/work/registry.reg"
 completes tarvik-programmer "tarvik-programmer se" "send "
-completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout "
+completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout --archive "
+completes tarvik-programmer "tarvik-programmer history s" "show "
+completes tarvik-programmer "tarvik-programmer history --result f" "failed "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
 completes tarvik-programmer "tarvik-programmer help d" "describe diff "
 completes tarvik-programmer "tarvik-programmer check -" "--help --quiet -q "
@@ -129,7 +131,7 @@ said=$(headless "$programmer" --version)
 grep -q "tarvik-programmer $version" <<< "$said" ||
     fail "--version does not say tarvik-programmer $version"
 help=$(headless "$programmer" --help)
-for command in send check describe frames ports sheet diff numbers; do
+for command in send check describe frames ports sheet diff numbers history; do
     grep -qw "$command" <<< "$help" || fail "--help does not name $command"
 done
 documents_options tarvik-programmer "$programmer"
