@@ -29,7 +29,7 @@ struct Failure {
         DanglingLink,    // "Unable to write to PATH: it is a symbolic link to no file"
         StoreLink,       // "PATH is a symbolic link; the settings store must be a plain file"
         StoreNotPlain,   // "PATH is not a plain file; the settings store must be a plain file"
-        StoreHardLinks,  // "PATH has other names (hard links); the settings store must be a plain file"
+        StoreHardLinks,  // "PATH has other names (hard links); the settings store must be ..."
         StoreTooLarge,   // "PATH is larger than 1 MiB; the settings store must be smaller"
         ValueRead,       // "Failed to get data for 'NAME'"
         ValueType,       // "Invalid data type for 'NAME'"

@@ -387,8 +387,8 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
     if (replacing && refusalOf(old) != 0) {
         return {WriteOutcome::Status::Failed, refusalOf(old)};
     }
-    const mode_t mode = replacing ? old.st_mode & 07777
-                                  : options.newFileMode.value_or(usualNewFileMode());
+    const mode_t mode =
+        replacing ? old.st_mode & 07777 : options.newFileMode.value_or(usualNewFileMode());
     const Temporary temp = createTemporary(temporaryPathOf(path), options.lockWait);
     if (temp.fd < 0) {
         return {temp.status, errno};
