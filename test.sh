@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programmer and its tests twice (plain,
-# and with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test
-# through CTest; then builds the programs alone, as Debian builds them, into
-# the Debian package and checks it.
+# Installs what is missing, builds the programmer and its tests three times
+# (plain, with AddressSanitizer and UndefinedBehaviorSanitizer, and with Clang,
+# the other compiler a packager may take) and runs every test through CTest;
+# then builds the programs alone, as Debian builds them, into the Debian
+# package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh --test
@@ -11,11 +12,14 @@ jobs=$(nproc)
 # Leaks inside the system's own libraries (fontconfig, Qt's plugins) are not ours.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
-for variant in plain asan; do
+for variant in plain asan clang; do
     dir=build/$variant
-    sanitize=OFF
-    [ "$variant" = asan ] && sanitize=ON
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=$sanitize -DTARVIK_WARNINGS_AS_ERRORS=ON > /dev/null
+    options=(-DTARVIK_SANITIZE=OFF)
+    case $variant in
+    asan) options=(-DTARVIK_SANITIZE=ON) ;;
+    clang) options+=(-DCMAKE_CXX_COMPILER=clang++) ;;
+    esac
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "${options[@]}" -DTARVIK_WARNINGS_AS_ERRORS=ON > /dev/null
     cmake --build "$dir" -j "$jobs"
     echo "== tests: $variant build"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
     if (transfer.failure() || transfer.transferPosition() != ImageTable::End) {
         std::fprintf(stderr, "transfer failed: %s\n",
-                     transfer.failure() ? transfer.failure()->c_str() : "cancelled");
+                     transfer.failure() ? failureText(*transfer.failure()).c_str() : "cancelled");
         return 1;
     }
     if (!printTransferFigures("transfer through the send dialog", started, watch,

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     const Transfer& transfer = window.transfer();
     if (!ended || transfer.failure() || transfer.transferPosition() != ImageTable::End) {
         std::fprintf(stderr, "transfer failed: %s\n",
-                     transfer.failure() ? transfer.failure()->c_str() : "not through");
+                     transfer.failure() ? failureText(*transfer.failure()).c_str() : "not through");
         return 1;
     }
     return printTransferFigures("transfer through the window (Alt+E to the last echo)", started,

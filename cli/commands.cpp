@@ -2,6 +2,7 @@
 
 #include "configuration.h"
 #include "diffcommand.h"
+#include "historycommand.h"
 #include "numberscommand.h"
 #include "porttable.h"
 #include "sendcommand.h"
@@ -9,7 +10,6 @@
 
 #include "core/describe.h"
 #include "core/sendframe.h"
-#include "link/serialport/vacomm.h"
 #include "sheet/handoversheet.h"
 #include "store/devicemap.h"
 
@@ -17,6 +17,7 @@
 
 #include <QFileInfo>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -46,9 +47,8 @@ void frames(const Invocation& invocation) {
 
 // The bare names, one a line, which scripts read; with --long a table.
 void ports(const Invocation& invocation, const SystemPortNames& systemPorts) {
-    std::vector<std::string> names;
     SettingsStore store(settingsStorePath(invocation));
-    TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
+    const std::vector<std::string> names = portList(systemPorts(), store);
     if (invocation.longList) {
         writeOut(portTable(portDetails(names)));
         return;
@@ -58,17 +58,41 @@ void ports(const Invocation& invocation, const SystemPortNames& systemPorts) {
     }
 }
 
-// The handover sheet of the image Send would write now.
+// What an archived unit's sheet says under its title unless --note says
+// otherwise: the site and the label, and the port.
+QString unitNote(const UnitRecord& unit) {
+    QStringList parts;
+    for (const QString& part : {unit.site, unit.label}) {
+        if (!part.isEmpty() && !parts.contains(part)) {
+            parts << part;
+        }
+    }
+    parts << QStringLiteral("port ") + unit.port;
+    return parts.join(QStringLiteral(", "));
+}
+
+// The handover sheet of the image Send would write now, or of the one an
+// archived unit's dialer received.
 void sheet(const Invocation& invocation) {
-    HandoverSheet document(builtImage(invocation), {QFileInfo(invocation.file).fileName(),
-                                                    QDateTime::currentDateTime(), invocation.note});
+    std::optional<UnitRecord> unit;
+    if (!invocation.unit.isEmpty()) {
+        unit = archivedUnit(invocation, invocation.unit);
+    }
+    const ImageTable table = unit ? unitImage(*unit) : builtImage(invocation);
+    const SheetHeading heading =
+        unit ? SheetHeading{QFileInfo(unit->file).fileName(), unit->time,
+                            invocation.note.isEmpty() ? unitNote(*unit) : invocation.note}
+             : SheetHeading{QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
+                            invocation.note};
+    HandoverSheet document(table, heading);
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         document.writePdf(invocation.output,
-                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4);
+                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4,
+                          invocation.file);
     } else {
-        writeDocumentFile(invocation.output, document.html().toUtf8());
+        writeDocumentFile(invocation.output, document.html().toUtf8(), invocation.file);
     }
 }
 
@@ -102,6 +126,8 @@ ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
     case Command::Numbers:
         numbersCommand(invocation);
         break;
+    case Command::History:
+        return historyCommand(invocation);
     case Command::Window:
     case Command::UsageError:
         writeErr(usageErrorText(invocation.error).toStdString());
@@ -125,14 +151,16 @@ bool listsPorts(const Invocation& invocation) {
 
 int runCommand(const Invocation& invocation, const SystemPortNames& systemPorts) {
     try {
-        return static_cast<int>(run(invocation, systemPorts));
+        const ExitCode code = run(invocation, systemPorts);
+        flushOut();
+        return static_cast<int>(code);
     } catch (const CommandFailure& failure) {
         if (*failure.what() != '\0') {
-            report(failure.what());
+            report(failure);
         }
         return static_cast<int>(failure.code);
     } catch (const std::exception& error) {
-        report(error.what());
+        report(error);
         return static_cast<int>(ExitCode::FileError);
     }
 }

@@ -5,16 +5,19 @@
 
 namespace {
 
-constexpr std::size_t Columns = 7;
+constexpr std::size_t Columns = 9;
 using Row = std::array<std::string, Columns>;
 
-const Row Header = {"PORT", "DESCRIPTION", "MAKER", "USB ID", "SERIAL", "BY-ID", "IN USE"};
+const Row Header = {"PORT",    "DESCRIPTION", "MAKER", "USB ID", "DRIVER",
+                    "LATENCY", "SERIAL",      "BY-ID", "IN USE"};
 
 Row rowOf(const PortDetails& port) {
     Row row = {port.name,
                port.description,
                port.maker,
                port.usbId,
+               port.driver,
+               port.latencyTimer ? std::to_string(*port.latencyTimer) + " ms" : "",
                port.serialNumber,
                port.byId,
                port.holder.empty() ? "no" : port.holder};

@@ -1,6 +1,7 @@
 #include "sendcommand.h"
 
 #include "commands.h"
+#include "historycommand.h"
 #include "configuration.h"
 #include "interrupt.h"
 #include "portchoice.h"
@@ -9,6 +10,7 @@
 #include "terminaltransfer.h"
 #include "unitlog.h"
 
+#include "archive/recorder.h"
 #include "link/hints/hints.h"
 #include "link/serialport/vacomm.h"
 #include "sheet/digest.h"
@@ -16,6 +18,8 @@
 #include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
+
+#include "buildinfo.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -56,12 +60,12 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation,
     std::optional<int> remembered;
     if (listsPorts(invocation)) {
         SettingsStore store(settingsStorePath(invocation));
-        TVaComm().ListPortNames(names, systemPorts(), listedPorts(store));
+        names = portList(systemPorts(), store);
         if (!invocation.allPorts) {
             try {
                 remembered = rememberedPortPosition(names, store);
             } catch (const AppError& error) {
-                report(error.what());
+                report(error);
             }
         }
     }
@@ -161,7 +165,7 @@ void writeUnitSheet(const QString& folder, const QString& file, const ImageTable
 struct UnitResult {
     QString word; // "programmed", "stopped", "interrupted", or "port" when it did not open
     ExitCode code = ExitCode::Success;
-    std::string message; // why it failed
+    Failure failure; // why it failed
     int record = 0;
     double seconds = 0;
     std::string reason; // why, in a few words
@@ -171,8 +175,8 @@ struct UnitResult {
 UnitResult resultOf(const TransferOutcome& outcome, InterruptSignal& interrupt) {
     UnitResult unit{QStringLiteral("stopped"),
                     ExitCode::TransferStopped,
-                    outcome.result == TransferOutcome::Result::Programmed ? std::string()
-                                                                          : outcome.message(),
+                    outcome.result == TransferOutcome::Result::Programmed ? Failure()
+                                                                          : outcome.failure(),
                     outcome.recordReached,
                     outcome.took.count(),
                     outcome.reason,
@@ -206,7 +210,7 @@ std::string endLine(const UnitResult& unit) {
         return seconds("programmed in %.1f s", unit.seconds);
     }
     if (unit.word == QStringLiteral("port")) {
-        return "not opened: " + shownMessage(unit.message);
+        return "not opened: " + shownMessage(failureText(unit.failure));
     }
     if (unit.word == QStringLiteral("interrupted")) {
         return "interrupted" + at;
@@ -221,6 +225,7 @@ struct Station {
     std::unique_ptr<TVaComm> comm;
     ImageTable table;
     UnitResult unit;
+    LocalTime clock{}; // of the clock record sent
 };
 
 // One run of send: the configuration built once, then rounds of units, one
@@ -229,7 +234,9 @@ class Batch {
 public:
     Batch(const Invocation& invocation, const SystemPortNames& systemPorts)
         : invocation_(invocation) {
-        checkedConfiguration(invocation).build(image_, systemLocalTime);
+        const OpenedConfiguration configuration = checkedConfiguration(invocation);
+        configuration.build(image_, systemLocalTime);
+        savedText_ = configuration.savedText();
         for (PortChoice& port : chosenPorts(invocation, systemPorts)) {
             auto comm = std::make_unique<TVaComm>();
             // Each port closes without the pause, so that one port's end does
@@ -241,14 +248,24 @@ public:
             log_ = std::make_unique<UnitLog>(invocation.logPath);
         }
         if (!invocation.sheetFolder.isEmpty() && !QFileInfo(invocation.sheetFolder).isDir()) {
-            throw AppError("Unable to write to " +
-                           QFile::encodeName(invocation.sheetFolder).toStdString());
+            throw AppError(Failure{Failure::Kind::FileWrite,
+                                   QFile::encodeName(invocation.sheetFolder).toStdString()});
         }
         digest_ = configurationDigest(image_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
+        recorder_ = std::make_unique<UnitRecorder>(chosenArchive(invocation), localArchive());
     }
 
     ExitCode run() {
+        // What the archive could not take is said once every unit is recorded,
+        // however send ends.
+        struct Settled {
+            UnitRecorder& recorder;
+            ~Settled() {
+                recorder.settle();
+                sayWarnings(recorder);
+            }
+        } settled{*recorder_};
         InterruptSignal interrupt;
         if (invocation_.repeat) {
             return runBatch(interrupt);
@@ -259,7 +276,7 @@ public:
         }
         const UnitResult& unit = stations_.front().unit;
         if (unit.code != ExitCode::Success) {
-            throw CommandFailure(unit.code, unit.message);
+            throw CommandFailure(unit.code, unit.failure);
         }
         return ExitCode::Success;
     }
@@ -304,7 +321,7 @@ private:
                     ++programmed;
                 } else {
                     if (!several()) {
-                        report(unit.message);
+                        report(unit.failure);
                     }
                     failures.push_back(slot);
                     ++failed;
@@ -356,14 +373,15 @@ private:
         for (const std::size_t slot : round) {
             Station& station = stations_[slot];
             names.push_back(station.port.name);
-            stampClock(station.table, systemLocalTime);
+            station.clock = systemLocalTime();
+            stampClock(station.table, [&station] { return station.clock; });
             writeErr(usingPortLine(station.port));
             try {
                 reopen(*station.comm, station.port.name);
                 opened.push_back(names.size() - 1);
             } catch (const AppError& error) {
                 station.unit = {
-                    QStringLiteral("port"),      ExitCode::PortError, error.what(), 0, 0, {},
+                    QStringLiteral("port"),      ExitCode::PortError, error.failure(), 0, 0, {},
                     QDateTime::currentDateTime()};
                 logUnit(station);
             }
@@ -415,6 +433,7 @@ private:
         if (several()) {
             tally(round);
         }
+        sayWarnings(*recorder_);
         if (logFailure_) {
             throw AppError(*logFailure_);
         }
@@ -435,7 +454,7 @@ private:
             const Station& station = stations_[slot];
             if (station.unit.code != ExitCode::Success) {
                 writeErr("Not programmed on " + station.port.name + ": ");
-                report(station.unit.message); // and what to do about it, when a hint says
+                report(station.unit.failure); // and what to do about it, when a hint says
             }
         }
     }
@@ -455,14 +474,37 @@ private:
                 writeUnitSheet(invocation_.sheetFolder, file_, station.table,
                                station.unit.finished);
             } catch (const AppError& error) {
-                report(error.what()); // the dialer is programmed all the same
+                report(error); // the dialer is programmed all the same
             }
         }
+    }
+
+    static void sayWarnings(UnitRecorder& recorder) {
+        for (const QString& warning : recorder.takeWarnings()) {
+            writeErr(warning.toStdString() + "\n");
+        }
+    }
+
+    // The unit goes to the archive on the recorder's thread.
+    void recordUnit(const Station& station) {
+        UnitRecord unit = endedUnit();
+        unit.time = station.unit.finished.toOffsetFromUtc(station.unit.finished.offsetFromUtc());
+        unit.configuration = QByteArray::fromStdString(savedText_);
+        unit.sha256 = QString::fromStdString(digest_);
+        unit.file = file_;
+        unit.port = QFile::decodeName(station.port.name.c_str());
+        unit.result = archivedResult(station.unit.word);
+        unit.record = station.unit.record;
+        unit.seconds = station.unit.seconds;
+        unit.version = QString::fromLatin1(ProgrammerVersion);
+        unit.clock = QString::fromStdString(clockText(station.clock));
+        recorder_->record(std::move(unit));
     }
 
     // A row that cannot be written ends send once the round is over; the
     // other ports' transfers go on meanwhile.
     void logUnit(const Station& station) {
+        recordUnit(station);
         if (!log_ || logFailure_) {
             return;
         }
@@ -470,7 +512,7 @@ private:
             log_->append({station.unit.finished, file_, digest_, station.unit.word,
                           station.unit.record, station.unit.seconds, station.port.name});
         } catch (const AppError& error) {
-            logFailure_ = error.what();
+            logFailure_ = error.failure();
         }
     }
 
@@ -478,9 +520,11 @@ private:
     ImageTable image_;
     std::vector<Station> stations_;
     std::unique_ptr<UnitLog> log_;
-    std::optional<std::string> logFailure_;
+    std::optional<Failure> logFailure_;
     std::string digest_;
+    std::string savedText_;
     QString file_;
+    std::unique_ptr<UnitRecorder> recorder_;
 };
 
 } // namespace

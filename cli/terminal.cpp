@@ -3,10 +3,36 @@
 #include "core/error.h"
 #include "link/hints/hints.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
+namespace {
+
+[[noreturn]] void outputFailed(int code) {
+    if (code == EPIPE) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        std::signal(SIGPIPE, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+        std::raise(SIGPIPE);
+    }
+    throw AppError(Failure{Failure::Kind::FileWrite, "standard output", code, true});
+}
+
+} // namespace
+
 void writeOut(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        outputFailed(errno);
+    }
+}
+
+void flushOut() {
+    if (std::fflush(stdout) != 0) {
+        outputFailed(errno);
+    }
 }
 
 void writeErr(const std::string& text) {
@@ -14,16 +40,23 @@ void writeErr(const std::string& text) {
     std::fflush(stderr);
 }
 
-void report(const std::string& message) {
+void report(const Failure& failure) {
     // The box's text is the message's bytes as Latin-1 characters: back to bytes.
-    writeErr(shownMessage(message) + "\n");
+    writeErr(shownMessage(failureText(failure)) + "\n");
     // A file's failure carries the system's reason already, which is all its
     // hint would say; a port's hint says what to do.
-    const Failure failure = failureOf(message);
-    if (failure.kind == Failure::Kind::PortOpen || failure.kind == Failure::Kind::PortTransfer) {
+    if (isPortFailure(failure)) {
         const std::string hint = failureHint(failure, liveSystemFacts());
         if (!hint.empty()) {
             writeErr(hint + "\n");
         }
     }
+}
+
+void report(const std::exception& error) {
+    report(failureOf(error));
+}
+
+void report(const std::string& message) {
+    report(AppError(message));
 }

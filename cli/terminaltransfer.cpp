@@ -52,9 +52,10 @@ void TerminalTransfer::endNow() {
     TransferOutcome outcome;
     if (stopped_) {
         outcome = *stopped_;
-    } else if (driver_.transfer().failure()) {
-        outcome.reason = driver_.transfer().failureReason();
-        outcome.recordReached = driver_.transfer().transferPosition();
+    } else if (const auto& failure = driver_.transfer().failure()) {
+        outcome.reason = failure->text;
+        outcome.code = failure->code;
+        outcome.recordReached = failure->record;
     } else {
         outcome.result = TransferOutcome::Result::Programmed;
         outcome.recordReached = ImageTable::Last;
@@ -63,12 +64,12 @@ void TerminalTransfer::endNow() {
     ended_(outcome);
 }
 
-void TerminalTransfer::stop(TransferOutcome::Result result, const std::string& reason) {
+void TerminalTransfer::stop(TransferOutcome::Result result, const std::string& reason, int code) {
     if (ending_) {
         return;
     }
     const int record = driver_.transfer().transferPosition();
-    stopped_ = TransferOutcome{result, record, reason, {}};
+    stopped_ = TransferOutcome{result, record, reason, code, {}};
     endSoon();
 }
 
@@ -88,7 +89,7 @@ void TerminalTransfer::finished() {
 }
 
 // endNow() reads why from the transfer.
-void TerminalTransfer::stopped(const std::string&) {
+void TerminalTransfer::stopped(const Failure&) {
     endSoon();
 }
 
@@ -98,5 +99,5 @@ void TerminalTransfer::wakeUpNotWritten() {
 
 // Any error of the port stops the transfer: there is no Cancel to wait for.
 void TerminalTransfer::failed(const std::exception& error) {
-    stop(TransferOutcome::Result::Stopped, error.what());
+    stop(TransferOutcome::Result::Stopped, error.what(), failureOf(error).code);
 }

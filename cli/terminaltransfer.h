@@ -20,10 +20,11 @@ struct TransferOutcome {
     Result result = Result::Stopped;
     int recordReached = 0; // 239 when programmed, else the record it stopped at
     std::string reason;    // why it stopped, in a few words ("the dialer did not answer")
+    int code = 0;          // the port's error code when the port's failure stopped it
     std::chrono::duration<double> took{};
 
-    // Why it stopped: the window's "not completely programmed" text.
-    std::string message() const { return Transfer::failureMessage(recordReached, reason); }
+    // Why it stopped: the window's "not completely programmed" failure.
+    Failure failure() const { return Transfer::failureAt(recordReached, reason, code); }
 };
 
 // One transfer of the image to the dialer without a window: the driver the
@@ -49,11 +50,11 @@ private:
     void waitingForAnswer() override;
     void recordWritten(int record) override;
     void finished() override;
-    void stopped(const std::string& message) override;
+    void stopped(const Failure& failure) override;
     void wakeUpNotWritten() override;
     void failed(const std::exception& error) override;
 
-    void stop(TransferOutcome::Result result, const std::string& reason);
+    void stop(TransferOutcome::Result result, const std::string& reason, int code = 0);
     // Ends the transfer once the handler that decided it has returned.
     void endSoon();
     void endNow();

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -89,6 +88,11 @@ void writeConfiguration(const FieldAccess& fields, IniDocument& ini) {
     }
 }
 
+std::string savedText(const FieldAccess& fields, IniDocument file) {
+    writeConfiguration(fields, file);
+    return std::move(file).bytes();
+}
+
 SavedConfiguration::SavedConfiguration(const FieldAccess& fields)
     : fields_(fields), values_(configurationValues(MemoryFields())) {}
 
@@ -123,23 +127,24 @@ std::optional<std::string> saveConfiguration(const FieldAccess& fields, const st
     IniFile file(path);
     // A file whose content cannot be read cannot be kept beside the keys, and
     // a read-only file is not replaced behind its back.
+    if (file.status() == FileContent::Status::TooLarge) {
+        throw AppError(Failure{Failure::Kind::FileWrite, path, EFBIG, true});
+    }
     if (file.status() == FileContent::Status::Unreadable || !isWritableFile(path)) {
-        throw AppError("Unable to write to " + path);
+        throw AppError(Failure{Failure::Kind::FileWrite, path});
     }
     // Told before this Save makes a backup of its own.
     const std::optional<std::string> notice = leftBackupNotice(options.backupFolder, path);
     writeConfiguration(fields, file.document());
     const WriteOutcome outcome = file.close(options);
-    std::string failure;
-    if (outcome.status == WriteOutcome::Status::Busy) {
-        failure = "Another program is saving " + path + "; try again";
-    } else if (!outcome) {
+    if (!outcome) {
+        const bool busy = outcome.status == WriteOutcome::Status::Busy;
+        // The system's reason is told when the disk is full.
         const bool full = outcome.error == ENOSPC || outcome.error == EDQUOT;
-        failure = "Unable to write to " + path +
-                  (full ? " (" + std::string(std::strerror(outcome.error)) + ")" : "");
-    }
-    if (!failure.empty()) {
-        throw AppError(notice ? failure + ". " + *notice : failure);
+        Failure failure{busy ? Failure::Kind::FileBusy : Failure::Kind::FileWrite, path,
+                        outcome.error, full};
+        failure.notice = notice.value_or("");
+        throw AppError(failure);
     }
     return notice;
 }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 // How often a lock held by another writer is tried again.
 constexpr std::chrono::milliseconds LockRetry{5};
+
+// How often a write in place opens its file again when the file was replaced
+// while it waited for the lock.
+constexpr int MaxReopens = 10;
 
 // Looks up the file at `path` into `info`, the link itself where links are
 // not followed: false when there is none.
@@ -67,8 +72,14 @@ int openChecked(const std::string& path, int flags, mode_t mode, bool followLink
 FileContent readChecked(const std::string& path, bool followLinks) {
     const int fd = openChecked(path, O_RDONLY, 0, followLinks);
     if (fd < 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
+        int error = errno;
+        const bool missing = error == ENOENT || error == ENOTDIR;
+        struct stat info {};
+        if (error == EINVAL && lookUp(path, followLinks, info) && S_ISDIR(info.st_mode)) {
+            error = EISDIR;
+        }
+        return {
+            missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}, error};
     }
     FileContent content = readRest(fd);
     ::close(fd);
@@ -96,13 +107,23 @@ std::string temporaryPathOf(const std::string& path) {
 }
 
 // Creates the file `path` for writing, never through a link and never one
-// that exists already, with `mode` when given.
-int createNew(const std::string& path, std::optional<mode_t> mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 && mode) {
-        [[maybe_unused]] const bool modeSet = ::fchmod(fd, *mode) == 0;
+// that exists already, readable by its maker alone until it is written whole.
+int createNew(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// The mode a new file is usually given: 0666 less the process's umask, read
+// without changing it (setting it to read it would race other threads).
+mode_t usualNewFileMode() {
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:")) {
+            mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+            break;
+        }
     }
-    return fd;
+    return 0666 & ~mask;
 }
 
 // An open temporary file and its name; no file when it could not be made.
@@ -114,7 +135,7 @@ struct Temporary {
 
 // A temporary file of a name no one else uses: the usual name and a random
 // ending.
-Temporary uniqueTemporary(const std::string& usualPath, std::optional<mode_t> mode) {
+Temporary uniqueTemporary(const std::string& usualPath) {
     static constexpr std::string_view Letters =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
@@ -124,7 +145,7 @@ Temporary uniqueTemporary(const std::string& usualPath, std::optional<mode_t> mo
         for (int i = 0; i < 6; ++i) {
             path += Letters[pick(random)];
         }
-        const int fd = createNew(path, mode);
+        const int fd = createNew(path);
         if (fd >= 0) {
             return {fd, path, WriteOutcome::Status::Written};
         }
@@ -135,20 +156,17 @@ Temporary uniqueTemporary(const std::string& usualPath, std::optional<mode_t> mo
     return {};
 }
 
-// Creates the temporary file anew, with `mode` when given, and takes its lock.
-// The lock is held until the file is renamed into place or removed, so a
-// temporary file found unlocked was left by a replace that was killed: it is
-// removed. One found locked belongs to a replace under way: this one waits for
-// it to end, at most `wait` in all (then Busy), and starts again. Having the
-// mode of the file it replaces from the start, a file left behind can be taken
-// over by every writer of that file, not only by the one that made it; one
-// that cannot be taken over (another user's in a folder with the sticky bit,
-// or something that is not a regular file) is passed by for a name of its own.
-Temporary createTemporary(const std::string& tempPath, std::optional<mode_t> mode,
-                          std::chrono::milliseconds wait) {
+// Creates the temporary file anew and takes its lock. The lock is held until
+// the file is renamed into place or removed, so a temporary file found
+// unlocked was left by a replace that was killed: it is removed. One found
+// locked belongs to a replace under way: this one waits for it to end, at most
+// `wait` in all (then Busy), and starts again. One that cannot be taken over
+// (another user's, readable by that user alone, or something that is not a
+// regular file) is passed by for a name of its own.
+Temporary createTemporary(const std::string& tempPath, std::chrono::milliseconds wait) {
     const Clock::time_point deadline = Clock::now() + wait;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = createNew(tempPath, mode);
+        const int fd = createNew(tempPath);
         if (fd >= 0) {
             // Another writer may be checking it for a leftover meanwhile.
             if (lockWithin(fd, leftUntil(deadline)) && nameLeadsTo(tempPath, fd)) {
@@ -178,7 +196,7 @@ Temporary createTemporary(const std::string& tempPath, std::optional<mode_t> mod
             break;
         }
     }
-    return uniqueTemporary(tempPath, mode);
+    return uniqueTemporary(tempPath);
 }
 
 void syncFolder(const std::string& folder) {
@@ -236,19 +254,28 @@ int reserve(int fd, std::size_t length, const struct stat& file) {
     return free >= length - size ? 0 : ENOSPC;
 }
 
-// writeInPlace on the open file `fd`.
-WriteOutcome writeOver(int fd, const std::string& path, std::string_view content,
-                       const SaveOptions& options) {
-    if (!lockWithin(fd, options.lockWait)) {
-        return {WriteOutcome::Status::Busy};
+// writeInPlace on the open file `fd`, waiting for its lock until `deadline`;
+// nothing when the name no longer leads to that file once it is locked.
+std::optional<WriteOutcome> writeOver(int fd, const std::string& path, std::string_view content,
+                                      const SaveOptions& options, Clock::time_point deadline) {
+    if (!lockWithin(fd, leftUntil(deadline))) {
+        return WriteOutcome{WriteOutcome::Status::Busy};
+    }
+    // The file may have been replaced while this writer waited: writing the
+    // old one would be lost, and still reported as saved.
+    if (!nameLeadsTo(path, fd)) {
+        return std::nullopt;
     }
     struct stat file {};
     if (::fstat(fd, &file) != 0) {
-        return {WriteOutcome::Status::Failed, errno};
+        return WriteOutcome{WriteOutcome::Status::Failed, errno};
+    }
+    if (options.singleName && file.st_nlink != 1) {
+        return WriteOutcome{WriteOutcome::Status::Failed, EMLINK};
     }
     const FileContent previous = readRest(fd);
     if (previous.status != FileContent::Status::Read) {
-        return {WriteOutcome::Status::Failed, EIO};
+        return WriteOutcome{WriteOutcome::Status::Failed, EIO};
     }
     int error = reserve(fd, content.size(), file);
     SaveBackup backup(options.backupFolder, file);
@@ -256,17 +283,17 @@ WriteOutcome writeOver(int fd, const std::string& path, std::string_view content
         error = backup.keep(path, previous.bytes);
     }
     if (error != 0) {
-        return {WriteOutcome::Status::Failed, error};
+        return WriteOutcome{WriteOutcome::Status::Failed, error};
     }
     const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content) &&
                          ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
                          ::fsync(fd) == 0;
     if (!written) {
         // The previous text stays in the backup, told of when the file is met.
-        return {WriteOutcome::Status::Failed, errno};
+        return WriteOutcome{WriteOutcome::Status::Failed, errno};
     }
     backup.drop();
-    return {};
+    return WriteOutcome{};
 }
 
 } // namespace
@@ -301,7 +328,11 @@ int openPlainFile(const std::string& path, int flags, mode_t mode) {
     return openChecked(path, flags, mode, false);
 }
 
-FileContent readRest(int fd) {
+FileContent readRest(int fd, std::size_t limit) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > limit) {
+        return {FileContent::Status::TooLarge, {}, EFBIG};
+    }
     FileContent content{FileContent::Status::Read, {}};
     char buffer[65536];
     while (true) {
@@ -313,7 +344,10 @@ FileContent readRest(int fd) {
             if (errno == EINTR) {
                 continue;
             }
-            return {FileContent::Status::Unreadable, {}};
+            return {FileContent::Status::Unreadable, {}, errno};
+        }
+        if (content.bytes.size() + static_cast<std::size_t>(got) > limit) {
+            return {FileContent::Status::TooLarge, {}, EFBIG};
         }
         content.bytes.append(buffer, static_cast<std::size_t>(got));
     }
@@ -326,7 +360,9 @@ FileContent readFile(const std::string& path) {
 std::string readFileBytes(const std::string& path) {
     FileContent content = readFile(path);
     if (content.status != FileContent::Status::Read) {
-        throw AppError("Unable to read " + path);
+        // Too large, the one reason told wherever the file is read.
+        const bool tooLarge = content.status == FileContent::Status::TooLarge;
+        throw AppError(Failure{Failure::Kind::FileRead, path, content.error, tooLarge});
     }
     return std::move(content.bytes);
 }
@@ -351,9 +387,9 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
     if (replacing && refusalOf(old) != 0) {
         return {WriteOutcome::Status::Failed, refusalOf(old)};
     }
-    const std::optional<mode_t> mode =
-        replacing ? std::optional<mode_t>(old.st_mode & 07777) : options.newFileMode;
-    const Temporary temp = createTemporary(temporaryPathOf(path), mode, options.lockWait);
+    const mode_t mode =
+        replacing ? old.st_mode & 07777 : options.newFileMode.value_or(usualNewFileMode());
+    const Temporary temp = createTemporary(temporaryPathOf(path), options.lockWait);
     if (temp.fd < 0) {
         return {temp.status, errno};
     }
@@ -363,9 +399,10 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
         // otherwise the new file stays the writer's.
         [[maybe_unused]] const bool ownerKept = ::fchown(temp.fd, old.st_uid, old.st_gid) == 0;
     }
-    if (ok && mode) {
-        // Again, as a change of owner may clear the set-id bits.
-        ok = ::fchmod(temp.fd, *mode) == 0;
+    if (ok) {
+        // Only now that it holds the whole text, and after the change of
+        // owner, which may clear the set-id bits.
+        ok = ::fchmod(temp.fd, mode) == 0;
     }
     ok = ::fsync(temp.fd) == 0 && ok;
     // Renamed or removed while still locked, so that a writer waiting for the
@@ -385,15 +422,22 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
 
 WriteOutcome writeInPlace(const std::string& path, std::string_view content,
                           const SaveOptions& options) {
-    const int fd = openPlainFile(path, O_RDWR);
-    if (fd < 0) {
-        return {WriteOutcome::Status::Failed, errno};
+    const Clock::time_point deadline = Clock::now() + options.lockWait;
+    for (int attempt = 0; attempt < MaxReopens; ++attempt) {
+        const int fd = openPlainFile(path, O_RDWR);
+        if (fd < 0) {
+            return {WriteOutcome::Status::Failed, errno};
+        }
+        const std::optional<WriteOutcome> outcome = writeOver(fd, path, content, options, deadline);
+        if (::close(fd) != 0 && outcome && *outcome) {
+            return {WriteOutcome::Status::Failed, errno};
+        }
+        if (outcome) {
+            return *outcome;
+        }
     }
-    const WriteOutcome outcome = writeOver(fd, path, content, options);
-    if (::close(fd) != 0 && outcome) {
-        return {WriteOutcome::Status::Failed, errno};
-    }
-    return outcome;
+    // Replaced again each time: another program keeps saving it.
+    return {WriteOutcome::Status::Busy};
 }
 
 SaveMethod chooseSaveMethod(const ReplaceFacts& facts) {

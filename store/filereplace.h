@@ -3,6 +3,7 @@
 #include "savebackup.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,21 +13,30 @@
 // configuration file and the settings store.
 
 struct FileContent {
-    enum class Status { Read, Missing, Unreadable };
+    enum class Status { Read, Missing, Unreadable, TooLarge };
     Status status;
     std::string bytes; // the file's bytes when read
+    // Why it was not read: the system's code; EISDIR for a folder, EINVAL for
+    // anything else that is not a regular file.
+    int error = 0;
 };
+
+// The largest file read whole (a configuration file is some kilobytes): a
+// larger one is refused (error EFBIG) before it is read.
+inline constexpr std::size_t MaxFileBytes = std::size_t{64} << 20;
 
 // The folder of a file's path: "." for a bare name, "/" for one in the root.
 [[nodiscard]] std::string folderOf(const std::string& path);
 
 // A path whose file or folder does not exist is missing; anything but a
 // regular file (a folder, a FIFO, a device), or a file that cannot be opened or
-// read, is unreadable. Never waits for a writer or a device.
+// read, is unreadable; one larger than MaxFileBytes is too large. Never waits
+// for a writer or a device.
 [[nodiscard]] FileContent readFile(const std::string& path);
 
 // The bytes of a file that must be read: AppError "Unable to read PATH" when
-// it is missing or unreadable.
+// it is missing or unreadable, "Unable to read PATH (File too large)" when
+// it is too large.
 [[nodiscard]] std::string readFileBytes(const std::string& path);
 
 // readFile without following a symbolic link: a link is unreadable.
@@ -47,8 +57,9 @@ inline constexpr std::chrono::milliseconds LockWait{5000};
 // device not waited for). O_NOCTTY and O_CLOEXEC are added.
 [[nodiscard]] int openPlainFile(const std::string& path, int flags, mode_t mode = 0);
 
-// Reads the rest of the open file `fd`.
-[[nodiscard]] FileContent readRest(int fd);
+// Reads the rest of the open file `fd`: too large, without reading it, when
+// the file is larger than `limit`, and when it grows beyond it while read.
+[[nodiscard]] FileContent readRest(int fd, std::size_t limit = MaxFileBytes);
 
 // Whether an existing file may be written: its mode has a write bit (a file
 // marked read-only stays so even for root) and the user may write it. A path
@@ -84,8 +95,9 @@ struct ReplaceOptions {
 // folder with the sticky bit), a name of its own with a random ending is used.
 // Replaces of the same file by several writers take turns: Busy when another
 // one went on for longer than the wait. A replaced file keeps its permissions
-// (and its owner where allowed). On failure the old file is untouched; the
-// error is EPERM when the folder lets no one but the file's owner replace it.
+// (and its owner where allowed); the temporary file is readable by its writer
+// alone until it holds the whole text, and only then given them. On failure the old file is
+// untouched; the error is EPERM when the folder lets no one but the file's owner replace it.
 WriteOutcome replaceFile(const std::string& path, std::string_view content,
                          const ReplaceOptions& options = {});
 
@@ -94,6 +106,9 @@ struct SaveOptions {
     std::chrono::milliseconds lockWait = LockWait;
     // Where a write in place keeps the previous text while it goes on.
     std::string backupFolder = defaultBackupFolder();
+    // A file with other names is refused (error EMLINK): one in a folder
+    // that others may write, where any name may be given to any file.
+    bool singleName = false;
 };
 
 // Writes `content` over the regular file at `path` itself, opened without
@@ -104,7 +119,9 @@ struct SaveOptions {
 // (error ENOSPC), and the previous text is kept as a backup (savebackup.h);
 // only then is the file written from the start, cut to the new length and
 // flushed, and the backup removed. Nothing is changed when the length or the
-// backup cannot be had.
+// backup cannot be had. A file that another program replaced while this one
+// waited for the lock is left alone and the name opened again; Busy when it
+// is replaced each time.
 WriteOutcome writeInPlace(const std::string& path, std::string_view content,
                           const SaveOptions& options = {});
 

@@ -15,19 +15,56 @@ namespace {
 
 constexpr mode_t StoreFileMode = 0664; // the folder's group (dialout) writes too
 
+// A store holds a port or two; one larger than this was made so by someone
+// (the limit its refusal names).
+constexpr std::size_t MaxStoreBytes = std::size_t{1} << 20;
+
 std::string lockPathOf(const std::string& storePath) {
     return storePath + ".lock";
 }
 
-// Why a file of the store's folder cannot be used, when openPlainFile refused
-// it for being a link or not a plain file.
+// Opens a file of the store's folder as openPlainFile does, and refuses one
+// with other names (-1 with errno EMLINK): any member of the folder's group
+// can give another file, one only its owner may read or write, the name of
+// the store or of its lock.
+int openStoreFile(const std::string& path, int flags, mode_t mode = 0) {
+    const int fd = openPlainFile(path, flags, mode);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_nlink != 1)) {
+        ::close(fd);
+        errno = EMLINK;
+        return -1;
+    }
+    return fd;
+}
+
+// Why a file of the store's folder cannot be used, when openStoreFile refused
+// it for being a link, a file with other names or not a plain file.
 void refuse(const std::string& path, int error) {
     if (error == ELOOP) {
-        throw AppError(path + " is a symbolic link; the settings store must be a plain file");
+        throw AppError(Failure{Failure::Kind::StoreLink, path, error});
+    }
+    if (error == EMLINK) {
+        throw AppError(Failure{Failure::Kind::StoreHardLinks, path, error});
     }
     if (error == EINVAL) {
-        throw AppError(path + " is not a plain file; the settings store must be a plain file");
+        throw AppError(Failure{Failure::Kind::StoreNotPlain, path, error});
     }
+}
+
+// The store's bytes, read as openStoreFile opens it: missing, unreadable for
+// a file it refuses, too large for one larger than MaxStoreBytes, which is not
+// read.
+FileContent readStore(const std::string& storePath, int flags) {
+    const int fd = openStoreFile(storePath, flags);
+    if (fd < 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        return {
+            missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}, errno};
+    }
+    FileContent content = readRest(fd, MaxStoreBytes);
+    ::close(fd);
+    return content;
 }
 
 // The store's document from what was read of it: a fresh one while the store
@@ -42,9 +79,10 @@ std::optional<RegistryDocument> documentOf(const FileContent& content) {
     return RegistryDocument::parse(content.bytes);
 }
 
-// The store's document, read without following a link.
+// The store's document, read without following a link; none for a store
+// that is refused.
 std::optional<RegistryDocument> load(const std::string& storePath) {
-    return documentOf(readPlainFile(storePath));
+    return documentOf(readStore(storePath, O_RDONLY));
 }
 
 } // namespace
@@ -58,22 +96,34 @@ public:
     WriterLock& operator=(const WriterLock&) = delete;
 
     // Takes the lock within `wait`; nothing when the lock file cannot be
-    // opened or another writer keeps it. A lock file that is a link or not a
-    // plain file raises.
+    // opened or another writer keeps it. A lock file that is a link, has
+    // other names or is not a plain file raises.
     static std::unique_ptr<WriterLock> take(const std::string& storePath,
                                             std::chrono::milliseconds wait) {
         const std::string path = lockPathOf(storePath);
-        const int fd = openPlainFile(path, O_RDONLY | O_CREAT, StoreFileMode);
+        int fd = -1;
+        bool made = false;
+        // Made here, or opened as another writer left it; one removed between
+        // the two is looked for again.
+        for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
+            fd = openStoreFile(path, O_RDONLY | O_CREAT | O_EXCL, StoreFileMode);
+            made = fd >= 0;
+            if (fd < 0 && errno == EEXIST) {
+                fd = openStoreFile(path, O_RDONLY);
+            }
+            if (fd < 0 && errno != ENOENT) {
+                break;
+            }
+        }
         if (fd < 0) {
             refuse(path, errno);
             return nullptr;
         }
         auto lock = std::make_unique<WriterLock>(fd);
         // Every writer of the store must be able to open the lock file, whatever
-        // the umask of the one that made it; its owner sets the store's mode.
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
-            (info.st_mode & 07777) != StoreFileMode) {
+        // the umask of the one that made it. Only the file made here is
+        // changed: one found may be any file of its owner's.
+        if (made) {
             [[maybe_unused]] const bool modeSet = ::fchmod(fd, StoreFileMode) == 0;
         }
         if (!lockWithin(fd, wait)) {
@@ -95,7 +145,9 @@ bool replaceStore(const std::string& storePath, const RegistryDocument& doc) {
     const WriteOutcome replaced = replaceFile(storePath, text, {StoreFileMode, false, LockWait});
     if (!replaced && replaced.error == EPERM) {
         // A folder with the sticky bit lets only the store's owner replace it.
-        return static_cast<bool>(writeInPlace(storePath, text));
+        SaveOptions options;
+        options.singleName = true;
+        return static_cast<bool>(writeInPlace(storePath, text, options));
     }
     return static_cast<bool>(replaced);
 }
@@ -118,10 +170,6 @@ bool folderWritable(const std::string& storePath) {
            ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-std::string withName(const char* message, std::string_view name) {
-    return std::string(message) + " '" + std::string(name) + "'";
-}
-
 } // namespace
 
 SettingsStore::SettingsStore(std::string path, std::chrono::milliseconds lockWait)
@@ -139,17 +187,12 @@ std::unique_ptr<SettingsKey> SettingsStore::openKey(std::string_view keyPath, bo
     if (!lock) {
         return nullptr;
     }
-    const int fd = openPlainFile(path_, O_RDWR);
-    if (fd < 0) {
-        refuse(path_, errno);
-        if (errno != ENOENT) {
-            return nullptr;
-        }
+    const FileContent content = readStore(path_, O_RDWR);
+    if (content.status == FileContent::Status::TooLarge) {
+        throw AppError(Failure{Failure::Kind::StoreTooLarge, path_, content.error});
     }
-    FileContent content{FileContent::Status::Missing, {}};
-    if (fd >= 0) {
-        content = readRest(fd);
-        ::close(fd);
+    if (content.status == FileContent::Status::Unreadable) {
+        refuse(path_, content.error);
     }
     std::optional<RegistryDocument> doc = documentOf(content);
     if (!doc) {
@@ -204,6 +247,10 @@ bool isDword(RegistryType type) {
     return type == RegistryType::Dword;
 }
 
+bool isQword(RegistryType type) {
+    return type == RegistryType::Qword;
+}
+
 // The value `name` of the key, which must be of a type `fits` accepts and
 // readable.
 RegistryValue readValue(const std::string& storePath, const std::string& keyPath,
@@ -211,14 +258,14 @@ RegistryValue readValue(const std::string& storePath, const std::string& keyPath
     const std::optional<RegistryDocument> doc = load(storePath);
     const RegistryEntry* entry = doc ? doc->findValue(keyPath, name) : nullptr;
     if (entry == nullptr) {
-        throw AppError(withName("Failed to get data for", name));
+        throw AppError(Failure{Failure::Kind::ValueRead, std::string(name)});
     }
     RegistryValue value = decodeValue(entry->data);
     if (!fits(value.type)) {
-        throw AppError(withName("Invalid data type for", name));
+        throw AppError(Failure{Failure::Kind::ValueType, std::string(name)});
     }
     if (!value.readable) {
-        throw AppError(withName("Failed to get data for", name));
+        throw AppError(Failure{Failure::Kind::ValueRead, std::string(name)});
     }
     return value;
 }
@@ -231,6 +278,10 @@ std::string SettingsKey::readString(std::string_view name) const {
 
 std::uint32_t SettingsKey::readInteger(std::string_view name) const {
     return readValue(storePath_, keyPath_, name, isDword).number;
+}
+
+std::uint64_t SettingsKey::readWideInteger(std::string_view name) const {
+    return readValue(storePath_, keyPath_, name, isQword).wideNumber;
 }
 
 void SettingsKey::writeString(std::string_view name, const std::string& value) {
@@ -249,7 +300,7 @@ void SettingsKey::writeValues(const std::vector<StoredValue>& values) {
                              return true;
                          });
     if (!written && !values.empty()) {
-        throw AppError(withName("Failed to set data for", values.front().name));
+        throw AppError(Failure{Failure::Kind::ValueWrite, std::string(values.front().name)});
     }
 }
 

@@ -28,7 +28,7 @@ QString errorBoxText(const std::string& message) {
 
 void showError(QWidget* parent, const std::exception& error) {
     const QString text = errorBoxText(error.what());
-    const QString hint = fromBytes(failureHint(error.what()));
+    const QString hint = fromBytes(failureHint(failureOf(error), liveSystemFacts()));
     if (hook()) {
         hook()(parent, ApplicationTitle, text, hint);
     } else {

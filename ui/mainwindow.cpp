@@ -72,6 +72,12 @@ private:
     QAbstractButton& button_;
 };
 
+// The name of the file at `path` (the file system's encoding), as the caption
+// and the save question show it.
+QString fileName(const std::string& path) {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+}
+
 } // namespace
 
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
@@ -102,7 +108,9 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(static_cast<PortList*>(controls_.port), &PortList::refreshWanted, this,
             &TfHlavny::refreshPorts);
     new ConfigurationDrop(
-        *this, [this](const QString& path) { openFile(QFile::encodeName(path).toStdString()); });
+        *this, [this](const QString& path) {
+            openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
+        });
     sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
         ImageBuilder(options_.clock).fill(fields(), table);
     }, options_.printModuleFolders);
@@ -173,24 +181,17 @@ void TfHlavny::connectRules(QWidget& root) {
     connectChainHandlers(root, *this, [this]() -> FieldAccess& { return fields(); });
 }
 
-std::vector<std::string> TfHlavny::portNames(std::vector<std::string> systemNames,
-                                             SettingsStore& store) const {
-    std::vector<std::string> names;
-    VaComm.ListPortNames(names, std::move(systemNames), listedPorts(store));
-    return names;
-}
-
 void TfHlavny::FormCreate() {
     guarded(this, [this] {
         SettingsStore store(options_.registryPath);
-        fillPortList(*controls_.port, portNames(options_.systemPorts(), store), store);
+        fillPortList(*controls_.port, ::portList(options_.systemPorts(), store), store);
     });
 }
 
 void TfHlavny::refreshPorts() {
     guarded(this, [this] {
         SettingsStore store(options_.registryPath);
-        const std::vector<std::string> names = portNames(systemPortNames(), store);
+        const std::vector<std::string> names = ::portList(systemPortNames(), store);
         std::vector<std::string> details;
         for (const PortDetails& port : systemPortDetails(names)) {
             details.push_back(detailsLine(port));
@@ -221,12 +222,16 @@ bool TfHlavny::save() {
 }
 
 void TfHlavny::btnOtvoritClick() {
-    guarded(this, [this] { taken(openConfigurationCommand(dialogs_, fields())); });
+    guarded(this, [this] {
+        taken(openConfigurationCommand(dialogs_, fields(), [this](const std::string& path) {
+            return mayReplaceFields(FieldsReplacedBy::Opening, path);
+        }));
+    });
 }
 
-void TfHlavny::openFile(const std::string& path) {
+void TfHlavny::openFile(const std::string& path, FieldsReplacedBy by) {
     guarded(this, [&] {
-        if (mayReplaceFields()) {
+        if (mayReplaceFields(by, path)) {
             taken(openConfigurationFile(dialogs_, fields(), path));
         }
     });
@@ -240,11 +245,11 @@ void TfHlavny::taken(const FileCommand& done) {
     }
 }
 
-bool TfHlavny::mayReplaceFields() {
+bool TfHlavny::mayReplaceFields(FieldsReplacedBy by, const std::string& path) {
     if (!saved().differs()) {
         return true;
     }
-    switch (askToSaveChanges(this)) {
+    switch (askToSaveChanges(this, by, fileName(path))) {
     case QMessageBox::Save:
         return save();
     case QMessageBox::Discard:
@@ -255,7 +260,7 @@ bool TfHlavny::mayReplaceFields() {
 }
 
 void TfHlavny::closeEvent(QCloseEvent* event) {
-    if (mayReplaceFields()) {
+    if (mayReplaceFields(FieldsReplacedBy::Closing)) {
         event->accept();
     } else {
         event->ignore();
@@ -279,10 +284,11 @@ void TfHlavny::fieldChanged() {
 }
 
 void TfHlavny::showFileState() {
-    if (saved().path().empty()) {
-        return; // the caption stays the application's title
-    }
-    const QString file = QFileInfo(QFile::decodeName(saved().path().c_str())).fileName();
-    setWindowTitle(ApplicationTitle + QStringLiteral(" – ") + file + QStringLiteral("[*]"));
+    // Fields never saved show the application's title alone, marked all the
+    // same once they differ from the start state.
+    const std::string& path = saved().path();
+    setWindowTitle(ApplicationTitle +
+                   (path.empty() ? QString() : QStringLiteral(" – ") + fileName(path)) +
+                   QStringLiteral("[*]"));
     setWindowModified(saved().differs());
 }

@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr std::string_view TransferFailures[] = {PortReadFailure, PortWriteFailure};
-constexpr std::string_view FileReadPrefix = "Unable to read ";
-constexpr std::string_view FileWritePrefix = "Unable to write to ";
-
 // Where programs that open serial ports leave their lock files.
 constexpr std::string_view LockFolders[] = {"/var/lock", "/run/lock", "/tmp"};
 
@@ -353,55 +349,37 @@ std::string devicePath(const std::string& portName) {
     return startsWith(portName, "/") ? portName : "/dev/" + portName;
 }
 
-Failure failureOf(std::string_view message) {
-    if (startsWith(message, PortOpenFailure)) {
-        const auto codeAt = message.rfind(PortOpenCode);
-        if (codeAt != std::string_view::npos && codeAt >= PortOpenFailure.size()) {
-            const std::string_view name =
-                message.substr(PortOpenFailure.size(), codeAt - PortOpenFailure.size());
-            return {Failure::Kind::PortOpen,
-                    leadingNumber(message.substr(codeAt + PortOpenCode.size())), std::string(name)};
-        }
+bool isPortFailure(const Failure& failure) {
+    switch (failure.kind) {
+    case Failure::Kind::PortOpen:
+    case Failure::Kind::PortRead:
+    case Failure::Kind::PortWrite:
+    case Failure::Kind::TransferStopped:
+        return true;
+    default:
+        return false;
     }
-    for (std::string_view failure : TransferFailures) {
-        const std::string what = std::string(failure) + " (";
-        const auto at = message.find(what);
-        if (at != std::string_view::npos) {
-            return {Failure::Kind::PortTransfer, leadingNumber(message.substr(at + what.size())),
-                    ""};
-        }
-    }
-    if (startsWith(message, FileReadPrefix)) {
-        return {Failure::Kind::FileRead, 0, std::string(message.substr(FileReadPrefix.size()))};
-    }
-    if (startsWith(message, FileWritePrefix)) {
-        return {Failure::Kind::FileWrite, 0, std::string(message.substr(FileWritePrefix.size()))};
-    }
-    return {};
 }
 
 std::string failureHint(const Failure& failure, const SystemFacts& facts) {
     switch (failure.kind) {
     case Failure::Kind::PortOpen:
         if (failure.code == EACCES || failure.code == EPERM) {
-            return permissionHint(devicePath(failure.path), facts);
+            return permissionHint(devicePath(failure.subject), facts);
         }
         if (failure.code == EBUSY) {
-            return busyHint(devicePath(failure.path), facts);
+            return busyHint(devicePath(failure.subject), facts);
         }
         return portGone(failure.code) ? std::string(Unplugged) : "";
-    case Failure::Kind::PortTransfer:
+    case Failure::Kind::PortRead:
+    case Failure::Kind::PortWrite:
+    case Failure::Kind::TransferStopped:
         return portGone(failure.code) ? std::string(Unplugged) : "";
     case Failure::Kind::FileRead:
-        return readHint(failure.path, facts);
+        return readHint(failure.subject, facts);
     case Failure::Kind::FileWrite:
-        return writeHint(failure.path, facts);
-    case Failure::Kind::None:
-        break;
+        return writeHint(failure.subject, facts);
+    default:
+        return "";
     }
-    return "";
-}
-
-std::string failureHint(std::string_view message, const SystemFacts& facts) {
-    return failureHint(failureOf(message), facts);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/error.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,29 +78,13 @@ struct PortHolders {
 PortHolders portHolders(const std::string& device, const std::vector<RunningProcess>& processes,
                         const SystemFacts& facts = liveSystemFacts());
 
-// The failure a message reports, as far as a hint needs it.
-struct Failure {
-    enum class Kind { None, PortOpen, PortTransfer, FileRead, FileWrite };
-    Kind kind = Kind::None;
-    int code = 0;     // the system's error code, 0 when the message gives none
-    std::string path; // the port's name as given, or the file's path
-};
-
-// The serial port's failure messages, worded by the port and read back by
-// failureOf: "Can't open specified device <name> (Error <code>, <text>)",
-// "Read error (<code>), <text>" and "Write error (<code>), <text>".
-inline constexpr std::string_view PortOpenFailure = "Can't open specified device ";
-inline constexpr std::string_view PortOpenCode = " (Error ";
-inline constexpr std::string_view PortReadFailure = "Read error";
-inline constexpr std::string_view PortWriteFailure = "Write error";
-
-// Reads the failure from an error's message, as the serial port and the
-// configuration file word it.
-Failure failureOf(std::string_view message);
-
 // The device a port name opens: a full path as it stands, a bare name under /dev.
 std::string devicePath(const std::string& portName);
 
-// The hint for an error's message; empty when there is nothing to add.
-std::string failureHint(std::string_view message, const SystemFacts& facts = liveSystemFacts());
-std::string failureHint(const Failure& failure, const SystemFacts& facts);
+// Whether a failure is the port's (it did not open, or failed while open, or
+// stopped a transfer): its hint says what to do, where a file's failure
+// carries the system's reason already.
+bool isPortFailure(const Failure& failure);
+
+// The hint for a failure; empty when there is nothing to add.
+std::string failureHint(const Failure& failure, const SystemFacts& facts = liveSystemFacts());

@@ -159,7 +159,7 @@ void TfOdoslat::finished() {
 }
 
 // Whoever showed the dialog reads why from the transfer.
-void TfOdoslat::stopped(const std::string&) {
+void TfOdoslat::stopped(const Failure&) {
     done(QDialog::Rejected);
 }
 

@@ -51,7 +51,7 @@ private:
     void waitingForAnswer() override;
     void recordWritten(int record) override;
     void finished() override;
-    void stopped(const std::string& message) override;
+    void stopped(const Failure& failure) override;
     void wakeUpNotWritten() override;
     void failed(const std::exception& error) override;
 

@@ -38,13 +38,14 @@ QString byIdName(const QString& device) {
 
 } // namespace
 
-std::vector<PortDetails> systemPortDetails(const std::vector<std::string>& names) {
+std::vector<PortDetails> systemPortDetails(const std::vector<std::string>& names,
+                                           const SysfsTree& sysfs) {
     const QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
     std::vector<PortDetails> details;
     details.reserve(names.size());
     for (const std::string& name : names) {
         const QString path = QString::fromLocal8Bit(devicePath(name).c_str());
-        PortDetails port{name, {}, {}, {}, {}, {}, {}};
+        PortDetails port{name, {}, {}, {}, {}, {}, {}, {}, {}};
         for (const QSerialPortInfo& info : system) {
             if (info.systemLocation() != path && info.portName().toStdString() != name) {
                 continue;
@@ -57,13 +58,20 @@ std::vector<PortDetails> systemPortDetails(const std::vector<std::string>& names
                                  .toStdString();
             }
         }
+        const TtyDevice device = sysfs.device(ttyNameOf(name));
+        port.driver = device.driver;
+        port.latencyTimer = device.latencyTimer;
+        if (port.usbId.empty()) {
+            port.usbId = device.usbId;
+        }
         details.push_back(std::move(port));
     }
     return details;
 }
 
-std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
-    std::vector<PortDetails> details = systemPortDetails(names);
+std::vector<PortDetails> portDetails(const std::vector<std::string>& names,
+                                     const SysfsTree& sysfs) {
+    std::vector<PortDetails> details = systemPortDetails(names, sysfs);
     const std::vector<RunningProcess> processes = liveSystemFacts().processes();
     for (PortDetails& port : details) {
         const std::string path = devicePath(port.name);
@@ -78,10 +86,9 @@ std::vector<PortDetails> portDetails(const std::vector<std::string>& names) {
 
 std::string detailsLine(const PortDetails& port) {
     const std::pair<const char*, const std::string*> parts[] = {
-        {"", &port.description},
-        {"", &port.maker},
-        {"USB ", &port.usbId},
-        {"serial number ", &port.serialNumber},
+        {"", &port.description},   {"", &port.maker},
+        {"USB ", &port.usbId},     {"serial number ", &port.serialNumber},
+        {"driver ", &port.driver},
     };
     std::string line;
     for (const auto& [label, text] : parts) {

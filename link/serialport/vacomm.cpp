@@ -2,9 +2,6 @@
 
 #include "portnames.h"
 
-#include "link/hints/hints.h"
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -14,10 +11,6 @@
 namespace {
 
 const char* const WhileOpen = "Can't perform this operation while port is open";
-
-std::string systemText(int code) {
-    return std::strerror(code);
-}
 
 // QSerialPort reports a failure as a kind of its own, with the system's text
 // for the code as its message; the code is the one whose text that is. 0 when
@@ -30,11 +23,6 @@ int systemCode(const QString& message) {
         }
     }
     return 0;
-}
-
-// "Write error (%d), %s" or "Read error (%d), %s": the system's code and its text.
-std::string portFailure(std::string_view what, int code) {
-    return std::string(what) + " (" + std::to_string(code) + "), " + systemText(code);
 }
 
 } // namespace
@@ -50,6 +38,9 @@ TVaComm::TVaComm(QObject* parent) : QObject(parent) {
 
 TVaComm::~TVaComm() {
     disconnect(&port_, nullptr, this, nullptr);
+    if (port_.isOpen()) {
+        lowLatency_.end(static_cast<int>(port_.handle()));
+    }
     port_.close();
 }
 
@@ -71,7 +62,7 @@ void TVaComm::OpenPort() {
     // An empty name is no device at all (the port list may be empty), not the
     // folder of devices that the system would try instead.
     if (deviceName_.empty()) {
-        throw EVaCommError("Specified device not found ().");
+        throw EVaCommError(Failure{Failure::Kind::PortNotFound});
     }
     port_.setPortName(QString::fromLocal8Bit(deviceName_.c_str()));
     port_.setBaudRate(BaudRate);
@@ -85,15 +76,14 @@ void TVaComm::OpenPort() {
         int code = systemCode(port_.errorString());
         port_.clearError();
         if (error == QSerialPort::DeviceNotFoundError) {
-            throw EVaCommError("Specified device not found (" + deviceName_ + ").");
+            throw EVaCommError(Failure{Failure::Kind::PortNotFound, deviceName_});
         }
         // A refusal in the port's own words comes from its lock file: another
         // program holds the device, which is busy.
         if (code == 0) {
             code = EBUSY;
         }
-        throw EVaCommError(std::string(PortOpenFailure) + deviceName_ + std::string(PortOpenCode) +
-                           std::to_string(code) + ", " + systemText(code) + ")");
+        throw EVaCommError(Failure{Failure::Kind::PortOpen, deviceName_, code});
     }
     // Linux raises DTR and RTS on open. A pseudo-terminal has neither line and
     // refuses the calls ("Inappropriate ioctl for device"); that is no failure.
@@ -102,6 +92,9 @@ void TVaComm::OpenPort() {
     port_.clearError();
     // Whatever a device sent while nobody listened is no answer to us.
     port_.clear(QSerialPort::Input);
+    // The exchange is stop-and-wait: a reply held back by the adapter's
+    // latency timer holds up every record.
+    lowLatency_.begin(static_cast<int>(port_.handle()), *driverCalls_);
     failing_ = false;
     ++opened_;
 }
@@ -110,6 +103,7 @@ void TVaComm::ClosePort() {
     if (!IsPortOpen()) {
         return;
     }
+    lowLatency_.end(static_cast<int>(port_.handle()));
     port_.close();
     port_.clearError();
     if (closePause_.count() > 0) {
@@ -143,7 +137,7 @@ int TVaComm::WriteBytes(const std::uint8_t* bytes, int count) {
         }
         if (n < 0 && errno != EAGAIN) {
             const int code = errno;
-            throw EVaCommError(portFailure(PortWriteFailure, code));
+            throw EVaCommError(Failure{Failure::Kind::PortWrite, deviceName_, code});
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -163,24 +157,9 @@ int TVaComm::ReadBytes(std::uint8_t* area, int size) {
     const qint64 n = port_.read(reinterpret_cast<char*>(area), size);
     if (n < 0) {
         const int code = systemCode(port_.errorString());
-        throw EVaCommError(portFailure(PortReadFailure, code != 0 ? code : EIO));
+        throw EVaCommError(Failure{Failure::Kind::PortRead, deviceName_, code != 0 ? code : EIO});
     }
     return static_cast<int>(n);
-}
-
-void TVaComm::ListPortNames(std::vector<std::string>& list,
-                            const std::vector<std::string>& extraNames) const {
-    ListPortNames(list, systemPortNames(), extraNames);
-}
-
-void TVaComm::ListPortNames(std::vector<std::string>& list, std::vector<std::string> systemNames,
-                            const std::vector<std::string>& extraNames) const {
-    list = std::move(systemNames);
-    for (const std::string& port : extraNames) {
-        if (std::find(list.begin(), list.end(), port) == list.end()) {
-            list.push_back(port);
-        }
-    }
 }
 
 void TVaComm::readyRead() {
@@ -206,15 +185,14 @@ void TVaComm::portError(QSerialPort::SerialPortError error) {
     // is lost with the port, which is being closed.
     std::uint8_t byte = 0;
     const int code = ::read(static_cast<int>(port_.handle()), &byte, 1) < 0 ? errno : EIO;
-    const QString message = QString::fromStdString(portFailure(PortReadFailure, code));
     QMetaObject::invokeMethod(
         this,
-        [this, message, opening = opened_] {
+        [this, code, opening = opened_] {
             if (opening != opened_ || !IsPortOpen()) {
                 return; // closed, maybe opened again, meanwhile
             }
             ClosePort();
-            emit OnPortError(this, message);
+            emit OnPortError(this, code);
         },
         Qt::QueuedConnection);
 }

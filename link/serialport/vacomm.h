@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "link/serialport/lowlatency.h"
 #include "link/transfer/transfer.h"
 
 #include <QObject>
@@ -12,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-// An error of the serial port; its message is shown to the user as it stands.
+// An error of the serial port: a failure of the Port kinds.
 class EVaCommError : public AppError {
 public:
     using AppError::AppError;
@@ -54,15 +55,9 @@ public:
     // Up to `size` waiting bytes; 0 when closed.
     int ReadBytes(std::uint8_t* area, int size);
 
-    // Clears `list`, then adds the ports the system enumerates and after them
-    // each of `extraNames` not yet listed, in their order.
-    void ListPortNames(std::vector<std::string>& list,
-                       const std::vector<std::string>& extraNames) const;
-    // The same with the system's ports as `systemNames` gives them.
-    void ListPortNames(std::vector<std::string>& list, std::vector<std::string> systemNames,
-                       const std::vector<std::string>& extraNames) const;
-
     void setClosePause(std::chrono::milliseconds pause) { closePause_ = pause; }
+    // The driver calls through which the next open asks for low latency.
+    void setDriverCalls(const SerialDriverCalls& calls) { driverCalls_ = &calls; }
     void setWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
 
     // The transfer's names for the three calls above.
@@ -74,7 +69,9 @@ signals:
     // Bytes have arrived; `count` waiting, at least 1.
     void OnRxChar(TVaComm* sender, int count);
     // The device failed while open (it went away); the port has been closed.
-    void OnPortError(TVaComm* sender, const QString& message);
+    // `code` is the system's error code of the read that failed: the failure
+    // is a PortRead one.
+    void OnPortError(TVaComm* sender, int code);
 
 private:
     void portError(QSerialPort::SerialPortError error);
@@ -84,6 +81,8 @@ private:
     std::string deviceName_;
     std::chrono::milliseconds closePause_ = ClosePause;
     std::chrono::milliseconds waitLimit_ = WaitLimit;
+    const SerialDriverCalls* driverCalls_ = &systemSerialDriverCalls();
+    LowLatency lowLatency_;
     bool failing_ = false;
     unsigned opened_ = 0; // successful opens, so that a late close hits only its own
 };

@@ -17,10 +17,10 @@ void ReplyBuffer::cut(int length) {
 Transfer::Transfer(const ImageTable& table, TransferPort& port, TransferTimings timings)
     : table_(table), port_(port), timings_(timings) {}
 
-std::string Transfer::failureMessage(int record, const std::string& reason) {
-    return "The dialer was not completely programmed: the transfer stopped at record " +
-           std::to_string(record) + " of " + std::to_string(ImageTable::Last) + " (" + reason +
-           "). Send the configuration again.";
+Failure Transfer::failureAt(int record, const std::string& reason, int code) {
+    Failure failure{Failure::Kind::TransferStopped, {}, code, false, reason};
+    failure.record = record;
+    return failure;
 }
 
 void Transfer::start() {
@@ -29,7 +29,6 @@ void Transfer::start() {
     recordWritten_ = 0;
     unanswered_ = 0;
     failure_.reset();
-    failureReason_.clear();
     transferPosition_ = 0;
     replyBuffer_.clear();
     view_->waitingForAnswer();
@@ -88,7 +87,7 @@ void Transfer::bytesReceived() {
     try {
         readWaiting();
     } catch (const AppError& error) {
-        fail(error.what());
+        fail(error);
         return;
     }
     if (!waitingForQuiet_) {
@@ -181,9 +180,9 @@ void Transfer::replyTimerExpired() {
     waitForQuietLine();
 }
 
-void Transfer::portFailed(const std::string& message) {
+void Transfer::portFailed(const Failure& failure) {
     if (running_ && inRecordPhase()) {
-        fail(message);
+        fail(failureText(failure), failure.code);
     }
 }
 
@@ -204,7 +203,7 @@ void Transfer::SendB(int n) {
     try {
         port_.write(frame_.bytes().data(), SendFrame::Size);
     } catch (const AppError& error) {
-        fail(error.what());
+        fail(error);
         return;
     }
     // The view follows once the frame is on its way: the dialog's progress
@@ -213,11 +212,14 @@ void Transfer::SendB(int n) {
     timers_->startReplyTimer(timings_.echoWait);
 }
 
-void Transfer::fail(const std::string& reason) {
-    failure_ = failureMessage(transferPosition_, reason);
-    failureReason_ = reason;
+void Transfer::fail(const std::string& reason, int code) {
+    failure_ = failureAt(transferPosition_, reason, code);
     end();
     view_->stopped(*failure_);
+}
+
+void Transfer::fail(const AppError& error) {
+    fail(error.what(), error.failure().code);
 }
 
 void Transfer::end() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error.h"
 #include "core/image.h"
 #include "core/sendframe.h"
 
@@ -59,8 +60,8 @@ public:
     // The dialer confirmed every record.
     virtual void finished() = 0;
     // The transfer stopped before the dialer was completely programmed;
-    // `message` says at which record and why.
-    virtual void stopped(const std::string& message) = 0;
+    // `failure` says at which record and why.
+    virtual void stopped(const Failure& failure) = 0;
     // A wake-up byte could not be written; the wake-up has stopped.
     virtual void wakeUpNotWritten() = 0;
     // An error the transfer raised on (an error of the port before the
@@ -132,7 +133,7 @@ public:
     // The reply timer ran out.
     void replyTimerExpired();
     // The port failed on its own (the device went away).
-    void portFailed(const std::string& message);
+    void portFailed(const Failure& failure);
     // The transfer ends, whatever ended it (the send dialog is being hidden).
     void end();
 
@@ -145,12 +146,12 @@ public:
     int echoLength() const { return echoLength_; }
 
     // Why the last transfer stopped before the dialer was completely
-    // programmed; nothing after a transfer that went through or was cancelled.
-    const std::optional<std::string>& failure() const { return failure_; }
-    // Why, in a few words ("the dialer did not answer"); empty with no failure.
-    const std::string& failureReason() const { return failureReason_; }
+    // programmed (a TransferStopped failure, with the port's error code when
+    // the port's failure stopped it); nothing after a transfer that went
+    // through or was cancelled.
+    const std::optional<Failure>& failure() const { return failure_; }
 
-    static std::string failureMessage(int record, const std::string& reason);
+    static Failure failureAt(int record, const std::string& reason, int code = 0);
 
 private:
     bool inRecordPhase() const;
@@ -159,7 +160,8 @@ private:
     void checkEcho();
     void waitForQuietLine();
     void resume();
-    void fail(const std::string& reason);
+    void fail(const std::string& reason, int code = 0);
+    void fail(const AppError& error);
 
     const ImageTable& table_;
     TransferPort& port_;
@@ -182,7 +184,6 @@ private:
     int recordWritten_ = 0; // the record the counts below are for
     int writes_ = 0;
     int unanswered_ = 0;
-    std::optional<std::string> failure_;
-    std::string failureReason_;
+    std::optional<Failure> failure_;
     std::array<std::uint8_t, ReadAreaSize> readArea_{};
 };

@@ -8,8 +8,9 @@
 TransferDriver::TransferDriver(const ImageTable& table, TVaComm& port, QObject* parent)
     : TransferDriver(table, static_cast<TransferPort&>(port), parent) {
     connect(&port, &TVaComm::OnRxChar, this, &TransferDriver::bytesReceived);
-    connect(&port, &TVaComm::OnPortError, this,
-            [this](TVaComm*, const QString& message) { portFailed(message); });
+    connect(&port, &TVaComm::OnPortError, this, [this](TVaComm* sender, int code) {
+        portFailed({Failure::Kind::PortRead, sender->DeviceName(), code});
+    });
 }
 
 TransferDriver::TransferDriver(const ImageTable& table, TransferPort& port, QObject* parent)
@@ -36,8 +37,8 @@ void TransferDriver::bytesReceived() {
     guarded([this] { transfer_.bytesReceived(); });
 }
 
-void TransferDriver::portFailed(const QString& message) {
-    guarded([&] { transfer_.portFailed(systemTextBytes(message)); });
+void TransferDriver::portFailed(const Failure& failure) {
+    guarded([&] { transfer_.portFailed(failure); });
 }
 
 void TransferDriver::setView(TransferView& view) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error.h"
 #include "link/transfer/transfer.h"
 
 #include <QObject>
@@ -24,8 +25,8 @@ public:
 
     // Bytes wait in the port.
     void bytesReceived();
-    // The port failed on its own; `message` is the port's text.
-    void portFailed(const QString& message);
+    // The port failed on its own.
+    void portFailed(const Failure& failure);
 
     void setView(TransferView& view);
 

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -259,24 +260,22 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
     EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.");
 }
 
-// A system's failure text in another language reaches the error box as the
-// bytes the system gave, as it reaches the command line: no machine here has
-// such a language, so the port reports a made-up text.
-TEST_F(SendToDialer, PortFailureInTheSystemsLanguageKeepsItsBytes) {
+// A failure the port reports on its own while the records go out stops the
+// transfer with the system's code and text, and the box's hint reads the code.
+TEST_F(SendToDialer, PortFailureCarriesItsCodeToTheBoxAndItsHint) {
     startDialer();
     openWindow();
-    const QString failure = QString::fromUtf8("Chyba čítania (5), Chyba vstupu/výstupu");
     QObject::connect(dialog->ProgressBar1, &QProgressBar::valueChanged, [&](int record) {
         if (record == 3) { // as the port reports it: once the event loop runs again
             QTimer::singleShot(
-                0, [&] { emit window->vaComm().OnPortError(&window->vaComm(), failure); });
+                0, [&] { emit window->vaComm().OnPortError(&window->vaComm(), ENODEV); });
         }
     });
     pressSend(15s);
     ASSERT_EQ(errors.size(), 1);
     const std::string shown = errors[0].toLatin1().toStdString(); // the box's bytes
-    EXPECT_NE(shown.find(" (" + failure.toUtf8().toStdString() + "). "), std::string::npos)
-        << shown;
+    EXPECT_NE(shown.find(" (Read error (19), No such device). "), std::string::npos) << shown;
+    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.");
 }
 
 TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {

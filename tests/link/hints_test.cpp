@@ -62,49 +62,25 @@ public:
     bool space = true;
 };
 
-const std::string Denied = "Can't open specified device ttyUSB0 (Error 13, Permission denied)";
-const std::string Busy = "Can't open specified device ttyUSB0 (Error 16, Device or resource busy)";
+Failure portOpen(const std::string& port, int code) {
+    return {Failure::Kind::PortOpen, port, code};
+}
+
+Failure transferStopped(const std::string& reason, int code) {
+    Failure failure{Failure::Kind::TransferStopped, {}, code, false, reason};
+    failure.record = 31;
+    return failure;
+}
+
+Failure fileFailure(Failure::Kind kind, const std::string& path) {
+    return {kind, path};
+}
+
+const Failure Denied = portOpen("ttyUSB0", EACCES);
+const Failure Busy = portOpen("ttyUSB0", EBUSY);
 const std::string Unplugged = "The cable was unplugged or the adapter was reset.";
 
-std::string transferStopped(const std::string& reason) {
-    return "The dialer was not completely programmed: the transfer stopped at record 31 of 239 (" +
-           reason + "). Send the configuration again.";
-}
-
 } // namespace
-
-TEST(FailureOf, ReadsTheFailureFromEachMessageOfThePortAndTheFile) {
-    using Kind = Failure::Kind;
-    struct Case {
-        std::string message;
-        Kind kind;
-        int code;
-        std::string path;
-    };
-    const Case cases[] = {
-        {Denied, Kind::PortOpen, EACCES, "ttyUSB0"},
-        {"Can't open specified device /dev/pts/3 (Error 16, Device or resource busy)",
-         Kind::PortOpen, EBUSY, "/dev/pts/3"},
-        // A name may hold the words of the code's part; the last one is the code.
-        {"Can't open specified device /tmp/a (Error 1) (Error 5, Input/output error)",
-         Kind::PortOpen, EIO, "/tmp/a (Error 1)"},
-        {"Write error (5), Input/output error", Kind::PortTransfer, EIO, ""},
-        {transferStopped("Read error (6), No such device or address"), Kind::PortTransfer, ENXIO,
-         ""},
-        {transferStopped("Write error (5), Input/output error"), Kind::PortTransfer, EIO, ""},
-        {"Unable to read /home/u/a b.kst", Kind::FileRead, 0, "/home/u/a b.kst"},
-        {"Unable to write to full.kst", Kind::FileWrite, 0, "full.kst"},
-        {"Specified device not found (ttyUSB0).", Kind::None, 0, ""},
-        {"Invalid data type for 'COMI'", Kind::None, 0, ""},
-        {transferStopped("the dialer did not answer"), Kind::None, 0, ""},
-    };
-    for (const Case& c : cases) {
-        const Failure failure = failureOf(c.message);
-        EXPECT_EQ(failure.kind, c.kind) << c.message;
-        EXPECT_EQ(failure.code, c.code) << c.message;
-        EXPECT_EQ(failure.path, c.path) << c.message;
-    }
-}
 
 TEST(FailureHint, PermissionDeniedNamesTheDevicesGroupAndTheCure) {
     FakeFacts facts;
@@ -127,17 +103,13 @@ TEST(FailureHint, PermissionDeniedFollowsTheDeviceNode) {
     FakeFacts facts;
     facts.nodes["/dev/ttyACM0"] = {Uucp, 0660};
     facts.nodes["/dev/pts/3"] = {5, 0620};
-    EXPECT_EQ(
-        failureHint("Can't open specified device ttyACM0 (Error 13, Permission denied)", facts),
-        "The device /dev/ttyACM0 belongs to the group uucp, and you are not in it. Add "
-        "yourself to the group uucp (sudo usermod -aG uucp $USER), then log out and in "
-        "again.");
-    EXPECT_EQ(
-        failureHint("Can't open specified device /dev/pts/3 (Error 13, Permission denied)", facts),
-        "Only the owner of /dev/pts/3 may read and write it.");
-    EXPECT_EQ(
-        failureHint("Can't open specified device ttyS9 (Error 1, Operation not permitted)", facts),
-        "");
+    EXPECT_EQ(failureHint(portOpen("ttyACM0", EACCES), facts),
+              "The device /dev/ttyACM0 belongs to the group uucp, and you are not in it. Add "
+              "yourself to the group uucp (sudo usermod -aG uucp $USER), then log out and in "
+              "again.");
+    EXPECT_EQ(failureHint(portOpen("/dev/pts/3", EACCES), facts),
+              "Only the owner of /dev/pts/3 may read and write it.");
+    EXPECT_EQ(failureHint(portOpen("ttyS9", EPERM), facts), "");
 }
 
 TEST(FailureHint, BusyPortNamesItsHolderAndThePortTakingServices) {
@@ -162,9 +134,7 @@ TEST(FailureHint, BusyPortNamesItsHolderAndThePortTakingServices) {
     EXPECT_EQ(failureHint(Busy, facts), "Another program holds the port: screen (process 4712).");
     // A port named by a link is held as the device the link leads to.
     facts.links["/dev/serial/by-id/usb-dialer"] = "/dev/ttyUSB0";
-    EXPECT_EQ(failureHint("Can't open specified device /dev/serial/by-id/usb-dialer (Error 16, "
-                          "Device or resource busy)",
-                          facts),
+    EXPECT_EQ(failureHint(portOpen("/dev/serial/by-id/usb-dialer", EBUSY), facts),
               "Another program holds the port: screen (process 4712).");
 
     facts.running.push_back({640, "ModemManager", {}});
@@ -180,10 +150,8 @@ TEST(FailureHint, BusyPortNamesItsHolderAndThePortTakingServices) {
 TEST(FailureHint, BusyPseudoTerminalIsFoundByItsLockFileName) {
     FakeFacts facts;
     facts.files["/var/lock/LCK..pts_3"] = "4711\n";
-    EXPECT_EQ(
-        failureHint("Can't open specified device /dev/pts/3 (Error 16, Device or resource busy)",
-                    facts),
-        "Another program holds the port: bash (process 4711).");
+    EXPECT_EQ(failureHint(portOpen("/dev/pts/3", EBUSY), facts),
+              "Another program holds the port: bash (process 4711).");
 }
 
 TEST(PortHolders, APortNamedByALinkIsHeldThroughTheLockOfEitherName) {
@@ -201,25 +169,26 @@ TEST(PortHolders, APortNamedByALinkIsHeldThroughTheLockOfEitherName) {
     const std::vector<std::pair<int, std::string>> expected{{812, "minicom"}, {999, ""}};
     EXPECT_EQ(holders, expected);
     EXPECT_EQ(held.staleLock, "");
-    EXPECT_EQ(failureHint("Can't open specified device /dev/serial/by-id/usb-dialer (Error 16, "
-                          "Device or resource busy)",
-                          facts),
+    EXPECT_EQ(failureHint(portOpen("/dev/serial/by-id/usb-dialer", EBUSY), facts),
               "Another program holds the port: minicom (process 812).");
 }
 
 TEST(FailureHint, PortThatWentAwaySaysTheCableOrAdapter) {
     const FakeFacts facts;
-    const std::pair<std::string, std::string> cases[] = {
-        {transferStopped("Read error (5), Input/output error"), Unplugged},
-        {transferStopped("Write error (6), No such device or address"), Unplugged},
-        {"Write error (5), Input/output error", Unplugged},
-        {"Read error (19), No such device", Unplugged},
-        {"Can't open specified device ttyUSB0 (Error 5, Input/output error)", Unplugged},
-        {"Write error (11), Resource temporarily unavailable", ""},
-        {"Specified device not found (ttyUSB0).", ""},
+    using Kind = Failure::Kind;
+    const std::pair<Failure, std::string> cases[] = {
+        {transferStopped("Read error (5), Input/output error", EIO), Unplugged},
+        {transferStopped("Write error (6), No such device or address", ENXIO), Unplugged},
+        {transferStopped("the dialer did not answer", 0), ""},
+        {{Kind::PortWrite, "ttyUSB0", EIO}, Unplugged},
+        {{Kind::PortRead, "ttyUSB0", ENODEV}, Unplugged},
+        {portOpen("ttyUSB0", EIO), Unplugged},
+        {{Kind::PortWrite, "ttyUSB0", EAGAIN}, ""},
+        {{Kind::PortNotFound, "ttyUSB0"}, ""},
+        {{Kind::ValueType, "COMI"}, ""},
     };
-    for (const auto& [message, hint] : cases) {
-        EXPECT_EQ(failureHint(message, facts), hint) << message;
+    for (const auto& [failure, hint] : cases) {
+        EXPECT_EQ(failureHint(failure, facts), hint) << failureText(failure);
     }
 }
 
@@ -231,26 +200,30 @@ TEST(FailureHint, FileThatCannotBeReadOrWrittenGivesTheSystemsReason) {
     facts.paths["/home/u"] = {true, true, 0};
     facts.paths["/etc"] = {true, true, EACCES};
     facts.paths["/home/u/plain.kst/x.kst"] = {};
-    const std::pair<std::string, std::string> cases[] = {
-        {"Unable to read /home/u/missing.kst", "No such file or directory."},
-        {"Unable to read /home/u/folder.kst", "Is a directory."},
-        {"Unable to read /home/u/locked.kst", "Permission denied."},
-        {"Unable to read /home/u/plain.kst", ""},
-        {"Unable to write to /home/u/folder.kst", "Is a directory."},
-        {"Unable to write to /home/u/locked.kst", "Permission denied."},
-        {"Unable to write to /nowhere/new.kst", "No such file or directory."},
-        {"Unable to write to /home/u/plain.kst/x.kst", "Not a directory."},
-        {"Unable to write to /etc/new.kst", "Permission denied."},
-        {"Unable to write to /home/u/new.kst", ""},
-        {"Unable to write to /home/u/plain.kst", ""},
+    using Kind = Failure::Kind;
+    const std::pair<Failure, std::string> cases[] = {
+        {{Kind::FileRead, "/home/u/missing.kst"}, "No such file or directory."},
+        {{Kind::FileRead, "/home/u/folder.kst"}, "Is a directory."},
+        {{Kind::FileRead, "/home/u/locked.kst"}, "Permission denied."},
+        {{Kind::FileRead, "/home/u/plain.kst"}, ""},
+        {{Kind::FileWrite, "/home/u/folder.kst"}, "Is a directory."},
+        {{Kind::FileWrite, "/home/u/locked.kst"}, "Permission denied."},
+        {{Kind::FileWrite, "/nowhere/new.kst"}, "No such file or directory."},
+        {{Kind::FileWrite, "/home/u/plain.kst/x.kst"}, "Not a directory."},
+        {{Kind::FileWrite, "/etc/new.kst"}, "Permission denied."},
+        {{Kind::FileWrite, "/home/u/new.kst"}, ""},
+        {{Kind::FileWrite, "/home/u/plain.kst"}, ""},
+        // The reason said in the message does not change the path looked at.
+        {{Kind::FileWrite, "/home/u/locked.kst", ENOSPC, true}, "Permission denied."},
+        {{Kind::FileBusy, "/home/u/locked.kst"}, ""},
     };
-    for (const auto& [message, hint] : cases) {
-        EXPECT_EQ(failureHint(message, facts), hint) << message;
+    for (const auto& [failure, hint] : cases) {
+        EXPECT_EQ(failureHint(failure, facts), hint) << failureText(failure);
     }
     facts.space = false;
-    EXPECT_EQ(failureHint("Unable to write to /home/u/plain.kst", facts),
+    EXPECT_EQ(failureHint({Kind::FileWrite, "/home/u/plain.kst"}, facts),
               "No space left on device.");
-    EXPECT_EQ(failureHint("Unable to write to /home/u/new.kst", facts), "No space left on device.");
+    EXPECT_EQ(failureHint({Kind::FileWrite, "/home/u/new.kst"}, facts), "No space left on device.");
 }
 
 // The machine's own answers, for what a test may set up as any user.
@@ -259,15 +232,20 @@ TEST(LiveSystemFacts, FindFoldersAndMissingFilesAndThisProcess) {
         std::filesystem::temp_directory_path() / ("hints_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "a.kst");
     std::ofstream(folder / "plain.kst") << "[TCV]\n";
-    EXPECT_EQ(failureHint("Unable to read " + (folder / "a.kst").string()), "Is a directory.");
-    EXPECT_EQ(failureHint("Unable to write to " + (folder / "a.kst").string()), "Is a directory.");
-    EXPECT_EQ(failureHint("Unable to read " + (folder / "none.kst").string()),
+    EXPECT_EQ(failureHint(fileFailure(Failure::Kind::FileRead, (folder / "a.kst").string())),
+              "Is a directory.");
+    EXPECT_EQ(failureHint(fileFailure(Failure::Kind::FileWrite, (folder / "a.kst").string())),
+              "Is a directory.");
+    EXPECT_EQ(failureHint(fileFailure(Failure::Kind::FileRead, (folder / "none.kst").string())),
               "No such file or directory.");
-    EXPECT_EQ(failureHint("Unable to write to " + (folder / "none" / "x.kst").string()),
-              "No such file or directory.");
-    EXPECT_EQ(failureHint("Unable to write to " + (folder / "plain.kst" / "x.kst").string()),
+    EXPECT_EQ(
+        failureHint(fileFailure(Failure::Kind::FileWrite, (folder / "none" / "x.kst").string())),
+        "No such file or directory.");
+    EXPECT_EQ(failureHint(
+                  fileFailure(Failure::Kind::FileWrite, (folder / "plain.kst" / "x.kst").string())),
               "Not a directory.");
-    EXPECT_EQ(failureHint("Unable to write to " + (folder / "plain.kst").string()), "");
+    EXPECT_EQ(failureHint(fileFailure(Failure::Kind::FileWrite, (folder / "plain.kst").string())),
+              "");
 
     const auto processes = liveSystemFacts().processes();
     const auto self = std::find_if(processes.begin(), processes.end(),

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <map>
@@ -28,16 +29,16 @@ void note(std::vector<std::string>* events, const std::string& event) {
 class FakePort : public TransferPort {
 public:
     int write(const std::uint8_t* bytes, int count) override {
-        if (!writeError.empty()) {
-            throw AppError(writeError);
+        if (writeError != 0) {
+            throw AppError(Failure{Failure::Kind::PortWrite, "ttyUSB0", writeError});
         }
         writes.emplace_back(bytes, bytes + count);
         note(events, "write " + std::to_string(count));
         return writeResult < 0 ? count : writeResult;
     }
     int read(std::uint8_t* area, int size) override {
-        if (!readError.empty()) {
-            throw AppError(readError);
+        if (readError != 0) {
+            throw AppError(Failure{Failure::Kind::PortRead, "ttyUSB0", readError});
         }
         ++reads;
         int n = 0;
@@ -53,8 +54,8 @@ public:
     std::vector<Bytes> writes;
     std::deque<std::uint8_t> incoming;
     int writeResult = -1; // -1: everything written
-    std::string writeError;
-    std::string readError;
+    int writeError = 0;   // the system's code the port's writes fail with
+    int readError = 0;
     int reads = 0;
     int closes = 0;
 };
@@ -74,8 +75,8 @@ public:
         note(events, "record " + std::to_string(record));
     }
     void finished() override { close(); }
-    void stopped(const std::string& message) override {
-        stoppedWith = message;
+    void stopped(const Failure& failure) override {
+        stoppedWith = failure;
         close();
     }
     void wakeUpNotWritten() override { ++writingErrors; }
@@ -94,7 +95,7 @@ public:
     std::optional<std::chrono::milliseconds> replyTimer;
     int closes = 0;
     int writingErrors = 0;
-    std::optional<std::string> stoppedWith;
+    std::optional<Failure> stoppedWith;
 
 private:
     void close() {
@@ -261,7 +262,7 @@ TEST_F(TransferTest, WakeUpWriteNotReportedStopsTheWakeUp) {
 
 TEST_F(TransferTest, WakeUpWriteErrorStopsTheWakeUpAndIsRaised) {
     transfer.start();
-    port.writeError = "Write error (5), Input/output error";
+    port.writeError = EIO;
     EXPECT_THROW(transfer.wakeUpTick(), AppError);
     EXPECT_FALSE(view.wakeUp);
     EXPECT_TRUE(view.waiting);
@@ -271,7 +272,7 @@ TEST_F(TransferTest, WakeUpWriteErrorStopsTheWakeUpAndIsRaised) {
 TEST_F(TransferTest, ReadErrorBeforeTheRecordsIsRaised) {
     transfer.start();
     transfer.wakeUpTick();
-    port.readError = "Read error (5), Input/output error";
+    port.readError = EIO;
     EXPECT_THROW(transfer.bytesReceived(), AppError);
     EXPECT_TRUE(view.wakeUp);
 }
@@ -529,18 +530,20 @@ TEST_F(TransferTest, TransferThatCannotGoOnIsReportedAndEnded) {
          "the line to the dialer did not fall quiet"},
         {"write refused",
          [](TransferTest& t) {
-             t.port.writeError = "Write error (5), Input/output error";
+             t.port.writeError = EIO;
              t.receive(t.echo());
          },
          "Write error (5), Input/output error"},
         {"read refused",
          [](TransferTest& t) {
-             t.port.readError = "Read error (5), Input/output error";
+             t.port.readError = EIO;
              t.transfer.bytesReceived();
          },
          "Read error (5), Input/output error"},
         {"device gone",
-         [](TransferTest& t) { t.transfer.portFailed("Read error (5), Input/output error"); },
+         [](TransferTest& t) {
+             t.transfer.portFailed({Failure::Kind::PortRead, "ttyUSB0", EIO});
+         },
          "Read error (5), Input/output error"},
     };
     for (const auto& c : cases) {
@@ -556,12 +559,15 @@ TEST_F(TransferTest, TransferThatCannotGoOnIsReportedAndEnded) {
         EXPECT_FALSE(view.wakeUp);
         ASSERT_TRUE(transfer.failure());
         EXPECT_EQ(view.stoppedWith, transfer.failure()); // the view is told why
-        EXPECT_EQ(*transfer.failure(), stopped +
-                                           (c.name == std::string("write refused") ? "58" : "57") +
-                                           " of 239 (" + c.reason + again);
+        // The port's code stays with the failure, for its hint.
+        const bool portFault = c.reason.find(" error (") != std::string::npos;
+        EXPECT_EQ(transfer.failure()->code, portFault ? EIO : 0);
+        EXPECT_EQ(failureText(*transfer.failure()),
+                  stopped + (c.name == std::string("write refused") ? "58" : "57") + " of 239 (" +
+                      c.reason + again);
         const std::size_t writes = port.writes.size();
-        port.readError.clear(); // the port is closed now
-        port.writeError.clear();
+        port.readError = 0; // the port is closed now
+        port.writeError = 0;
         transfer.replyTimerExpired();
         transfer.bytesReceived();
         EXPECT_EQ(port.writes.size(), writes); // nothing more after the end
@@ -639,7 +645,7 @@ TEST_F(TransferTest, BytesOutsideATransferAreThrownAway) {
 TEST_F(TransferTest, PortFailureBeforeTheRecordsLeavesTheWakeUp) {
     transfer.start();
     transfer.wakeUpTick();
-    transfer.portFailed("Read error (5), Input/output error");
+    transfer.portFailed({Failure::Kind::PortRead, "ttyUSB0", EIO});
     EXPECT_EQ(view.closes, 0);
     EXPECT_TRUE(view.wakeUp);
     EXPECT_FALSE(transfer.failure());

@@ -26,7 +26,7 @@ public:
     void waitingForAnswer() override { ++waits; }
     void recordWritten(int record) override { lastRecord = record; }
     void finished() override { ++finishes; }
-    void stopped(const std::string& message) override { stoppedWith = message; }
+    void stopped(const Failure& failure) override { stoppedWith = failure; }
     void wakeUpNotWritten() override { ++notWritten; }
     void failed(const std::exception& error) override { errors.push_back(error.what()); }
 
@@ -34,15 +34,16 @@ public:
     int lastRecord = 0;
     int finishes = 0;
     int notWritten = 0;
-    std::optional<std::string> stoppedWith;
+    std::optional<Failure> stoppedWith;
     std::vector<std::string> errors;
 };
 
 // One dialer on its own pseudo-terminal, with the port and the driver to it.
 struct Line {
-    Line() {
+    explicit Line(const SerialDriverCalls& driverCalls = systemSerialDriverCalls()) {
         comm.setClosePause(0ms);
         comm.setDeviceName(pty.path());
+        comm.setDriverCalls(driverCalls);
         comm.OpenPort();
         driver.setView(view);
         driver.wakeUpTimer().setInterval(20ms);
@@ -105,17 +106,89 @@ TEST(TransferDriver, TwoRunSideBySide) {
 }
 
 // The port's failure in the record phase stops the transfer with the port's
-// text as the system gave it, whatever its language.
-TEST(TransferDriver, PortFailureStopsWithTheSystemsText) {
+// read error, its code kept for the hint.
+TEST(TransferDriver, PortFailureStopsWithThePortsReadError) {
     Line line;
     line.driver.start();
     line.programUntil(2);
-    const QString failure = QString::fromUtf8("Chyba vstupu/výstupu");
-    emit line.comm.OnPortError(&line.comm, failure);
+    emit line.comm.OnPortError(&line.comm, EIO);
     ASSERT_TRUE(line.view.stoppedWith);
-    EXPECT_EQ(*line.view.stoppedWith, Transfer::failureMessage(2, "Chyba vstupu/v\xC3\xBDstupu"));
-    EXPECT_EQ(systemTextBytes(failure), "Chyba vstupu/v\xC3\xBDstupu");
+    EXPECT_EQ(*line.view.stoppedWith,
+              Transfer::failureAt(2, "Read error (5), Input/output error", EIO));
     EXPECT_FALSE(line.comm.IsPortOpen());
+}
+
+// A USB adapter's serial driver as the port meets it: the settings it holds,
+// and each one it was asked to take.
+class AdapterDriver : public SerialDriverCalls {
+public:
+    enum class Kind { Flags, NoSuchCall, Refuses };
+    AdapterDriver(Kind kind, unsigned flags) : kind_(kind) {
+        held.flags = static_cast<int>(flags);
+        held.xmit_fifo_size = 62;
+        held.custom_divisor = 7;
+    }
+
+    std::optional<serial_struct> settings(int) const override {
+        if (kind_ == Kind::NoSuchCall) {
+            return std::nullopt;
+        }
+        return held;
+    }
+    bool setSettings(int, const serial_struct& settings) const override {
+        asked.push_back(settings);
+        if (kind_ == Kind::Refuses) {
+            return false;
+        }
+        held = settings;
+        return true;
+    }
+
+    mutable serial_struct held{};
+    mutable std::vector<serial_struct> asked;
+
+private:
+    Kind kind_;
+};
+
+// The port asks for low latency when it opens and gives the flags back when
+// the transfer closes it; a driver that has it already, lacks the call or
+// refuses is left as it is.
+TEST(TransferDriver, LowLatencyWhileTheTransferHasThePort) {
+    using Kind = AdapterDriver::Kind;
+    constexpr unsigned Other = ASYNC_SKIP_TEST | ASYNC_SPD_HI;
+    const struct {
+        const char* driver;
+        Kind kind;
+        unsigned flags;
+        std::vector<unsigned> asked;
+    } cases[] = {
+        {"ftdi_sio", Kind::Flags, Other, {Other | ASYNC_LOW_LATENCY, Other}},
+        {"already low", Kind::Flags, Other | ASYNC_LOW_LATENCY, {}},
+        {"no such call", Kind::NoSuchCall, Other, {}},
+        {"refuses", Kind::Refuses, Other, {Other | ASYNC_LOW_LATENCY}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        AdapterDriver adapter(c.kind, c.flags);
+        Line line(adapter);
+        line.driver.start();
+        line.programUntil(2);
+        const bool lowAsked = !c.asked.empty();
+        EXPECT_EQ(adapter.asked.size(), lowAsked ? 1U : 0U) << "while the records go out";
+        line.driver.end();
+        EXPECT_FALSE(line.comm.IsPortOpen());
+        std::vector<unsigned> asked;
+        for (const serial_struct& settings : adapter.asked) {
+            asked.push_back(static_cast<unsigned>(settings.flags));
+            // The rest of the settings stay as the driver gave them.
+            EXPECT_EQ(settings.xmit_fifo_size, 62);
+            EXPECT_EQ(settings.custom_divisor, 7);
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_TRUE(line.view.errors.empty());
+        EXPECT_FALSE(line.view.stoppedWith);
+    }
 }
 
 // An error a handler raises goes to the view, which decides what follows.

@@ -149,7 +149,7 @@ TEST_F(VaCommOnPty, HangUpClosesThePortAndSaysSo) {
     QSignalSpy failed(&comm, &TVaComm::OnPortError);
     pty.hangUp();
     ASSERT_TRUE(failed.wait(2000));
-    EXPECT_EQ(failed.first().at(1).toString(), "Read error (5), Input/output error");
+    EXPECT_EQ(failed.first().at(1).toInt(), EIO);
     EXPECT_FALSE(comm.IsPortOpen());
     EXPECT_EQ(failed.count(), 1);
 }
@@ -173,7 +173,7 @@ TEST_F(VaCommOnPty, ReadErrorCarriesTheSystemsCode) {
     ::close(directory);
     pty.send("x");
     ASSERT_TRUE(failed.wait(2000));
-    EXPECT_EQ(failed.first().at(1).toString(), "Read error (21), Is a directory");
+    EXPECT_EQ(failed.first().at(1).toInt(), EISDIR);
     EXPECT_FALSE(comm.IsPortOpen());
 }
 
@@ -192,37 +192,16 @@ TEST_F(VaCommOnPty, ClosedPortCanBeOpenedAgain) {
     EXPECT_EQ(readAll(), "y");
 }
 
-// The list enumerated ahead on a thread of its own is the system's; taken
-// again, it is enumerated anew. A port list built from given system names
-// keeps their order and adds the extra names not among them.
-TEST(PortNames, EnumeratedAheadThenListedWithTheExtraNames) {
-    PortNamesAhead ahead;
-    const std::vector<std::string> enumerated = systemPortNames();
-    EXPECT_EQ(ahead.take(), enumerated);
-    EXPECT_EQ(ahead.take(), enumerated);
-
-    std::vector<std::string> list = {"left over"};
-    TVaComm().ListPortNames(list, {"ttyUSB3", "ttyS9"}, {"/dev/pts/4", "ttyS9", "/dev/pts/4"});
-    EXPECT_EQ(list, (std::vector<std::string>{"ttyUSB3", "ttyS9", "/dev/pts/4"}));
-}
-
-TEST(PortNames, EnumeratedPortsThenTheExtraNames) {
-    TVaComm comm;
-    std::vector<std::string> list = {"left over"};
-    comm.ListPortNames(list, {});
+// The system's ports are the serial library's enumeration by name, in its
+// order; the list enumerated ahead on a thread of its own is the same, and
+// taken again it is enumerated anew.
+TEST(PortNames, TheSerialLibrarysEnumerationAlsoWhenTakenAhead) {
     std::vector<std::string> enumerated;
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         enumerated.push_back(port.portName().toStdString());
     }
-    EXPECT_EQ(list, enumerated);
-
-    std::vector<std::string> extra = {"/dev/pts/41", "/dev/pts/7", "/dev/pts/41"};
-    if (!enumerated.empty()) {
-        extra.push_back(enumerated.front());
-    }
-    comm.ListPortNames(list, extra);
-    std::vector<std::string> expected = enumerated;
-    expected.push_back("/dev/pts/41");
-    expected.push_back("/dev/pts/7");
-    EXPECT_EQ(list, expected);
+    EXPECT_EQ(systemPortNames(), enumerated);
+    PortNamesAhead ahead;
+    EXPECT_EQ(ahead.take(), enumerated);
+    EXPECT_EQ(ahead.take(), enumerated);
 }

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -361,6 +363,28 @@ TEST_F(ConfigFileTest, OpenOfAFileThatCannotBeReadChangesNothing) {
         expectSameFields(unchanged, fields);
         EXPECT_EQ(fields.changeCount(), unchanged.changeCount());
     }
+}
+
+TEST_F(ConfigFileTest, AFileLargerThanAnyConfigurationIsRefusedUnread) {
+    const std::string text = "[TCV]\r\neditTCV1_1=+1\r\n";
+    writeBytes(path, text);
+    ASSERT_EQ(::truncate(path.c_str(), off_t{64} << 20), 0);
+    MemoryFields fields;
+    openConfiguration(fields, path);
+    EXPECT_EQ(fields.text("editTCV1_1"), "+1") << "64 MiB is still read";
+
+    ASSERT_EQ(::truncate(path.c_str(), (off_t{64} << 20) + 1), 0);
+    EXPECT_EQ(readFile(path).status, FileContent::Status::TooLarge);
+    MemoryFields untouched;
+    EXPECT_EQ(errorOf([&] { openConfiguration(untouched, path); }),
+              "Unable to read " + path + " (File too large)");
+    EXPECT_EQ(untouched.changeCount(), 0);
+    EXPECT_EQ(errorOf([&] { saveConfiguration(fields, path); }),
+              "Unable to write to " + path + " (File too large)");
+    EXPECT_EQ(std::filesystem::file_size(path), (std::uintmax_t{64} << 20) + 1);
+    std::string start(text.size(), '\0');
+    std::ifstream(path, std::ios::binary).read(start.data(), static_cast<long>(start.size()));
+    EXPECT_EQ(start, text);
 }
 
 TEST_F(ConfigFileTest, AReadOnlyFileIsNotReplaced) {

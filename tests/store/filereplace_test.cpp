@@ -45,7 +45,12 @@ TEST(ReplaceFile, KeepsPermissionsAndLinksAndLeavesNoTemporaryFile) {
 
     ASSERT_TRUE(replaceFile(folder.file("fresh.reg"), "x", {0664}));
     EXPECT_EQ(fs::status(folder.file("fresh.reg")).permissions() & fs::perms::all, fs::perms(0664));
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "fresh.reg", "link.kst"}));
+    const mode_t umask = ::umask(027);
+    ASSERT_TRUE(replaceFile(folder.file("usual.kst"), "x"));
+    ::umask(umask);
+    EXPECT_EQ(fs::status(folder.file("usual.kst")).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"a.kst", "fresh.reg", "link.kst", "usual.kst"}));
 }
 
 TEST(ReplaceFile, FailsWithoutTouchingAnything) {
@@ -177,6 +182,7 @@ TEST(ReplaceFile, AKilledReplaceLeavesOneTemporaryFileThatTheNextOneRemoves) {
     TempFolder folder;
     const std::string path = folder.file("a.kst");
     writeBytes(path, "old");
+    fs::permissions(path, fs::perms(0644));
     const std::string big(1 << 16, 'x');
     for (int kill = 0; kill < 3; ++kill) {
         // Dies half-way through writing the temporary file.
@@ -185,6 +191,9 @@ TEST(ReplaceFile, AKilledReplaceLeavesOneTemporaryFileThatTheNextOneRemoves) {
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{".a.kst.new", "a.kst"}));
     EXPECT_EQ(readBytes(path), "old");
+    // Half of the new text was never readable by others.
+    EXPECT_EQ(fs::status(folder.file(".a.kst.new")).permissions() & fs::perms::all,
+              fs::perms(0600));
 
     ASSERT_TRUE(replaceFile(path, "new"));
     EXPECT_EQ(readBytes(path), "new");
@@ -209,7 +218,7 @@ TEST(SaveFile, AnotherWriterThatGoesOnTooLongIsNamed) {
         const int fd = ::open(held.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_EQ(::flock(fd, LOCK_EX), 0);
         EXPECT_EQ(saveFile(target, "new", options).status, WriteOutcome::Status::Busy);
-        EXPECT_EQ(errorOf([&] { saveConfiguration(fields, target, options); }),
+        EXPECT_EQ(errorOf([&, &target = target] { saveConfiguration(fields, target, options); }),
                   "Another program is saving " + target + "; try again");
         EXPECT_EQ(readBytes(target), "old");
         ::close(fd);
@@ -217,6 +226,41 @@ TEST(SaveFile, AnotherWriterThatGoesOnTooLongIsNamed) {
         EXPECT_EQ(readBytes(target), "new");
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "b.kst", "c.kst", "cache"}));
+}
+
+// How many open files of this process lead to `path`.
+int openedHere(const std::string& path) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        count += fs::read_symlink(entry.path(), unreadable) == path ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(SaveFile, AFileReplacedWhileASaveInPlaceWaitedIsLeftAloneAndTheNewOneWritten) {
+    TempFolder folder;
+    const std::string path = folder.file("a.kst");
+    writeBytes(path, "old");
+    fs::create_hard_link(path, folder.file("b.kst")); // so the file is written in place
+    const int held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto saving = std::async(std::launch::async, [&] {
+        return saveFile(path, "new", {LockWait, folder.file("cache")});
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (openedHere(path) < 2 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(openedHere(path), 2) << "the Save opened the file";
+    // Another program saves by a replace meanwhile.
+    writeBytes(folder.file("theirs"), "theirs");
+    fs::rename(folder.file("theirs"), path);
+    ::close(held);
+
+    EXPECT_TRUE(saving.get());
+    EXPECT_EQ(readBytes(path), "new");
+    EXPECT_EQ(readBytes(folder.file("b.kst")), "old") << "the file no longer named a.kst";
 }
 
 TEST(ReplaceFile, ATemporaryNameThatCannotBeTakenGivesWayToOneOfItsOwn) {

@@ -184,6 +184,32 @@ TEST_F(SettingsStoreTest, KeysCannotBeOpenedWhereTheStoreCannotBeUsed) {
     EXPECT_EQ(readBytes(path), other);
 }
 
+TEST_F(SettingsStoreTest, AStoreLargerThanOneMebibyteIsRefusedUnreadAndUnchanged) {
+    const std::string header = "Windows Registry Editor Version 5.00\n";
+    const std::string port = "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n\"COM\"=\"ttyS0\"\n";
+    const off_t limit = off_t{1} << 20;
+    // At the limit, a store like any other.
+    const std::string blanks(static_cast<std::size_t>(limit) - header.size() - port.size(), '\n');
+    writeBytes(path, header + blanks + port);
+    EXPECT_EQ(store.openKey(Kestrin, false)->readString("COM"), "ttyS0");
+    EXPECT_EQ(store.openKeyReadOnly(Kestrin)->readString("COM"), "ttyS0");
+
+    // Beyond it, as any member can make it: sparse, a gigabyte long.
+    for (const off_t size : {limit + 1, off_t{1} << 30}) {
+        writeBytes(path, header);
+        ASSERT_EQ(::truncate(path.c_str(), size), 0);
+        for (const bool create : {true, false}) {
+            EXPECT_EQ(errorOf([&] { [[maybe_unused]] auto key = store.openKey(Kestrin, create); }),
+                      path + " is larger than 1 MiB; the settings store must be smaller");
+        }
+        EXPECT_EQ(store.openKeyReadOnly(Kestrin), nullptr);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, size);
+        EXPECT_LT(info.st_blocks, 64) << "still sparse";
+    }
+}
+
 TEST_F(SettingsStoreTest, AnEmptyFileIsAnEmptyStore) {
     for (const std::string empty : {"", "\n \r\n\t\n"}) {
         writeBytes(path, empty);
@@ -244,25 +270,20 @@ TEST_F(SettingsStoreTest, TheLockFileTakesTheStoreModeWhateverTheUmask) {
     };
     EXPECT_EQ(modeOf(path), std::filesystem::perms(0664));
     EXPECT_EQ(modeOf(path + ".lock"), std::filesystem::perms(0664));
-    // A lock file left with its maker's umask is set right by the next write.
+    // A lock file found is never changed, even its owner's: under its name
+    // may stand any file of the owner's.
     std::filesystem::permissions(path + ".lock", std::filesystem::perms::owner_read);
     store.openKey(Kestrin, true)->writeString("COM", "ttyS1");
-    EXPECT_EQ(modeOf(path + ".lock"), std::filesystem::perms(0664));
-    // Only by its owner: another user's lock file keeps its mode.
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown((path + ".lock").c_str(), 65534, 65534), 0);
-        std::filesystem::permissions(path + ".lock", std::filesystem::perms::owner_read);
-        store.openKey(Kestrin, true)->writeString("COM", "ttyS2");
-        EXPECT_EQ(modeOf(path + ".lock"), std::filesystem::perms::owner_read);
-    }
+    EXPECT_EQ(modeOf(path + ".lock"), std::filesystem::perms::owner_read);
 }
 
 // What a user of the shared folder may leave in place of the store or of its
-// lock: a link to a file only its owner may read, a FIFO, a folder.
+// lock: a link or another name of a file only its owner may read, a FIFO, a
+// folder.
 TEST(SharedStore, ALinkOrAnythingButAPlainFileIsRefusedAndNothingChangesThroughIt) {
-    enum class Kind { Link, Fifo, Folder };
+    enum class Kind { Link, HardLink, Fifo, Folder };
     for (const std::string ending : {"", ".lock"}) {
-        for (const Kind kind : {Kind::Link, Kind::Fifo, Kind::Folder}) {
+        for (const Kind kind : {Kind::Link, Kind::HardLink, Kind::Fifo, Kind::Folder}) {
             TempFolder folder;
             const std::string store = folder.file("registry.reg");
             const std::string planted = store + ending;
@@ -278,6 +299,11 @@ TEST(SharedStore, ALinkOrAnythingButAPlainFileIsRefusedAndNothingChangesThroughI
             case Kind::Link:
                 std::filesystem::create_symlink(target, planted);
                 message = planted + " is a symbolic link; the settings store must be a plain file";
+                break;
+            case Kind::HardLink:
+                std::filesystem::create_hard_link(target, planted);
+                message = planted + " has other names (hard links); the settings store must be "
+                                    "a plain file";
                 break;
             case Kind::Fifo:
                 ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <unistd.h>
@@ -91,10 +92,14 @@ TEST_F(FailureHintWindowTest, PortHeldByAnotherProgramNamesTheHolder) {
 }
 
 TEST(FailureHintBox, TheHintIsTheBoxsInformativeTextUnderTheMessage) {
-    const ShownBox unplugged = showInMessageBox(AppError("Write error (5), Input/output error"));
+    const ShownBox unplugged =
+        showInMessageBox(AppError(Failure{Failure::Kind::PortWrite, "ttyUSB0", EIO}));
     EXPECT_EQ(unplugged.text, "Write error (5), Input/output error.");
     EXPECT_EQ(unplugged.informative, "The cable was unplugged or the adapter was reset.");
     const ShownBox plain = showInMessageBox(AppError("Integer overflow"));
     EXPECT_EQ(plain.text, "Integer overflow.");
     EXPECT_EQ(plain.informative, "");
+    // The hint reads the failure, not its words.
+    const ShownBox worded = showInMessageBox(AppError("Write error (5), Input/output error"));
+    EXPECT_EQ(worded.informative, "");
 }

@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "link/serialport/portnames.h"
 #include "store/devicemap.h"
 #include "ui/recordpanel.h"
 #include "windowfixture.h"
@@ -113,9 +114,8 @@ TEST_F(WindowTest, ButtonsPortAndHiddenControls) {
     EXPECT_EQ(port, window->portList());
     EXPECT_EQ(port->geometry(), QRect(392, 555, 73, 21));
     EXPECT_FALSE(port->isEditable());
-    std::vector<std::string> ports;
     SettingsStore store(registryPath());
-    window->vaComm().ListPortNames(ports, listedPorts(store));
+    const std::vector<std::string> ports = portList(systemPortNames(), store);
     ASSERT_EQ(port->count(), static_cast<int>(ports.size()));
     for (int i = 0; i < port->count(); ++i) {
         EXPECT_EQ(port->itemText(i).toStdString(), ports[static_cast<std::size_t>(i)]);

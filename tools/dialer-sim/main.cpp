@@ -12,6 +12,7 @@
 #include "posix/writeall.h"
 #include "store/devicemap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -49,6 +50,7 @@ struct Options {
     bool dumpAtExit = false;
     bool pace = false;
     bool pieces = false;
+    std::chrono::milliseconds adapterLatency{0}; // the tick replies are released on; 0: none
     int exitAfter = -1; // frames after which the program ends, as an unplugged dialer
     DialerFaults faults;
 };
@@ -66,6 +68,9 @@ const std::string Usage =
     "                       out (steady-clock nanoseconds)\n"
     "  --pace               send and take bytes at the pace of 9600 baud\n"
     "  --pieces             send every reply in two pieces (10 and 6 bytes)\n"
+    "  --adapter-latency MS release the bytes it sends only on an MS millisecond tick,\n"
+    "                       as a USB adapter's latency timer does (16 on many FTDI\n"
+    "                       cables, 1 with low latency)\n"
     "  --corrupt-echo N     change the first byte of every N-th echo\n"
     "  --drop-echo N        leave every N-th frame unanswered\n"
     "  --garbage N          put a stray byte before every N-th reply\n"
@@ -108,6 +113,8 @@ Options parse(int argc, char** argv) {
             o.pace = true;
         } else if (arg == "--pieces") {
             o.pieces = true;
+        } else if (arg == "--adapter-latency") {
+            o.adapterLatency = std::chrono::milliseconds(number(value()));
         } else if (arg == "--corrupt-echo") {
             o.faults.corruptEvery = number(value());
         } else if (arg == "--drop-echo") {
@@ -180,9 +187,8 @@ class Registration {
 public:
     Registration(const std::string& registry, const std::string& port)
         : store_(registry), name_(std::string(ValuePrefix) + std::to_string(::getpid())) {
-        std::string failure =
-            "cannot open or create " + std::string(DeviceMapKey) + " in " + registry +
-            missingFolderAdvice(registry);
+        std::string failure = "cannot open or create " + std::string(DeviceMapKey) + " in " +
+                              registry + missingFolderAdvice(registry);
         try {
             listed_ = listPort(store_, name_, port);
         } catch (const AppError& error) {
@@ -220,6 +226,18 @@ struct ReplyTiming {
     Clock::time_point due;
     Clock::time_point sent;
 };
+
+// When a byte due on the line at `due` reaches the programmer through an
+// adapter that passes bytes on only on each `tick` of its latency timer, a
+// timer that runs on its own: at the first tick from then on.
+Clock::time_point released(Clock::time_point due, std::chrono::milliseconds tick) {
+    if (tick.count() <= 0) {
+        return due;
+    }
+    const auto period = std::chrono::duration_cast<Clock::duration>(tick);
+    const auto since = due.time_since_epoch();
+    return Clock::time_point((since + period - Clock::duration(1)) / period * period);
+}
 
 // Sleeps until shortly before `due`, then watches the clock: a sleep alone
 // ends some tens of microseconds late.
@@ -297,31 +315,42 @@ private:
         // A failed write means nobody is at the other end: the reply is lost.
         const std::string_view reply(reinterpret_cast<const char*>(replyBytes.data()),
                                      replyBytes.size());
-        if (options_.pace) {
-            // Each byte goes out when it is due on the line, counted from the
-            // end of the byte that called for the reply: a late wake-up delays
-            // that one byte, never the ones after it.
-            Clock::time_point due = received_;
-            for (std::size_t i = 0; i < reply.size(); ++i) {
-                due += ByteTime;
-                if (i + 1 < reply.size()) {
-                    std::this_thread::sleep_until(due);
-                } else {
-                    awaitExactly(due); // the byte the programmer waits for
-                }
-                writeAll(master_, reply.substr(i, 1));
+        const std::vector<Clock::time_point> due = dueTimes(reply.size());
+        // The bytes that reach the programmer at the same moment go out together.
+        for (std::size_t first = 0; first < reply.size();) {
+            const Clock::time_point at = released(due[first], options_.adapterLatency);
+            std::size_t end = first + 1;
+            while (end < reply.size() && released(due[end], options_.adapterLatency) == at) {
+                ++end;
             }
-            noteReply(due);
-            return;
+            if (end < reply.size()) {
+                std::this_thread::sleep_until(at);
+            } else {
+                awaitExactly(at); // the byte the programmer waits for
+            }
+            writeAll(master_, reply.substr(first, end - first));
+            first = end;
         }
-        if (options_.pieces && reply.size() > FirstPiece) {
-            writeAll(master_, reply.substr(0, FirstPiece));
-            std::this_thread::sleep_for(PieceGap);
-            writeAll(master_, reply.substr(FirstPiece));
-        } else {
-            writeAll(master_, reply);
+        noteReply(due.back());
+    }
+
+    // When each byte of a reply is due on the line. Paced, each byte is due a
+    // byte time after the one before, counted from the end of the byte that
+    // called for the reply: a late wake-up delays that one byte, never the
+    // ones after it. In pieces, the second piece a gap after the first.
+    std::vector<Clock::time_point> dueTimes(std::size_t count) const {
+        const Clock::time_point now = Clock::now();
+        std::vector<Clock::time_point> due(count, now);
+        if (options_.pace) {
+            Clock::time_point at = received_;
+            for (Clock::time_point& byte : due) {
+                at += ByteTime;
+                byte = at;
+            }
+        } else if (options_.pieces && count > FirstPiece) {
+            std::fill(due.begin() + FirstPiece, due.end(), now + PieceGap);
         }
-        noteReply(Clock::now());
+        return due;
     }
 
     void noteReply(Clock::time_point due) {
@@ -344,8 +373,8 @@ void print(const std::string& text) {
 }
 
 int run(const Options& options) {
-    if (options.pace) {
-        // Byte times are about a millisecond: sleeps must end on time.
+    if (options.pace || options.adapterLatency.count() > 0) {
+        // Byte times and ticks are about a millisecond: sleeps must end on time.
         ::prctl(PR_SET_TIMERSLACK, 1UL);
     }
     SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGUSR1};
