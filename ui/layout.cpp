@@ -306,9 +306,7 @@ QPushButton* button(QWidget& window, const ButtonLook& look) {
     font.setBold(true);
     font.setPixelSize(look.pixelSize);
     push->setFont(font);
-    QPalette palette = push->palette();
-    palette.setColor(QPalette::ButtonText, look.textColour);
-    push->setPalette(palette);
+    keepReadableText(*push, QPalette::ButtonText, look.textColour, QPalette::Button);
     return push;
 }
 

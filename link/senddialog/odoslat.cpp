@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,9 +61,7 @@ TfOdoslat::TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox error
     setFixedSize(241, 72);
     // The main window's font; the background is the button face.
     setAttribute(Qt::WA_WindowPropagation);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
+    showOnButtonFace();
     setAutoFillBackground(true);
 
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -83,6 +82,28 @@ TfOdoslat::TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox error
 
     driver_.setView(*this);
     FormCreate();
+}
+
+void TfOdoslat::showOnButtonFace() {
+    // The text the system draws on button faces, not the main window's
+    // text, which the dialog would inherit with its font and which is
+    // chosen for the window's own colours.
+    const QPalette system = QApplication::palette();
+    QPalette face = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        face.setColor(group, QPalette::Window, system.color(group, QPalette::Button));
+        face.setColor(group, QPalette::WindowText, system.color(group, QPalette::ButtonText));
+    }
+    face.setColor(QPalette::Disabled, QPalette::Window,
+                  system.color(QPalette::Disabled, QPalette::Button));
+    setPalette(face);
+}
+
+bool TfOdoslat::event(QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        showOnButtonFace();
+    }
+    return QDialog::event(event);
 }
 
 void TfOdoslat::FormCreate() {

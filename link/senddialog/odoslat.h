@@ -41,6 +41,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -56,6 +57,8 @@ private:
     void failed(const std::exception& error) override;
 
     void setStatusText(std::string_view utf8);
+    // The button face as the background, with the system's text for it.
+    void showOnButtonFace();
 
     TransferDriver& driver_;
     ErrorBox errorBox_;

@@ -2,6 +2,7 @@
 
 #include "core/fields.h"
 #include "support.h"
+#include "ui/colours.h"
 #include "ui/mainwindow.h"
 #include "ui/memoedit.h"
 #include "ui/recentfiles.h"
@@ -80,7 +81,7 @@ protected:
     }
 
     bool isWhite(std::string_view name) { return background(name) == windowColour(); }
-    bool isGrey(std::string_view name) { return background(name) == buttonFaceColour(); }
+    bool isGrey(std::string_view name) { return background(name) == greyedColour(); }
 
     // A settings store of the test's own, never the machine's.
     std::string registryPath() const { return storeFolder.filePath("registry.reg").toStdString(); }
@@ -94,6 +95,4 @@ private:
     QColor background(std::string_view name) {
         return control(name)->palette().color(QPalette::Active, QPalette::Base);
     }
-    static QColor windowColour() { return QApplication::palette().color(QPalette::Base); }
-    static QColor buttonFaceColour() { return QApplication::palette().color(QPalette::Button); }
 };
