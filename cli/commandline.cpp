@@ -66,16 +66,21 @@ const OptionRule Options[] = {
     {QCommandLineOption("note", {}, "TEXT"), "a line under the sheet's title (site, customer)"},
     {QCommandLineOption("page", {}, "a4|letter"), "the PDF's paper size (default: a4)"},
     {QCommandLineOption("files"), "diff: compare the values as the files store them"},
+    {QCommandLineOption("code-page", {}, "1250|1252"),
+     "describe, diff, sheet: the Windows code page the\n"
+     "texts' letters are read in (default: 1250 for\n"
+     "Slovak, Czech, Polish, Hungarian, Slovenian,\n"
+     "Croatian and Romanian, else 1252, by the language\n"
+     "of LC_ALL, LC_MESSAGES or LANG)"},
     {QCommandLineOption("import", {}, "LIST"),
      "numbers: put the numbers of a CSV file or a workbook\n"
      "(.xlsx) into their lists and save the configuration\n"
      "(into FILE.kst, the previous text kept as FILE.kst~,\n"
      "or -o OUT.kst)"},
-    {QCommandLineOption("list", {}, "NAME"),
-     "numbers: the list to fill (default: each list a\n"
-     "list column names, else output1-ring): input1-sms,\n"
-     "input1-call, input2-sms, input2-call, status,\n"
-     "output1-ring, output2-ring"},
+    {QCommandLineOption("list", {}, "NAME"), "numbers: the list to fill (default: each list a\n"
+                                             "list column names, else output1-ring): input1-sms,\n"
+                                             "input1-call, input2-sms, input2-call, status,\n"
+                                             "output1-ring, output2-ring"},
     {QCommandLineOption("column", {}, "NAME|N"),
      "numbers: the column of numbers, by its header or\n"
      "its number from 1 (default: the one headed Number,\n"
@@ -84,10 +89,9 @@ const OptionRule Options[] = {
     {QCommandLineOption("separator", {}, "tab|comma|semicolon"),
      "numbers: the CSV's separator (default: found in\n"
      "its first row)"},
-    {QCommandLineOption("region", {}, "CC"),
-     "numbers, check, describe: the country numbers are\n"
-     "dialled in, for restoring and judging them\n"
-     "(default: SK, CZ under a Czech locale)"},
+    {QCommandLineOption("region", {}, "CC"), "numbers, check, describe: the country numbers are\n"
+                                             "dialled in, for restoring and judging them\n"
+                                             "(default: SK, CZ under a Czech locale)"},
     {QCommandLineOption("skip-bad"), "numbers: leave out rows that fail instead of\n"
                                      "refusing"},
     {QCommandLineOption("allow-empty"), "numbers: let an import leave a list empty"},
@@ -146,7 +150,7 @@ const CommandRule Commands[] = {
      Command::Describe,
      1,
      "FILE.kst",
-     {"region"},
+     {"region", "code-page"},
      "what the dialer will do, from the image"},
     {"frames",
      Command::Frames,
@@ -164,9 +168,14 @@ const CommandRule Commands[] = {
      Command::Sheet,
      1,
      "FILE.kst",
-     {"o", "output", "note", "page", "unit", "archive"},
+     {"o", "output", "note", "page", "unit", "archive", "code-page"},
      "the handover sheet: what the dialer holds, with the SHA-256 of the unit log"},
-    {"diff", Command::Diff, 2, "A.kst B.kst", {"files"}, "what the dialers would get differently"},
+    {"diff",
+     Command::Diff,
+     2,
+     "A.kst B.kst",
+     {"files", "code-page"},
+     "what the dialers would get differently"},
     {"numbers",
      Command::Numbers,
      1,
@@ -177,8 +186,7 @@ const CommandRule Commands[] = {
      Command::History,
      2,
      "[show ID | get ID -o FILE.kst | diff ID1 ID2 | push]",
-     {"site", "unit", "file", "since", "until", "result", "long", "csv", "o", "output",
-      "archive"},
+     {"site", "unit", "file", "since", "until", "result", "long", "csv", "o", "output", "archive"},
      "the units programmed, newest first; one unit, its configuration, two compared, "
      "or the units kept here pushed to the shared archive"},
 };
@@ -563,6 +571,14 @@ Invocation parseInvocation(const QStringList& arguments) {
         return usageError(QStringLiteral("--region takes a country's two-letter code, such as SK "
                                          "or CZ"));
     }
+    if (parser.isSet(optionNamed("code-page"))) {
+        const QString page = parser.value(optionNamed("code-page"));
+        if (page != QLatin1String("1250") && page != QLatin1String("1252")) {
+            return usageError(QStringLiteral("--code-page takes 1250 or 1252"));
+        }
+        invocation.codePage =
+            page == QLatin1String("1250") ? CodePage::Windows1250 : CodePage::Windows1252;
+    }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));
         if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
@@ -582,6 +598,10 @@ Invocation parseInvocation(const QStringList& arguments) {
 
 std::string configurationPath(const Invocation& invocation) {
     return QFile::encodeName(invocation.file).toStdString();
+}
+
+CodePage shownCodePage(const Invocation& invocation) {
+    return invocation.codePage.value_or(userCodePage());
 }
 
 std::string settingsStorePath(const Invocation& invocation) {

@@ -178,7 +178,8 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
         EXPECT_TRUE(dump.contains(line)) << line.toStdString() << dump.toStdString();
     }
     // The dialer reads its memory as the programmer reads the image it sent.
-    EXPECT_TRUE(dump.endsWith(QString::fromStdString(describeImage(window->imageTable()))))
+    EXPECT_TRUE(
+        dump.endsWith(QString::fromStdString(describeImage(window->imageTable(), userCodePage()))))
         << dump.toStdString();
 }
 
