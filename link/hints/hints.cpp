@@ -378,7 +378,10 @@ std::string portHint(const Failure& failure, const SystemFacts& facts) {
 } // namespace
 
 std::string failureHint(const Failure& failure, const SystemFacts& facts) {
-    if (isPortFailure(failure)) {
+    // A transfer stopped without the system's word (the dialer did not
+    // answer, the user interrupted it) says nothing of the port.
+    const bool dialersOwn = failure.kind == Failure::Kind::TransferStopped && failure.code == 0;
+    if (isPortFailure(failure) && !dialersOwn) {
         return portHint(failure, facts);
     }
     switch (failure.kind) {

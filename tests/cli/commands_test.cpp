@@ -327,7 +327,8 @@ TEST_F(Commands, PortsLongTellsThePortsApartAsATable) {
     EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
     const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), bare.out.count('\n') + 1) << table.out.toStdString();
-    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +DRIVER +LATENCY +SERIAL +BY-ID +IN USE$")
+    EXPECT_TRUE(QRegularExpression(
+                    "^PORT +DESCRIPTION +MAKER +USB ID +DRIVER +LATENCY +SERIAL +BY-ID +IN USE$")
                     .match(lines[0])
                     .hasMatch())
         << lines[0].toStdString();
@@ -461,8 +462,12 @@ TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing))
         << logLines(log).join('\n').toStdString();
+    // What a port that is not there calls for, then the pointer to doctor.
     EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
-                           missing + ").\n");
+                           missing + ").\nThere is no device " + missing +
+                           ". Plug the cable in and see which name it gets (ls /dev/ttyUSB* "
+                           "/dev/ttyACM*); one that is gone at once is taken by brltty.\n"
+                           "Run 'tarvik-programmer doctor' for a full check.\n");
 }
 
 TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
@@ -597,10 +602,11 @@ TEST_F(Commands, PortHeldByAnotherSendSaysSoAndWhatToDo) {
     const Finished second = runProgrammer(sendTo(file));
     EXPECT_EQ(second.exitCode, 3);
     const QStringList lines = second.err.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << second.err.toStdString();
+    ASSERT_EQ(lines.size(), 4) << second.err.toStdString();
     EXPECT_EQ(lines[1], "Can't open specified device " + dialer->ownPort() +
                             " (Error 16, Device or resource busy)");
     EXPECT_TRUE(lines[2].startsWith("Another program holds the port: ")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "Run 'tarvik-programmer doctor' for a full check.");
     first.interrupt();
     EXPECT_EQ(first.end().exitCode, 130);
 }

@@ -162,7 +162,7 @@ TEST(FailureHint, PortThatWentAwaySaysTheCableOrAdapter) {
     const std::pair<Failure, std::string> cases[] = {
         {transferStopped("Read error (5), Input/output error", EIO), gone},
         {transferStopped("Write error (6), No such device or address", ENXIO), gone},
-        {transferStopped("the dialer did not answer", 0), Advice},
+        {transferStopped("the dialer did not answer", 0), ""},
         {{Kind::PortWrite, "ttyUSB0", EIO}, gone},
         {{Kind::PortRead, "ttyUSB0", ENODEV}, gone},
         {portOpen("ttyUSB0", EIO), gone},
