@@ -2,6 +2,7 @@
 
 #include "core/builder.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -36,10 +37,14 @@ enum class Command {
     Diff,
     Numbers,
     Doctor,
+    History,
     Help,
     Version,
     UsageError
 };
+
+// What `history` does: list the units, or one of the others with its ids.
+enum class HistoryAction { List, Show, Get, Diff, Push };
 
 // What the command line asks for. Options that a command does not take are
 // refused while parsing, so each field is set only for the commands that use it.
@@ -64,6 +69,20 @@ struct Invocation {
     QString importPath;                                // numbers --import
     QString list;                                      // numbers --list
     bool skipBad = false;                              // numbers --skip-bad
+    bool allowEmpty = false;                           // numbers --allow-empty
+    QString column;                                    // numbers --column NAME|N
+    std::optional<char> separator;                     // numbers --separator; detected without
+    QString region; // numbers, check, describe --region: "SK", or "CZ" under a Czech locale
+    QString archive;        // --archive: a shared server's URL or a file; empty for the default
+    QString unit;           // send: the unit's label; history: a label looked for; sheet: an id
+    HistoryAction historyAction = HistoryAction::List;
+    QStringList unitIds;    // history show, get and diff
+    QString site;           // send and history: a site
+    QString fileFilter;     // history --file
+    QDate since;            // history --since
+    QDate until;            // history --until
+    QString result;         // history --result
+    bool csv = false;       // history --csv
     QString helpTopic;                                 // Help: the command, or empty for all
     QString error;                                     // what is wrong with a UsageError
 };

@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "diffcommand.h"
 #include "doctorcommand.h"
+#include "historycommand.h"
 #include "numberscommand.h"
 #include "porttable.h"
 #include "sendcommand.h"
@@ -17,6 +18,7 @@
 
 #include <QFileInfo>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,17 +59,41 @@ void ports(const Invocation& invocation, const SystemPortNames& systemPorts) {
     }
 }
 
-// The handover sheet of the image Send would write now.
+// What an archived unit's sheet says under its title unless --note says
+// otherwise: the site and the label, and the port.
+QString unitNote(const UnitRecord& unit) {
+    QStringList parts;
+    for (const QString& part : {unit.site, unit.label}) {
+        if (!part.isEmpty() && !parts.contains(part)) {
+            parts << part;
+        }
+    }
+    parts << QStringLiteral("port ") + unit.port;
+    return parts.join(QStringLiteral(", "));
+}
+
+// The handover sheet of the image Send would write now, or of the one an
+// archived unit's dialer received.
 void sheet(const Invocation& invocation) {
-    HandoverSheet document(builtImage(invocation), {QFileInfo(invocation.file).fileName(),
-                                                    QDateTime::currentDateTime(), invocation.note});
+    std::optional<UnitRecord> unit;
+    if (!invocation.unit.isEmpty()) {
+        unit = archivedUnit(invocation, invocation.unit);
+    }
+    const ImageTable table = unit ? unitImage(*unit) : builtImage(invocation);
+    const SheetHeading heading =
+        unit ? SheetHeading{QFileInfo(unit->file).fileName(), unit->time,
+                            invocation.note.isEmpty() ? unitNote(*unit) : invocation.note}
+             : SheetHeading{QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
+                            invocation.note};
+    HandoverSheet document(table, heading);
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         document.writePdf(invocation.output,
-                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4);
+                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4,
+                          invocation.file);
     } else {
-        writeDocumentFile(invocation.output, document.html().toUtf8());
+        writeDocumentFile(invocation.output, document.html().toUtf8(), invocation.file);
     }
 }
 
@@ -103,6 +129,8 @@ ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
         break;
     case Command::Doctor:
         return doctorCommand(invocation, systemPorts);
+    case Command::History:
+        return historyCommand(invocation);
     case Command::Window:
     case Command::UsageError:
         writeErr(usageErrorText(invocation.error).toStdString());

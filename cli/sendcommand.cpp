@@ -1,6 +1,7 @@
 #include "sendcommand.h"
 
 #include "commands.h"
+#include "historycommand.h"
 #include "configuration.h"
 #include "interrupt.h"
 #include "portchoice.h"
@@ -9,6 +10,7 @@
 #include "terminaltransfer.h"
 #include "unitlog.h"
 
+#include "archive/recorder.h"
 #include "link/hints/hints.h"
 #include "link/serialport/vacomm.h"
 #include "sheet/digest.h"
@@ -16,6 +18,8 @@
 #include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
+
+#include "buildinfo.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -221,6 +225,7 @@ struct Station {
     std::unique_ptr<TVaComm> comm;
     ImageTable table;
     UnitResult unit;
+    LocalTime clock{}; // of the clock record sent
 };
 
 // One run of send: the configuration built once, then rounds of units, one
@@ -229,7 +234,9 @@ class Batch {
 public:
     Batch(const Invocation& invocation, const SystemPortNames& systemPorts)
         : invocation_(invocation) {
-        checkedConfiguration(invocation).build(image_, systemLocalTime);
+        const OpenedConfiguration configuration = checkedConfiguration(invocation);
+        configuration.build(image_, systemLocalTime);
+        savedText_ = configuration.savedText();
         for (PortChoice& port : chosenPorts(invocation, systemPorts)) {
             auto comm = std::make_unique<TVaComm>();
             // Each port closes without the pause, so that one port's end does
@@ -246,9 +253,19 @@ public:
         }
         digest_ = configurationDigest(image_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
+        recorder_ = std::make_unique<UnitRecorder>(chosenArchive(invocation), localArchive());
     }
 
     ExitCode run() {
+        // What the archive could not take is said once every unit is recorded,
+        // however send ends.
+        struct Settled {
+            UnitRecorder& recorder;
+            ~Settled() {
+                recorder.settle();
+                sayWarnings(recorder);
+            }
+        } settled{*recorder_};
         InterruptSignal interrupt;
         if (invocation_.repeat) {
             return runBatch(interrupt);
@@ -356,7 +373,8 @@ private:
         for (const std::size_t slot : round) {
             Station& station = stations_[slot];
             names.push_back(station.port.name);
-            stampClock(station.table, systemLocalTime);
+            station.clock = systemLocalTime();
+            stampClock(station.table, [&station] { return station.clock; });
             writeErr(usingPortLine(station.port));
             try {
                 reopen(*station.comm, station.port.name);
@@ -415,6 +433,7 @@ private:
         if (several()) {
             tally(round);
         }
+        sayWarnings(*recorder_);
         if (logFailure_) {
             throw AppError(*logFailure_);
         }
@@ -460,9 +479,32 @@ private:
         }
     }
 
+    static void sayWarnings(UnitRecorder& recorder) {
+        for (const QString& warning : recorder.takeWarnings()) {
+            writeErr(warning.toStdString() + "\n");
+        }
+    }
+
+    // The unit goes to the archive on the recorder's thread.
+    void recordUnit(const Station& station) {
+        UnitRecord unit = endedUnit();
+        unit.time = station.unit.finished.toOffsetFromUtc(station.unit.finished.offsetFromUtc());
+        unit.configuration = QByteArray::fromStdString(savedText_);
+        unit.sha256 = QString::fromStdString(digest_);
+        unit.file = file_;
+        unit.port = QFile::decodeName(station.port.name.c_str());
+        unit.result = archivedResult(station.unit.word);
+        unit.record = station.unit.record;
+        unit.seconds = station.unit.seconds;
+        unit.version = QString::fromLatin1(ProgrammerVersion);
+        unit.clock = QString::fromStdString(clockText(station.clock));
+        recorder_->record(std::move(unit));
+    }
+
     // A row that cannot be written ends send once the round is over; the
     // other ports' transfers go on meanwhile.
     void logUnit(const Station& station) {
+        recordUnit(station);
         if (!log_ || logFailure_) {
             return;
         }
@@ -480,7 +522,9 @@ private:
     std::unique_ptr<UnitLog> log_;
     std::optional<Failure> logFailure_;
     std::string digest_;
+    std::string savedText_;
     QString file_;
+    std::unique_ptr<UnitRecorder> recorder_;
 };
 
 } // namespace

@@ -10,10 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// A field as CSV carries it: quoted, with its quotes doubled, when it holds a
-// separator, a quote or a line break.
 QString csvField(const QString& text) {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
         !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
@@ -23,8 +19,6 @@ QString csvField(const QString& text) {
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
-
-} // namespace
 
 const QString UnitLog::Header = QStringLiteral("time,file,sha256,result,record,seconds,port");
 

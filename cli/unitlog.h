@@ -6,6 +6,10 @@
 
 #include <string>
 
+// A field as CSV carries it: quoted, with its quotes doubled, when it holds a
+// separator, a quote or a line break.
+QString csvField(const QString& text);
+
 // One dialer programmed, or tried, in a run of `send`.
 struct UnitEntry {
     QDateTime time;     // local time at the end of the unit's transfer

@@ -19,8 +19,8 @@ std::string transferText(const char* what, int code) {
 std::string fileText(const char* what, const Failure& failure) {
     std::string text = what + failure.subject;
     if (failure.saysReason && failure.code != 0) {
-        // The file layer refuses to read anything but a regular file with EINVAL.
-        const bool notRegular = failure.kind == Failure::Kind::FileRead && failure.code == EINVAL;
+        // The file layer refuses anything but a regular file with EINVAL.
+        const bool notRegular = failure.code == EINVAL;
         text += " (" + (notRegular ? std::string("not a regular file") : systemText(failure.code)) +
                 ")";
     }
@@ -46,10 +46,21 @@ std::string messageOf(const Failure& failure) {
         return fileText("Unable to write to ", failure);
     case Kind::FileBusy:
         return "Another program is saving " + failure.subject + "; try again";
+    case Kind::OutputIsSource:
+        return "Unable to write to " + failure.subject +
+               ": it is the file the document is made from";
+    case Kind::ReadOnlyFile:
+        return "Unable to write to " + failure.subject + ": the file is read-only";
+    case Kind::DanglingLink:
+        return "Unable to write to " + failure.subject + ": it is a symbolic link to no file";
     case Kind::StoreLink:
         return storeText(failure, " is a symbolic link");
     case Kind::StoreNotPlain:
         return storeText(failure, " is not a plain file");
+    case Kind::StoreHardLinks:
+        return storeText(failure, " has other names (hard links)");
+    case Kind::StoreTooLarge:
+        return failure.subject + " is larger than 1 MiB; the settings store must be smaller";
     case Kind::ValueRead:
         return valueText("Failed to get data for", failure);
     case Kind::ValueType:

@@ -24,8 +24,13 @@ struct Failure {
         FileRead,        // "Unable to read PATH"
         FileWrite,       // "Unable to write to PATH"
         FileBusy,        // "Another program is saving PATH; try again" (its lock is held)
+        OutputIsSource,  // "Unable to write to PATH: it is the file the document is made from"
+        ReadOnlyFile,    // "Unable to write to PATH: the file is read-only"
+        DanglingLink,    // "Unable to write to PATH: it is a symbolic link to no file"
         StoreLink,       // "PATH is a symbolic link; the settings store must be a plain file"
         StoreNotPlain,   // "PATH is not a plain file; the settings store must be a plain file"
+        StoreHardLinks,  // "PATH has other names (hard links); the settings store must be ..."
+        StoreTooLarge,   // "PATH is larger than 1 MiB; the settings store must be smaller"
         ValueRead,       // "Failed to get data for 'NAME'"
         ValueType,       // "Invalid data type for 'NAME'"
         ValueWrite,      // "Failed to set data for 'NAME'"

@@ -88,6 +88,11 @@ void writeConfiguration(const FieldAccess& fields, IniDocument& ini) {
     }
 }
 
+std::string savedText(const FieldAccess& fields, IniDocument file) {
+    writeConfiguration(fields, file);
+    return std::move(file).bytes();
+}
+
 SavedConfiguration::SavedConfiguration(const FieldAccess& fields)
     : fields_(fields), values_(configurationValues(MemoryFields())) {}
 
@@ -123,8 +128,7 @@ std::optional<std::string> saveConfiguration(const FieldAccess& fields, const st
     // A file whose content cannot be read cannot be kept beside the keys, and
     // a read-only file is not replaced behind its back.
     if (file.status() == FileContent::Status::TooLarge) {
-        throw AppError("Unable to write to " + path + " (larger than " +
-                       sizeLimitText(MaxFileBytes) + ")");
+        throw AppError(Failure{Failure::Kind::FileWrite, path, EFBIG, true});
     }
     if (file.status() == FileContent::Status::Unreadable || !isWritableFile(path)) {
         throw AppError(Failure{Failure::Kind::FileWrite, path});

@@ -32,6 +32,11 @@ std::vector<std::string> configurationValues(const FieldAccess& fields);
 // Writes every key's value of configurationValues into its section.
 void writeConfiguration(const FieldAccess& fields, IniDocument& ini);
 
+// The text Save writes over a file that holds `file`: its keys written into
+// it, everything else it holds kept. Opening the text gives the same fields,
+// and saving them again the same text.
+std::string savedText(const FieldAccess& fields, IniDocument file = IniDocument());
+
 // What the fields held when they were last opened from or saved to a file
 // (at first, every field's start value, whatever the fields hold by the time
 // this is made), and that file's path.
@@ -60,8 +65,8 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields);
 // Save: the file at `path` is replaced whole, everything it held beyond these
 // keys kept, or left as it was with AppError "Unable to write to <path>"
 // ("Unable to write to <path> (No space left on device)" on a full disk,
-// "Unable to write to <path> (larger than 64 MiB)" for a file too large to be
-// a configuration), or
+// "Unable to write to <path> (File too large)" for one larger than any
+// configuration, MaxFileBytes), or
 // "Another program is saving <path>; try again" when another writer of the
 // file went on for longer than the wait. When an earlier Save of the file
 // written in place was cut short, what comes back (or follows the error's

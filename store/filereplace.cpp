@@ -24,6 +24,10 @@ using Clock = std::chrono::steady_clock;
 // How often a lock held by another writer is tried again.
 constexpr std::chrono::milliseconds LockRetry{5};
 
+// How often a write in place opens its file again when the file was replaced
+// while it waited for the lock.
+constexpr int MaxReopens = 10;
+
 // Looks up the file at `path` into `info`, the link itself where links are
 // not followed: false when there is none.
 bool lookUp(const std::string& path, bool followLinks, struct stat& info) {
@@ -250,22 +254,28 @@ int reserve(int fd, std::size_t length, const struct stat& file) {
     return free >= length - size ? 0 : ENOSPC;
 }
 
-// writeInPlace on the open file `fd`.
-WriteOutcome writeOver(int fd, const std::string& path, std::string_view content,
-                       const SaveOptions& options) {
-    if (!lockWithin(fd, options.lockWait)) {
-        return {WriteOutcome::Status::Busy};
+// writeInPlace on the open file `fd`, waiting for its lock until `deadline`;
+// nothing when the name no longer leads to that file once it is locked.
+std::optional<WriteOutcome> writeOver(int fd, const std::string& path, std::string_view content,
+                                      const SaveOptions& options, Clock::time_point deadline) {
+    if (!lockWithin(fd, leftUntil(deadline))) {
+        return WriteOutcome{WriteOutcome::Status::Busy};
+    }
+    // The file may have been replaced while this writer waited: writing the
+    // old one would be lost, and still reported as saved.
+    if (!nameLeadsTo(path, fd)) {
+        return std::nullopt;
     }
     struct stat file {};
     if (::fstat(fd, &file) != 0) {
-        return {WriteOutcome::Status::Failed, errno};
+        return WriteOutcome{WriteOutcome::Status::Failed, errno};
     }
     if (options.singleName && file.st_nlink != 1) {
-        return {WriteOutcome::Status::Failed, EMLINK};
+        return WriteOutcome{WriteOutcome::Status::Failed, EMLINK};
     }
     const FileContent previous = readRest(fd);
     if (previous.status != FileContent::Status::Read) {
-        return {WriteOutcome::Status::Failed, EIO};
+        return WriteOutcome{WriteOutcome::Status::Failed, EIO};
     }
     int error = reserve(fd, content.size(), file);
     SaveBackup backup(options.backupFolder, file);
@@ -273,17 +283,17 @@ WriteOutcome writeOver(int fd, const std::string& path, std::string_view content
         error = backup.keep(path, previous.bytes);
     }
     if (error != 0) {
-        return {WriteOutcome::Status::Failed, error};
+        return WriteOutcome{WriteOutcome::Status::Failed, error};
     }
     const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content) &&
                          ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
                          ::fsync(fd) == 0;
     if (!written) {
         // The previous text stays in the backup, told of when the file is met.
-        return {WriteOutcome::Status::Failed, errno};
+        return WriteOutcome{WriteOutcome::Status::Failed, errno};
     }
     backup.drop();
-    return {};
+    return WriteOutcome{};
 }
 
 } // namespace
@@ -318,14 +328,10 @@ int openPlainFile(const std::string& path, int flags, mode_t mode) {
     return openChecked(path, flags, mode, false);
 }
 
-std::string sizeLimitText(std::size_t limit) {
-    return std::to_string(limit >> 20) + " MiB";
-}
-
 FileContent readRest(int fd, std::size_t limit) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > limit) {
-        return {FileContent::Status::TooLarge, {}};
+        return {FileContent::Status::TooLarge, {}, EFBIG};
     }
     FileContent content{FileContent::Status::Read, {}};
     char buffer[65536];
@@ -341,7 +347,7 @@ FileContent readRest(int fd, std::size_t limit) {
             return {FileContent::Status::Unreadable, {}, errno};
         }
         if (content.bytes.size() + static_cast<std::size_t>(got) > limit) {
-            return {FileContent::Status::TooLarge, {}};
+            return {FileContent::Status::TooLarge, {}, EFBIG};
         }
         content.bytes.append(buffer, static_cast<std::size_t>(got));
     }
@@ -353,12 +359,10 @@ FileContent readFile(const std::string& path) {
 
 std::string readFileBytes(const std::string& path) {
     FileContent content = readFile(path);
-    if (content.status == FileContent::Status::TooLarge) {
-        throw AppError("Unable to read " + path + " (larger than " + sizeLimitText(MaxFileBytes) +
-                       ")");
-    }
     if (content.status != FileContent::Status::Read) {
-        throw AppError(Failure{Failure::Kind::FileRead, path, content.error});
+        // Too large, the one reason told wherever the file is read.
+        const bool tooLarge = content.status == FileContent::Status::TooLarge;
+        throw AppError(Failure{Failure::Kind::FileRead, path, content.error, tooLarge});
     }
     return std::move(content.bytes);
 }
@@ -383,8 +387,8 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
     if (replacing && refusalOf(old) != 0) {
         return {WriteOutcome::Status::Failed, refusalOf(old)};
     }
-    const mode_t mode = replacing ? old.st_mode & 07777
-                                  : options.newFileMode.value_or(usualNewFileMode());
+    const mode_t mode =
+        replacing ? old.st_mode & 07777 : options.newFileMode.value_or(usualNewFileMode());
     const Temporary temp = createTemporary(temporaryPathOf(path), options.lockWait);
     if (temp.fd < 0) {
         return {temp.status, errno};
@@ -418,15 +422,22 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
 
 WriteOutcome writeInPlace(const std::string& path, std::string_view content,
                           const SaveOptions& options) {
-    const int fd = openPlainFile(path, O_RDWR);
-    if (fd < 0) {
-        return {WriteOutcome::Status::Failed, errno};
+    const Clock::time_point deadline = Clock::now() + options.lockWait;
+    for (int attempt = 0; attempt < MaxReopens; ++attempt) {
+        const int fd = openPlainFile(path, O_RDWR);
+        if (fd < 0) {
+            return {WriteOutcome::Status::Failed, errno};
+        }
+        const std::optional<WriteOutcome> outcome = writeOver(fd, path, content, options, deadline);
+        if (::close(fd) != 0 && outcome && *outcome) {
+            return {WriteOutcome::Status::Failed, errno};
+        }
+        if (outcome) {
+            return *outcome;
+        }
     }
-    const WriteOutcome outcome = writeOver(fd, path, content, options);
-    if (::close(fd) != 0 && outcome) {
-        return {WriteOutcome::Status::Failed, errno};
-    }
-    return outcome;
+    // Replaced again each time: another program keeps saving it.
+    return {WriteOutcome::Status::Busy};
 }
 
 SaveMethod chooseSaveMethod(const ReplaceFacts& facts) {

@@ -22,11 +22,8 @@ struct FileContent {
 };
 
 // The largest file read whole (a configuration file is some kilobytes): a
-// larger one is refused before it is read.
+// larger one is refused (error EFBIG) before it is read.
 inline constexpr std::size_t MaxFileBytes = std::size_t{64} << 20;
-
-// "64 MiB" for MaxFileBytes.
-[[nodiscard]] std::string sizeLimitText(std::size_t limit);
 
 // The folder of a file's path: "." for a bare name, "/" for one in the root.
 [[nodiscard]] std::string folderOf(const std::string& path);
@@ -38,8 +35,8 @@ inline constexpr std::size_t MaxFileBytes = std::size_t{64} << 20;
 [[nodiscard]] FileContent readFile(const std::string& path);
 
 // The bytes of a file that must be read: AppError "Unable to read PATH" when
-// it is missing or unreadable, "Unable to read PATH (larger than 64 MiB)"
-// when it is too large.
+// it is missing or unreadable, "Unable to read PATH (File too large)" when
+// it is too large.
 [[nodiscard]] std::string readFileBytes(const std::string& path);
 
 // readFile without following a symbolic link: a link is unreadable.
@@ -99,8 +96,8 @@ struct ReplaceOptions {
 // Replaces of the same file by several writers take turns: Busy when another
 // one went on for longer than the wait. A replaced file keeps its permissions
 // (and its owner where allowed); the temporary file is readable by its writer
-// alone until it holds the whole text, and only then given them. On failure the old file is untouched; the
-// error is EPERM when the folder lets no one but the file's owner replace it.
+// alone until it holds the whole text, and only then given them. On failure the old file is
+// untouched; the error is EPERM when the folder lets no one but the file's owner replace it.
 WriteOutcome replaceFile(const std::string& path, std::string_view content,
                          const ReplaceOptions& options = {});
 
@@ -122,7 +119,9 @@ struct SaveOptions {
 // (error ENOSPC), and the previous text is kept as a backup (savebackup.h);
 // only then is the file written from the start, cut to the new length and
 // flushed, and the backup removed. Nothing is changed when the length or the
-// backup cannot be had.
+// backup cannot be had. A file that another program replaced while this one
+// waited for the lock is left alone and the name opened again; Busy when it
+// is replaced each time.
 WriteOutcome writeInPlace(const std::string& path, std::string_view content,
                           const SaveOptions& options = {});
 

@@ -15,7 +15,8 @@ namespace {
 
 constexpr mode_t StoreFileMode = 0664; // the folder's group (dialout) writes too
 
-// A store holds a port or two; one larger than this was made so by someone.
+// A store holds a port or two; one larger than this was made so by someone
+// (the limit its refusal names).
 constexpr std::size_t MaxStoreBytes = std::size_t{1} << 20;
 
 std::string lockPathOf(const std::string& storePath) {
@@ -44,17 +45,11 @@ void refuse(const std::string& path, int error) {
         throw AppError(Failure{Failure::Kind::StoreLink, path, error});
     }
     if (error == EMLINK) {
-        throw AppError(path +
-                       " has other names (hard links); the settings store must be a plain file");
+        throw AppError(Failure{Failure::Kind::StoreHardLinks, path, error});
     }
     if (error == EINVAL) {
         throw AppError(Failure{Failure::Kind::StoreNotPlain, path, error});
     }
-}
-
-void refuseTooLarge(const std::string& path) {
-    throw AppError(path + " is larger than " + sizeLimitText(MaxStoreBytes) +
-                   "; the settings store must be smaller");
 }
 
 // The store's bytes, read as openStoreFile opens it: missing, unreadable for
@@ -64,11 +59,11 @@ FileContent readStore(const std::string& storePath, int flags) {
     const int fd = openStoreFile(storePath, flags);
     if (fd < 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}};
+        return {
+            missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}, errno};
     }
     FileContent content = readRest(fd, MaxStoreBytes);
     ::close(fd);
-    errno = content.status == FileContent::Status::Unreadable ? EIO : 0;
     return content;
 }
 
@@ -194,10 +189,10 @@ std::unique_ptr<SettingsKey> SettingsStore::openKey(std::string_view keyPath, bo
     }
     const FileContent content = readStore(path_, O_RDWR);
     if (content.status == FileContent::Status::TooLarge) {
-        refuseTooLarge(path_);
+        throw AppError(Failure{Failure::Kind::StoreTooLarge, path_, content.error});
     }
     if (content.status == FileContent::Status::Unreadable) {
-        refuse(path_, errno);
+        refuse(path_, content.error);
     }
     std::optional<RegistryDocument> doc = documentOf(content);
     if (!doc) {
@@ -252,6 +247,10 @@ bool isDword(RegistryType type) {
     return type == RegistryType::Dword;
 }
 
+bool isQword(RegistryType type) {
+    return type == RegistryType::Qword;
+}
+
 // The value `name` of the key, which must be of a type `fits` accepts and
 // readable.
 RegistryValue readValue(const std::string& storePath, const std::string& keyPath,
@@ -279,6 +278,10 @@ std::string SettingsKey::readString(std::string_view name) const {
 
 std::uint32_t SettingsKey::readInteger(std::string_view name) const {
     return readValue(storePath_, keyPath_, name, isDword).number;
+}
+
+std::uint64_t SettingsKey::readWideInteger(std::string_view name) const {
+    return readValue(storePath_, keyPath_, name, isQword).wideNumber;
 }
 
 void SettingsKey::writeString(std::string_view name, const std::string& value) {

@@ -92,6 +92,8 @@ public:
     std::string readString(std::string_view name) const;
     // An integer value (REG_DWORD), with the same errors.
     std::uint32_t readInteger(std::string_view name) const;
+    // A 64-bit integer value (REG_QWORD), with the same errors.
+    std::uint64_t readWideInteger(std::string_view name) const;
     // Writes a string as REG_SZ, an integer as REG_DWORD, replacing the value
     // of that name whatever its type; "Failed to set data" when the store cannot
     // be written.

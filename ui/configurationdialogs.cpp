@@ -44,7 +44,6 @@ std::optional<std::string> ConfigurationDialogs::choose(bool save, QString& last
         return std::nullopt;
     }
     last = *chosen;
-    lastChosen_ = last;
     return QFile::encodeName(last).toStdString();
 }
 
@@ -78,7 +77,9 @@ FileCommand openConfigurationFile(ConfigurationDialogs& dialogs, FieldAccess& fi
     return done;
 }
 
-FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields) {
+FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields,
+                                     const std::function<bool(const std::string&)>& mayReplace) {
     const std::optional<std::string> path = dialogs.chooseOpenName();
-    return path ? openConfigurationFile(dialogs, fields, *path) : FileCommand{};
+    return path && mayReplace(*path) ? openConfigurationFile(dialogs, fields, *path)
+                                     : FileCommand{};
 }

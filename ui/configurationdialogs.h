@@ -33,7 +33,7 @@ public:
     // The full path chosen, in the file system's encoding; nothing on cancel.
     std::optional<std::string> chooseSaveName();
     std::optional<std::string> chooseOpenName();
-    // The name last accepted in either dialog: the configuration the window holds.
+    // The file last opened or saved: the configuration the window holds.
     const QString& lastChosen() const { return lastChosen_; }
 
     // The fields were opened from or saved to `path` (in the file system's
@@ -67,5 +67,8 @@ FileCommand saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldA
 FileCommand openConfigurationFile(ConfigurationDialogs& dialogs, FieldAccess& fields,
                                   const std::string& path);
 
-// btnOtvoritClick: the open dialog, then the chosen file into the fields.
-FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields);
+// btnOtvoritClick: the open dialog, then the chosen file into the fields once
+// `mayReplace` allows it for the chosen path; refused, the fields stay as they
+// are and nothing is taken.
+FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields,
+                                     const std::function<bool(const std::string&)>& mayReplace);

@@ -72,6 +72,12 @@ private:
     QAbstractButton& button_;
 };
 
+// The name of the file at `path` (the file system's encoding), as the caption
+// and the save question show it.
+QString fileName(const std::string& path) {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+}
+
 } // namespace
 
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
@@ -102,7 +108,9 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(static_cast<PortList*>(controls_.port), &PortList::refreshWanted, this,
             &TfHlavny::refreshPorts);
     new ConfigurationDrop(
-        *this, [this](const QString& path) { openFile(QFile::encodeName(path).toStdString()); });
+        *this, [this](const QString& path) {
+            openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
+        });
     sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
         ImageBuilder(options_.clock).fill(fields(), table);
     }, options_.printModuleFolders);
@@ -214,12 +222,16 @@ bool TfHlavny::save() {
 }
 
 void TfHlavny::btnOtvoritClick() {
-    guarded(this, [this] { taken(openConfigurationCommand(dialogs_, fields())); });
+    guarded(this, [this] {
+        taken(openConfigurationCommand(dialogs_, fields(), [this](const std::string& path) {
+            return mayReplaceFields(FieldsReplacedBy::Opening, path);
+        }));
+    });
 }
 
-void TfHlavny::openFile(const std::string& path) {
+void TfHlavny::openFile(const std::string& path, FieldsReplacedBy by) {
     guarded(this, [&] {
-        if (mayReplaceFields()) {
+        if (mayReplaceFields(by, path)) {
             taken(openConfigurationFile(dialogs_, fields(), path));
         }
     });
@@ -233,11 +245,11 @@ void TfHlavny::taken(const FileCommand& done) {
     }
 }
 
-bool TfHlavny::mayReplaceFields() {
+bool TfHlavny::mayReplaceFields(FieldsReplacedBy by, const std::string& path) {
     if (!saved().differs()) {
         return true;
     }
-    switch (askToSaveChanges(this)) {
+    switch (askToSaveChanges(this, by, fileName(path))) {
     case QMessageBox::Save:
         return save();
     case QMessageBox::Discard:
@@ -248,7 +260,7 @@ bool TfHlavny::mayReplaceFields() {
 }
 
 void TfHlavny::closeEvent(QCloseEvent* event) {
-    if (mayReplaceFields()) {
+    if (mayReplaceFields(FieldsReplacedBy::Closing)) {
         event->accept();
     } else {
         event->ignore();
@@ -272,10 +284,11 @@ void TfHlavny::fieldChanged() {
 }
 
 void TfHlavny::showFileState() {
-    if (saved().path().empty()) {
-        return; // the caption stays the application's title
-    }
-    const QString file = QFileInfo(QFile::decodeName(saved().path().c_str())).fileName();
-    setWindowTitle(ApplicationTitle + QStringLiteral(" – ") + file + QStringLiteral("[*]"));
+    // Fields never saved show the application's title alone, marked all the
+    // same once they differ from the start state.
+    const std::string& path = saved().path();
+    setWindowTitle(ApplicationTitle +
+                   (path.empty() ? QString() : QStringLiteral(" – ") + fileName(path)) +
+                   QStringLiteral("[*]"));
     setWindowModified(saved().differs());
 }

@@ -9,6 +9,7 @@
 #include "store/settingsstore.h"
 #include "ui/configurationdialogs.h"
 #include "ui/layout.h"
+#include "ui/savequestion.h"
 #include "ui/spinedit.h"
 
 #include <QStringList>
@@ -74,8 +75,9 @@ public:
     // Opens the configuration file at `path` (the file system's encoding) as
     // Open does, without its dialog: a file given at start, or dropped. Before
     // it takes away fields that differ from what was last opened or saved,
-    // the user is asked whether to save them first.
-    void openFile(const std::string& path);
+    // the user is asked whether to save them first, the question naming the
+    // file as `by` brought it.
+    void openFile(const std::string& path, FieldsReplacedBy by = FieldsReplacedBy::Opening);
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
     // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
     SheetShortcuts& sheetShortcuts() { return *sheets_; }
@@ -112,15 +114,16 @@ private:
     void connectRules(QWidget& root);
     // Save as btnUlozitClick does; whether the fields were saved.
     bool save();
-    // Whether the fields may be taken away: they hold what was last opened or
-    // saved, or the user discards them, or saves them when asked.
-    bool mayReplaceFields();
+    // Whether the fields may be taken away by `by` (opening the file at
+    // `path`, or closing): they hold what was last opened or saved, or the
+    // user discards them, or saves them when asked.
+    bool mayReplaceFields(FieldsReplacedBy by, const std::string& path = {});
     // The file a Save or an Open wrote or read, if it did: the fields now
     // hold what it holds, the caption names it, and Save's word on a backup
     // left by an earlier Save is raised.
     void taken(const FileCommand& done);
-    // The caption names the file last opened or saved, marked while the
-    // fields differ from it.
+    // The caption names the file last opened or saved (the application's
+    // title alone before either), marked while the fields differ from it.
     void showFileState();
     void fieldChanged();
 

@@ -113,4 +113,50 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
     }
 }
 
+TEST(CommandLine, HistoryTakesAnActionWithItsIdsOrTheListsConditions) {
+    const Invocation list = parseInvocation(
+        words("history --site Tatra --unit gate --since 2024-03-01 --until 2024-03-31 --result "
+              "failed --csv --archive postgresql://eva@bench/workshop"));
+    EXPECT_EQ(list.command, Command::History) << list.error.toStdString();
+    EXPECT_EQ(list.historyAction, HistoryAction::List);
+    EXPECT_EQ(list.site, "Tatra");
+    EXPECT_EQ(list.unit, "gate");
+    EXPECT_EQ(list.since, QDate(2024, 3, 1));
+    EXPECT_EQ(list.until, QDate(2024, 3, 31));
+    EXPECT_EQ(list.result, "failed");
+    EXPECT_TRUE(list.csv);
+    EXPECT_EQ(list.archive, "postgresql://eva@bench/workshop");
+    const Invocation get = parseInvocation(words("history get 3f2a -o cellar.kst"));
+    EXPECT_EQ(get.historyAction, HistoryAction::Get);
+    EXPECT_EQ(get.unitIds, QStringList{"3f2a"});
+    EXPECT_EQ(get.output, "cellar.kst");
+    EXPECT_EQ(parseInvocation(words("history diff a b")).unitIds, (QStringList{"a", "b"}));
+    const Invocation sheet = parseInvocation(words("sheet --unit 3f2a -o u.pdf"));
+    EXPECT_EQ(sheet.command, Command::Sheet) << sheet.error.toStdString();
+    EXPECT_EQ(sheet.unit, "3f2a");
+
+    const struct {
+        const char* line;
+        const char* error;
+    } refused[] = {
+        {"history list", "'history' takes show, get, diff or push, not 'list'"},
+        {"history show", "'history show' needs one unit's id"},
+        {"history diff a", "'history diff' needs two units' ids"},
+        {"history push a", "'history push' takes no ids"},
+        {"history get a", "'history get' needs -o FILE.kst"},
+        {"history show a -o x.kst", "-o goes with 'history get'"},
+        {"history show a --site x", "--site goes with the list of 'history'"},
+        {"history --since 2024-02-30", "--since needs a day as YYYY-MM-DD"},
+        {"history --result stopped", "--result takes programmed, failed or interrupted"},
+        {"history --port x", "'history' takes no option '--port'"},
+        {"sheet a.kst --unit 3f2a -o u.pdf", "unexpected argument 'a.kst'"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.line);
+        const Invocation invocation = parseInvocation(words(c.line));
+        EXPECT_EQ(invocation.command, Command::UsageError);
+        EXPECT_EQ(invocation.error.toStdString(), c.error);
+    }
+}
+
 } // namespace

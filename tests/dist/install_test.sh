@@ -105,14 +105,18 @@ completes() {
     [ "$got" = "$expected" ] || fail "$line<Tab> offers '$got', not '$expected'"
 }
 mkdir -p "$stage/work/sub"
-touch "$stage/work/alarm.kst" "$stage/work/notes.txt"
+touch "$stage/work/alarm.kst" "$stage/work/notes.txt" "$stage/work/list.xlsx" "$stage/work/list.pdf"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"a"="/dev/tarvik-completion"\r\n' \
     > "$stage/work/registry.reg"
 completes tarvik-programmer "tarvik-programmer se" "send "
-completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout "
+completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout --archive "
+completes tarvik-programmer "tarvik-programmer history s" "show "
+completes tarvik-programmer "tarvik-programmer history --result f" "failed "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
 completes tarvik-programmer "tarvik-programmer help d" "describe diff "
-completes tarvik-programmer "tarvik-programmer check -" "--help --quiet -q "
+completes tarvik-programmer "tarvik-programmer check -" "--help --quiet --region -q "
+completes tarvik-programmer "tarvik-programmer numbers alarm.kst --import " "list.xlsx notes.txt sub "
+completes tarvik-programmer "tarvik-programmer numbers alarm.kst --a" "--allow-empty "
 completes tarvik-programmer "tarvik-programmer sheet alarm.kst --page l" "letter "
 completes tarvik-programmer "tarvik-programmer d" "describe diff "
 completes tarvik-programmer "tarvik-programmer check " "alarm.kst sub "
@@ -129,7 +133,7 @@ said=$(headless "$programmer" --version)
 grep -q "tarvik-programmer $version" <<< "$said" ||
     fail "--version does not say tarvik-programmer $version"
 help=$(headless "$programmer" --help)
-for command in send check describe frames ports sheet diff numbers; do
+for command in send check describe frames ports sheet diff numbers history; do
     grep -qw "$command" <<< "$help" || fail "--help does not name $command"
 done
 documents_options tarvik-programmer "$programmer"

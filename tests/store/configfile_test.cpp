@@ -377,10 +377,10 @@ TEST_F(ConfigFileTest, AFileLargerThanAnyConfigurationIsRefusedUnread) {
     EXPECT_EQ(readFile(path).status, FileContent::Status::TooLarge);
     MemoryFields untouched;
     EXPECT_EQ(errorOf([&] { openConfiguration(untouched, path); }),
-              "Unable to read " + path + " (larger than 64 MiB)");
+              "Unable to read " + path + " (File too large)");
     EXPECT_EQ(untouched.changeCount(), 0);
     EXPECT_EQ(errorOf([&] { saveConfiguration(fields, path); }),
-              "Unable to write to " + path + " (larger than 64 MiB)");
+              "Unable to write to " + path + " (File too large)");
     EXPECT_EQ(std::filesystem::file_size(path), (std::uintmax_t{64} << 20) + 1);
     std::string start(text.size(), '\0');
     std::ifstream(path, std::ios::binary).read(start.data(), static_cast<long>(start.size()));

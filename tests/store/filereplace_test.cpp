@@ -228,6 +228,41 @@ TEST(SaveFile, AnotherWriterThatGoesOnTooLongIsNamed) {
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.kst", "b.kst", "c.kst", "cache"}));
 }
 
+// How many open files of this process lead to `path`.
+int openedHere(const std::string& path) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        count += fs::read_symlink(entry.path(), unreadable) == path ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(SaveFile, AFileReplacedWhileASaveInPlaceWaitedIsLeftAloneAndTheNewOneWritten) {
+    TempFolder folder;
+    const std::string path = folder.file("a.kst");
+    writeBytes(path, "old");
+    fs::create_hard_link(path, folder.file("b.kst")); // so the file is written in place
+    const int held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto saving = std::async(std::launch::async, [&] {
+        return saveFile(path, "new", {LockWait, folder.file("cache")});
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (openedHere(path) < 2 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(openedHere(path), 2) << "the Save opened the file";
+    // Another program saves by a replace meanwhile.
+    writeBytes(folder.file("theirs"), "theirs");
+    fs::rename(folder.file("theirs"), path);
+    ::close(held);
+
+    EXPECT_TRUE(saving.get());
+    EXPECT_EQ(readBytes(path), "new");
+    EXPECT_EQ(readBytes(folder.file("b.kst")), "old") << "the file no longer named a.kst";
+}
+
 TEST(ReplaceFile, ATemporaryNameThatCannotBeTakenGivesWayToOneOfItsOwn) {
     TempFolder folder;
     const std::string path = folder.file("a.kst");

@@ -189,10 +189,8 @@ TEST_F(SettingsStoreTest, AStoreLargerThanOneMebibyteIsRefusedUnreadAndUnchanged
     const std::string port = "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n\"COM\"=\"ttyS0\"\n";
     const off_t limit = off_t{1} << 20;
     // At the limit, a store like any other.
-    writeBytes(path, header + std::string(static_cast<std::size_t>(limit) - header.size() -
-                                              port.size(),
-                                          '\n') +
-                         port);
+    const std::string blanks(static_cast<std::size_t>(limit) - header.size() - port.size(), '\n');
+    writeBytes(path, header + blanks + port);
     EXPECT_EQ(store.openKey(Kestrin, false)->readString("COM"), "ttyS0");
     EXPECT_EQ(store.openKeyReadOnly(Kestrin)->readString("COM"), "ttyS0");
 

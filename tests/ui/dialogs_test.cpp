@@ -146,16 +146,26 @@ TEST_F(DialogsTest, CommandsRunTheChosenFileOrNothing) {
     EXPECT_NE(readBytes(path).find("editTCV1_1=+421\r\n"), std::string::npos);
 
     MemoryFields opened;
+    std::vector<std::string> asked;
+    bool mayReplace = false;
+    const auto replace = [&](const std::string& chosen) {
+        asked.push_back(chosen);
+        return mayReplace;
+    };
     pick.reset();
-    openConfigurationCommand(dialogs, opened);
-    EXPECT_EQ(opened.text("editTCV1_1"), "");
+    openConfigurationCommand(dialogs, opened, replace);
+    EXPECT_TRUE(asked.empty()) << "a cancelled dialog asks nothing";
     pick = QString::fromStdString(path);
-    openConfigurationCommand(dialogs, opened);
+    EXPECT_FALSE(openConfigurationCommand(dialogs, opened, replace).path);
+    EXPECT_EQ(asked, std::vector{path});
+    EXPECT_EQ(opened.text("editTCV1_1"), "");
+    mayReplace = true;
+    EXPECT_EQ(openConfigurationCommand(dialogs, opened, replace).path, path);
     EXPECT_EQ(opened.text("editTCV1_1"), "+421");
 
     pick = QString::fromStdString(folder.file("missing.kst"));
     try {
-        openConfigurationCommand(dialogs, opened);
+        openConfigurationCommand(dialogs, opened, replace);
         ADD_FAILURE() << "no error";
     } catch (const AppError& error) {
         EXPECT_EQ(error.what(), "Unable to read " + folder.file("missing.kst"));

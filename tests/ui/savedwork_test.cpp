@@ -26,6 +26,7 @@ struct Question {
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+    QKeySequence discardKey;
 };
 
 // Runs `step`, answering the question it raises with `answer` (NoButton:
@@ -46,6 +47,7 @@ Question answering(QMessageBox::StandardButton answer, const std::function<void(
         seen.defaultButton = box->standardButton(box->defaultButton());
         seen.escapeButton =
             box->standardButton(qobject_cast<QAbstractButton*>(box->escapeButton()));
+        seen.discardKey = box->button(QMessageBox::Discard)->shortcut();
         if (answer == QMessageBox::NoButton) {
             QTest::keyClick(box, Qt::Key_Escape);
         } else {
@@ -119,6 +121,7 @@ TEST_F(SavedWorkTest, ClosingAsksOnlyWhenTheValuesDiffer) {
     EXPECT_EQ(asked.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     EXPECT_EQ(asked.defaultButton, QMessageBox::Save);
     EXPECT_EQ(asked.escapeButton, QMessageBox::Cancel);
+    EXPECT_EQ(asked.discardKey, QKeySequence("Alt+D"));
     EXPECT_TRUE(window->isVisible());
 
     EXPECT_TRUE(answering(QMessageBox::NoButton, [&] { EXPECT_FALSE(closes()); }).asked);
@@ -177,8 +180,12 @@ TEST_F(SavedWorkTest, SaveInTheQuestionRunsTheSaveCommand) {
 TEST_F(SavedWorkTest, CaptionNamesTheFileAndMarksChangedFields) {
     EXPECT_EQ(window->windowTitle(), "Programmer for Tarvik");
     type("editTCV1_1", "5");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(shownCaption(), "Programmer for Tarvik") << "no file yet";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isWindowModified(); })) << "no file yet";
+    EXPECT_EQ(shownCaption(), "Programmer for Tarvik*");
+    pressKey("editTCV1_1", Qt::Key_Backspace);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isWindowModified(); }));
+    EXPECT_EQ(shownCaption(), "Programmer for Tarvik");
+    type("editTCV1_1", "5");
 
     saveDialogAnswers(storeFolder.filePath("full.kst").toStdString());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
@@ -202,17 +209,60 @@ TEST_F(SavedWorkTest, CaptionNamesTheFileAndMarksChangedFields) {
     EXPECT_EQ(errors.captions, QStringList{"Programmer for Tarvik"});
 }
 
-// The Open button runs its dialog at once, as it always has; only a dropped
-// file, which no dialog stands before, asks first.
-TEST_F(SavedWorkTest, OpenButtonRunsItsDialogWithoutAQuestion) {
-    type("editTCV1_1", "5");
+// The Open button runs its dialog at once; the question comes once a file
+// is chosen, before anything is replaced.
+TEST_F(SavedWorkTest, OpenAsksAfterTheFileIsChosen) {
     const std::string path = configurationFile("full.kst");
-    saveDialogAnswers(path); // the open dialog shares the runner
-    EXPECT_FALSE(answering(QMessageBox::Cancel, [&] {
-                     QTest::mouseClick(window->openButton(), Qt::LeftButton);
-                 }).asked);
-    EXPECT_EQ(dialogsRun, 1);
+    const std::string kept = storeFolder.filePath("kept.kst").toStdString();
+    saveDialogAnswers(kept);
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    type("editTCV1_1", "5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isWindowModified(); }));
+
+    // The dialogs run, in order; the question, naming the chosen file, can
+    // only come after the open dialog.
+    std::vector<QFileDialog::AcceptMode> dialogs;
+    window->configurationDialogs().setRunner([&](QFileDialog& dialog) {
+        dialogs.push_back(dialog.acceptMode());
+        return std::optional(QString::fromStdString(
+            dialog.acceptMode() == QFileDialog::AcceptOpen ? path : kept));
+    });
+    const auto open = [&](QMessageBox::StandardButton answer) {
+        dialogs.clear();
+        return answering(answer, [&] { QTest::mouseClick(window->openButton(), Qt::LeftButton); });
+    };
+
+    const Question cancelled = open(QMessageBox::Cancel);
+    EXPECT_TRUE(cancelled.asked);
+    EXPECT_EQ(cancelled.text, "Save changes to the configuration before opening full.kst?");
+    EXPECT_EQ(cancelled.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_EQ(cancelled.discardKey, QKeySequence("Alt+D"));
+    EXPECT_EQ(dialogs, std::vector{QFileDialog::AcceptOpen});
+    EXPECT_EQ(fields().text("editTCV1_1"), "5");
+    EXPECT_EQ(shownCaption(), QString::fromUtf8("Programmer for Tarvik – kept.kst*"));
+    EXPECT_EQ(QFileInfo(window->configurationDialogs().lastChosen()).fileName(), "kept.kst")
+        << "the sheet's heading";
+
+    // Save: the save dialog after the question, then the file is opened.
+    EXPECT_TRUE(open(QMessageBox::Save).asked);
+    EXPECT_EQ(dialogs, (std::vector{QFileDialog::AcceptOpen, QFileDialog::AcceptSave}));
     EXPECT_EQ(fields().text("editTCV1_1"), Number);
+    EXPECT_EQ(shownCaption(), QString::fromUtf8("Programmer for Tarvik – full.kst"));
+    MemoryFields reread;
+    openConfiguration(reread, kept);
+    EXPECT_EQ(reread.text("editTCV1_1"), "5");
+
+    // Discard: opened, nothing saved.
+    type("editTCV1_1", "8");
+    EXPECT_TRUE(open(QMessageBox::Discard).asked);
+    EXPECT_EQ(fields().text("editTCV1_1"), Number);
+    openConfiguration(reread, kept);
+    EXPECT_EQ(reread.text("editTCV1_1"), "5");
+
+    // Unchanged fields: no question.
+    EXPECT_FALSE(open(QMessageBox::Cancel).asked);
+    EXPECT_EQ(dialogs.size(), 1U);
+    EXPECT_TRUE(errors.texts.isEmpty());
 }
 
 // A drag of `urls` (or of text alone, when empty) over `target`: whether
@@ -270,7 +320,7 @@ TEST_F(SavedWorkTest, AConfigurationFileDroppedOnTheWindowOpensAsOpenDoes) {
         QCoreApplication::processEvents();
     });
     EXPECT_TRUE(asked.asked);
-    EXPECT_EQ(asked.text, "Save changes to the configuration before closing?");
+    EXPECT_EQ(asked.text, "Save changes to the configuration before opening the dropped UPPER.KST?");
     EXPECT_EQ(fields().text("editTCV1_2"), "7");
 
     // The errors of Open.

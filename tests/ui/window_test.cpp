@@ -13,9 +13,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -180,7 +183,17 @@ TEST_F(PersistenceWindowTest, FailuresShowTheirMessageAndChangeNothing) {
     fillEveryFieldDistinctly(window->fields());
     const std::string missing = folder.file("missing.kst");
     chooseWith(*window, missing);
+    // The filled fields are discarded when Open asks, and still kept when
+    // the file cannot be read.
+    QTimer discard;
+    QObject::connect(&discard, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Discard)->click();
+        }
+    });
+    discard.start(5);
     QTest::mouseClick(window->openButton(), Qt::LeftButton);
+    discard.stop();
     const std::string unwritable = folder.file("none/x.kst");
     chooseWith(*window, unwritable);
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
