@@ -457,7 +457,7 @@ TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
     const Finished run =
         runProgrammer({"send", DataFolder + "/small.kst", "--port", missing, "--log", "/dev/full"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Unable to write to /dev/full (No space left on device)\n");
+    EXPECT_EQ(run.err, "Unable to write to /dev/full (not a regular file)\n");
 }
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
