@@ -67,6 +67,10 @@ struct Invocation {
     QString importPath;                                // numbers --import
     QString list;                                      // numbers --list
     bool skipBad = false;                              // numbers --skip-bad
+    bool allowEmpty = false;                           // numbers --allow-empty
+    QString column;                                    // numbers --column NAME|N
+    std::optional<char> separator;                     // numbers --separator; detected without
+    QString region; // numbers, check, describe --region: "SK", or "CZ" under a Czech locale
     QString archive;        // --archive: a shared server's URL or a file; empty for the default
     QString unit;           // send: the unit's label; history: a label looked for; sheet: an id
     HistoryAction historyAction = HistoryAction::List;

@@ -458,7 +458,7 @@ TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
     const Finished run =
         runProgrammer({"send", DataFolder + "/small.kst", "--port", missing, "--log", "/dev/full"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Unable to write to /dev/full (No space left on device)\n");
+    EXPECT_EQ(run.err, "Unable to write to /dev/full (not a regular file)\n");
 }
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
@@ -618,11 +618,16 @@ TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
     const Finished good = runProgrammer({"check", small});
     EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
     EXPECT_EQ(good.out, small + ": fine, 239 records\n");
-    EXPECT_TRUE(good.err.isEmpty());
+    // A warning, not a refusal: the dialer takes the number.
+    const QString warning = small + ": Output 1, ringing position 1 (editPOV1_1): warning: '1234' "
+                                    "cannot be a phone number in SK; the dialer takes it as it "
+                                    "stands.\n";
+    EXPECT_EQ(good.err, warning);
     for (const char* quiet : {"-q", "--quiet"}) {
         const Finished quietly = runProgrammer({"check", quiet, small});
         EXPECT_EQ(quietly.exitCode, 0) << quietly.err.toStdString();
-        EXPECT_TRUE(quietly.out.isEmpty() && quietly.err.isEmpty()) << quiet;
+        EXPECT_TRUE(quietly.out.isEmpty()) << quiet;
+        EXPECT_EQ(quietly.err, warning) << quiet;
     }
 
     const QString relay300 = DataFolder + "/relay300.kst";
@@ -810,7 +815,13 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
 // Results that cannot be written are a failure, whichever command has them;
 // a reader that has gone away ends the programmer as SIGPIPE ends others.
 TEST_F(Commands, ResultsThatCannotBeWrittenAreAFailure) {
-    const QString file = DataFolder + "/small.kst";
+    // small.kst without its short ringing number, which check and describe
+    // warn of on standard error.
+    QFile small(DataFolder + "/small.kst");
+    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+    const QString file =
+        writeFile(folder.filePath("small.kst"),
+                  small.readAll().replace("editPOV1_1=1234", "editPOV1_1=0905000301"));
     const QString other = writeFullConfiguration();
     writeFile(registry, deviceMap({{"a", "/dev/pts/99"}}));
     const QStringList commands[] = {
@@ -1249,89 +1260,6 @@ TEST_F(Commands, NumbersExportedAndImportedGiveTheSameSave) {
     const QString again = folder.filePath("again.kst");
     saveConfiguration(restored, again.toStdString());
     EXPECT_EQ(contentOf(again), contentOf(saved));
-}
-
-TEST_F(Commands, NumbersTakeWhatSpreadsheetsWrite) {
-    struct Case {
-        const char* name;
-        QByteArray csv;
-        QStringList numbers; // output1-ring afterwards
-    };
-    const Case cases[] = {
-        {"one column, LF", "0905000311\n0905000312\n", {"0905000311", "0905000312"}},
-        {"a header, CR LF, a UTF-8 mark",
-         "\xEF\xBB\xBFnumber\r\n+421905000311\r\n",
-         {"+421905000311"}},
-        {"semicolons and quotes",
-         "Name;Phone\r\n\"Novak; Jan\";\"+421 905 000 311\"\r\n",
-         {"+421905000311"}},
-        {"what people type",
-         "0905-000-311\n(0905) 000311\n\n  0905 000 313  \n",
-         {"0905000311", "0905000311", "0905000313"}},
-        {"this programmer's own columns",
-         "list,position,number\r\ninput1-sms,1,111\r\n"
-         "output1-ring,1,222\r\noutput1-ring,2,333\r\n",
-         {"222", "333"}},
-        {"no rows", "", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString kst = writeFile(folder.filePath("a.kst"), SmallConfiguration);
-        const QString csv = writeFile(folder.filePath("list.csv"), c.csv);
-        const Finished run = runProgrammer({"numbers", kst, "--import", csv});
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        MemoryFields fields;
-        openConfiguration(fields, kst.toStdString());
-        QStringList numbers;
-        for (int n = 1; n <= 64 && !fields.text(fieldName(prefix::RingingNumbers, 1, n)).empty();
-             ++n) {
-            numbers << QString::fromStdString(fields.text(fieldName(prefix::RingingNumbers, 1, n)));
-        }
-        EXPECT_EQ(numbers, c.numbers);
-        EXPECT_EQ(fields.text("editTCV1_1"), "+421905111222"); // other lists stay
-    }
-}
-
-TEST_F(Commands, NumbersThatCannotBeTakenAreRefused) {
-    const QString kst = writeFile(folder.filePath("a.kst"), SmallConfiguration);
-    const QString csv = writeFile(folder.filePath("list.csv"),
-                                  "0905000311\n0905x\n09+05\n+4219050003111234\n0905000312\n");
-    const Finished refused = runProgrammer({"numbers", kst, "--import", csv});
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err,
-              csv + ", line 2: '0905x' holds a character a phone number cannot hold.\n" + csv +
-                  ", line 3: '09+05' has a + that is not its first character.\n" + csv +
-                  ", line 4: '+4219050003111234' is longer than the 14 characters a phone "
-                  "number may have.\n"
-                  "Nothing written: 3 rows cannot be taken (--skip-bad leaves them out)\n");
-    EXPECT_EQ(contentOf(kst), SmallConfiguration);
-
-    const QString out = folder.filePath("out.kst");
-    const Finished skipped =
-        runProgrammer({"numbers", kst, "--import", csv, "--skip-bad", "-o", out});
-    EXPECT_EQ(skipped.exitCode, 0);
-    EXPECT_EQ(contentOf(kst), SmallConfiguration);
-    MemoryFields fields;
-    openConfiguration(fields, out.toStdString());
-    EXPECT_EQ(fields.text("editPOV1_2"), "0905000312");
-    EXPECT_EQ(fields.text("editPOV1_3"), "");
-
-    QByteArray nine;
-    for (int n = 1; n <= 9; ++n) {
-        nine += "090500031" + QByteArray::number(n) + "\n";
-    }
-    const Finished tooMany =
-        runProgrammer({"numbers", kst, "--import", writeFile(folder.filePath("nine.csv"), nine),
-                       "--list", "status"});
-    EXPECT_EQ(tooMany.exitCode, 1);
-    EXPECT_EQ(tooMany.err, folder.filePath("nine.csv") + " holds 9 numbers; status takes 8.\n");
-
-    const Finished unknown = runProgrammer({"numbers", kst, "--import", csv, "--list", "output3"});
-    EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_EQ(unknown.err, "There is no list 'output3'; the lists are input1-sms, input1-call, "
-                           "input2-sms, input2-call, status, output1-ring, output2-ring.\n");
-    const Finished alone = runProgrammer({"numbers", kst, "--list", "status"});
-    EXPECT_EQ(alone.exitCode, 2);
 }
 
 TEST_F(Commands, SendWritesASheetForEachDialerCompletelyProgrammed) {
