@@ -22,6 +22,7 @@
 #include "ui/mainwindow.h"
 
 #include "buildinfo.h"
+#include "mainwindowprobe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -217,7 +218,7 @@ protected:
         TfHlavny window(options);
         openConfiguration(window.fields(), file.toStdString());
         window.fill();
-        return window.imageTable();
+        return TfHlavnyProbe(window).imageTable();
     }
 
     // A dialer's memory against the window's image, the clock record apart:
@@ -661,7 +662,7 @@ TEST_F(Commands, EveryRefusedValueIsSaidAtOnceInTheWindowsWords) {
     const QString full = writeFullConfiguration();
     IniFile file(full.toStdString());
     file.document().writeText("TCZSSMS", "editTCZSSMS_8", "+42191234567890");
-    file.document().writeIndex("TCZSSMS", "comboTCZSSMS_IZ", 15);
+    file.document().writeText("TCZSSMS", "comboTCZSSMS_IZ", IniDocument::indexText(15));
     file.document().writeText("CASRELE1", "SpinCASRELE1", "1x");
     file.document().writeText("CASRELE2", "SpinCASRELE2", "256");
     ASSERT_TRUE(file.close());
