@@ -1112,7 +1112,8 @@ TEST_F(Commands, SheetPagesAndRefusals) {
     const QString unwritable = folder.filePath("missing/sheet.pdf");
     const Finished missingFolder = runProgrammer({"sheet", file, "-o", unwritable});
     EXPECT_EQ(missingFolder.exitCode, 1);
-    EXPECT_EQ(missingFolder.err, "Unable to write to " + unwritable + ".\n");
+    EXPECT_EQ(missingFolder.err,
+              "Unable to write to " + unwritable + " (No such file or directory)\n");
     const Finished refused = runProgrammer({"sheet", DataFolder + "/relay300.kst", "-o", "-"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.isEmpty());

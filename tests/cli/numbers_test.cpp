@@ -358,6 +358,26 @@ TEST_F(Numbers, SkipBadAndAllowEmptyLetTheRestThrough) {
     EXPECT_EQ(listIn(configuration, "output1-ring"), Numbers_{});
 }
 
+// On the command line a file that cannot be written is told with the
+// system's reason, whether or not the write kept the system's code.
+TEST_F(Numbers, WritesThatFailSayWhy) {
+    const QString missing = folder.filePath("missing/list.xlsx");
+    const Finished exported = runProgrammer({"numbers", kst(), "-o", missing});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_EQ(exported.err,
+              "Unable to write to " + missing.toStdString() + " (No such file or directory)\n");
+
+    const QString configuration = kst();
+    ASSERT_TRUE(QFile::setPermissions(configuration, QFile::ReadOwner | QFile::ReadGroup));
+    const Finished imported =
+        runProgrammer({"numbers", configuration, "--import", write("list.csv", "0905000311\n")});
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_TRUE(imported.err.ends_with("Unable to write to " + configuration.toStdString() +
+                                       " (Permission denied)\n"))
+        << imported.err;
+    EXPECT_EQ(contentOf(configuration), SmallConfiguration);
+}
+
 TEST_F(Numbers, CheckAndDescribeWarnOfNumbersThatCannotBeDialled) {
     const QString configuration =
         write("a.kst", "[TCV]\r\neditTCV1_1=+421905111222\r\neditTCV1_2=12\r\n"
