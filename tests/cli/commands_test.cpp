@@ -1215,6 +1215,10 @@ TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     EXPECT_EQ(unreadable.err, "Unable to read " + missing + " (No such file or directory)\n");
     const Finished unbuilt = runProgrammer({"diff", base, DataFolder + "/relay300.kst"});
     EXPECT_EQ(unbuilt.exitCode, 2);
+    // Named as check names it: the file the refusal comes from.
+    EXPECT_EQ(unbuilt.err, DataFolder + "/relay300.kst: Output 2, relay time in seconds "
+                                        "(SpinCASRELE2): Field SpinCASRELE2 holds 300, outside the "
+                                        "range 0 to 255 seconds; give 0 to 255 seconds.\n");
     const Finished oneFile = runProgrammer({"diff", base});
     EXPECT_EQ(oneFile.exitCode, 2);
     EXPECT_EQ(oneFile.err, "tarvik-programmer: 'diff' needs two configuration files\n"
