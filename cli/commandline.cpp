@@ -178,6 +178,12 @@ const CommandRule Commands[] = {
      {"site", "unit", "file", "since", "until", "result", "long", "csv", "o", "output", "archive"},
      "the units programmed, newest first; one unit, its configuration, two compared, "
      "or the units kept here pushed to the shared archive"},
+    {"doctor",
+     Command::Doctor,
+     0,
+     "",
+     {"port", "registry"},
+     "what keeps a port from working: each check with its verdict and cure"},
 };
 // The window, started with or without a configuration file.
 const CommandRule Window{"",           Command::Window, 1,
@@ -391,7 +397,8 @@ const char* const ExitStatus =
     "usage, 3 port cannot be opened, 4 the dialer (or one of a batch) was not\n"
     "completely programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 the reader of\n"
     "the results gone; with several ports: 0 when every dialer was programmed, 4\n"
-    "when any was not; diff: 0 the same, 1 different, 2 usage or file error.\n";
+    "when any was not; diff: 0 the same, 1 different, 2 usage or file error;\n"
+    "doctor: 0 nothing stands in the way, 1 something does.\n";
 
 // A day as YYYY-MM-DD, or an invalid date.
 QDate parseDay(const QString& text) {

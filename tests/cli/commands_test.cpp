@@ -22,6 +22,7 @@
 #include "ui/mainwindow.h"
 
 #include "buildinfo.h"
+#include "mainwindowprobe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -217,7 +218,7 @@ protected:
         TfHlavny window(options);
         openConfiguration(window.fields(), file.toStdString());
         window.fill();
-        return window.imageTable();
+        return TfHlavnyProbe(window).imageTable();
     }
 
     // A dialer's memory against the window's image, the clock record apart:
@@ -457,7 +458,7 @@ TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
     const Finished run =
         runProgrammer({"send", DataFolder + "/small.kst", "--port", missing, "--log", "/dev/full"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Unable to write to /dev/full (No space left on device)\n");
+    EXPECT_EQ(run.err, "Unable to write to /dev/full (not a regular file)\n");
 }
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
@@ -468,8 +469,12 @@ TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing))
         << logLines(log).join('\n').toStdString();
+    // What a port that is not there calls for, then the pointer to doctor.
     EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
-                           missing + ").\n");
+                           missing + ").\nThere is no device " + missing +
+                           ". Plug the cable in and see which name it gets (ls /dev/ttyUSB* "
+                           "/dev/ttyACM*); one that is gone at once is taken by brltty.\n"
+                           "Run 'tarvik-programmer doctor' for a full check.\n");
 }
 
 TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
@@ -604,10 +609,11 @@ TEST_F(Commands, PortHeldByAnotherSendSaysSoAndWhatToDo) {
     const Finished second = runProgrammer(sendTo(file));
     EXPECT_EQ(second.exitCode, 3);
     const QStringList lines = second.err.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << second.err.toStdString();
+    ASSERT_EQ(lines.size(), 4) << second.err.toStdString();
     EXPECT_EQ(lines[1], "Can't open specified device " + dialer->ownPort() +
                             " (Error 16, Device or resource busy)");
     EXPECT_TRUE(lines[2].startsWith("Another program holds the port: ")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "Run 'tarvik-programmer doctor' for a full check.");
     first.interrupt();
     EXPECT_EQ(first.end().exitCode, 130);
 }
@@ -656,7 +662,7 @@ TEST_F(Commands, EveryRefusedValueIsSaidAtOnceInTheWindowsWords) {
     const QString full = writeFullConfiguration();
     IniFile file(full.toStdString());
     file.document().writeText("TCZSSMS", "editTCZSSMS_8", "+42191234567890");
-    file.document().writeIndex("TCZSSMS", "comboTCZSSMS_IZ", 15);
+    file.document().writeText("TCZSSMS", "comboTCZSSMS_IZ", IniDocument::indexText(15));
     file.document().writeText("CASRELE1", "SpinCASRELE1", "1x");
     file.document().writeText("CASRELE2", "SpinCASRELE2", "256");
     ASSERT_TRUE(file.close());
