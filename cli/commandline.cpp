@@ -268,26 +268,53 @@ QString unknownCommand(const QString& name) {
     return QStringLiteral("unknown command '%1'").arg(name) + suggestion(name, known);
 }
 
+// The command the arguments name, as the parser would find it: the first
+// argument that is neither an option nor an option's value; the window when
+// that is no command.
+const CommandRule& namedRule(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith('-')) {
+            const CommandRule* rule = commandNamed(argument);
+            return rule != nullptr ? *rule : Window;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const auto option =
+            std::find_if(std::begin(Options), std::end(Options),
+                         [&](const OptionRule& o) { return o.option.names().contains(name); });
+        if (option != std::end(Options) && !option->option.valueName().isEmpty()) {
+            ++i; // its value
+        }
+    }
+    return Window;
+}
+
 // The parser's own complaint (an unknown option, a missing value) in the
-// command line's words.
-QString parseError(const QCommandLineParser& parser) {
+// command line's words; a mistyped option is matched against the options of
+// the command it was given to.
+QString parseError(const QCommandLineParser& parser, const QStringList& arguments) {
     const QStringList unknown = parser.unknownOptionNames();
     if (unknown.isEmpty()) {
         QString error = parser.errorText();
         error[0] = error[0].toLower();
         return error.endsWith('.') ? error.chopped(1) : error;
     }
-    QStringList known;
-    for (const OptionRule& o : Options) {
-        known << dashed(o.option.names().constLast());
+    const bool asksHelp = arguments.contains(QStringLiteral("help"));
+    const CommandRule& rule = asksHelp ? Window : namedRule(arguments);
+    QStringList known{QStringLiteral("--help")};
+    if (&rule == &Window) {
+        known << QStringLiteral("--version");
+    }
+    for (const QString& option : asksHelp ? QStringList() : rule.options) {
+        known << dashed(option);
     }
     const QString name = dashed(unknown.first());
     return QStringLiteral("unknown option '%1'").arg(name) + suggestion(name, known);
 }
 
 std::optional<char> separatorNamed(const QString& name) {
-    const std::pair<const char*, char> names[] = {
-        {"tab", '\t'}, {"\t", '\t'}, {"comma", ','}, {",", ','}, {"semicolon", ';'}, {";", ';'}};
+    const std::pair<const char*, char> names[] = {{"tab", '\t'}, {"\t", '\t'},       {"comma", ','},
+                                                  {",", ','},    {"semicolon", ';'}, {";", ';'}};
     for (const auto& [text, separator] : names) {
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) {
             return separator;
@@ -300,8 +327,8 @@ std::optional<char> separatorNamed(const QString& name) {
 // Czech Republic for a user who speaks Czech.
 QString defaultRegion() {
     const QLocale locale = QLocale::system();
-    const bool czech = locale.language() == QLocale::Czech ||
-                       locale.territory() == QLocale::CzechRepublic;
+    const bool czech =
+        locale.language() == QLocale::Czech || locale.territory() == QLocale::CzechRepublic;
     return czech ? QStringLiteral("CZ") : QStringLiteral("SK");
 }
 
@@ -401,17 +428,19 @@ Invocation historyInvocation(const QCommandLineParser& parser, const QStringList
                                          {"push", HistoryAction::Push, 0}};
     Invocation invocation = only(Command::History);
     if (!positional.isEmpty()) {
-        const auto named = std::find_if(std::begin(Actions), std::end(Actions),
-                                        [&](const ActionRule& a) { return positional[0] == a.name; });
+        const auto named =
+            std::find_if(std::begin(Actions), std::end(Actions),
+                         [&](const ActionRule& a) { return positional[0] == a.name; });
         if (named == std::end(Actions)) {
             return usageError(QStringLiteral("'history' takes show, get, diff or push, not '%1'")
                                   .arg(positional[0]));
         }
         if (positional.size() - 1 != named->ids) {
-            return usageError(named->ids == 0 ? QStringLiteral("'history push' takes no ids")
-                              : named->ids == 1
-                                  ? QStringLiteral("'history %1' needs one unit's id").arg(named->name)
-                                  : QStringLiteral("'history diff' needs two units' ids"));
+            return usageError(
+                named->ids == 0 ? QStringLiteral("'history push' takes no ids")
+                : named->ids == 1
+                    ? QStringLiteral("'history %1' needs one unit's id").arg(named->name)
+                    : QStringLiteral("'history diff' needs two units' ids"));
         }
         invocation.historyAction = named->action;
         invocation.unitIds = positional.mid(1);
@@ -434,8 +463,8 @@ Invocation historyInvocation(const QCommandLineParser& parser, const QStringList
     invocation.fileFilter = parser.value(optionNamed("file"));
     invocation.longList = parser.isSet(optionNamed("long"));
     invocation.csv = parser.isSet(optionNamed("csv"));
-    for (const auto& [name, day] : {std::pair{"since", &invocation.since},
-                                    std::pair{"until", &invocation.until}}) {
+    for (const auto& [name, day] :
+         {std::pair{"since", &invocation.since}, std::pair{"until", &invocation.until}}) {
         if (parser.isSet(QString::fromLatin1(name))) {
             *day = parseDay(parser.value(QString::fromLatin1(name)));
             if (!day->isValid()) {
@@ -474,11 +503,12 @@ Invocation parseInvocation(const QStringList& arguments) {
     }
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{Program} + arguments)) {
-        return usageError(parseError(parser));
+        return usageError(parseError(parser, arguments));
     }
     QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty() && positional[0] == QStringLiteral("help")) {
-        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr) {
+        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr &&
+            positional[1] != QStringLiteral("help")) {
             return usageError(unknownCommand(positional[1]));
         }
         return helpFor(positional.value(1));
@@ -617,6 +647,11 @@ std::string settingsStorePath(const Invocation& invocation) {
 }
 
 QString usageText(const QString& command) {
+    if (command == QStringLiteral("help")) {
+        return "Usage: " + Program + " help [COMMAND]\n" +
+               "The usage of every command, or of the one named (as\n" + Program +
+               " COMMAND --help shows it).\n";
+    }
     if (const CommandRule* rule = commandNamed(command)) {
         QString summary = QString::fromLatin1(rule->summary);
         summary[0] = summary[0].toUpper();

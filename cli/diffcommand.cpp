@@ -14,12 +14,22 @@
 
 namespace {
 
-// Both images are built at one time, so their clock records agree.
+// Both images are built at one time, so their clock records agree. A value
+// the build refuses is said as check says it, after the file's name.
 ImageTable imageOf(const QString& file) {
+    const OpenedConfiguration configuration(QFile::encodeName(file).toStdString());
+    bool refused = false;
+    for (const Finding& finding : configuration.findings()) {
+        if (finding.kind == Finding::Kind::Refused) {
+            writeErr(file.toStdString() + ": " + finding.text() + "\n");
+            refused = true;
+        }
+    }
+    if (refused) {
+        throw CommandFailure(ExitCode::Usage, "");
+    }
     ImageTable table;
-    OpenedConfiguration(QFile::encodeName(file).toStdString()).build(table, [] {
-        return LocalTime{2000, 1, 1, 0, 0};
-    });
+    configuration.build(table, [] { return LocalTime{2000, 1, 1, 0, 0}; });
     return table;
 }
 

@@ -1118,7 +1118,8 @@ TEST_F(Commands, SheetPagesAndRefusals) {
     const QString unwritable = folder.filePath("missing/sheet.pdf");
     const Finished missingFolder = runProgrammer({"sheet", file, "-o", unwritable});
     EXPECT_EQ(missingFolder.exitCode, 1);
-    EXPECT_EQ(missingFolder.err, "Unable to write to " + unwritable + ".\n");
+    EXPECT_EQ(missingFolder.err,
+              "Unable to write to " + unwritable + " (No such file or directory)\n");
     const Finished refused = runProgrammer({"sheet", DataFolder + "/relay300.kst", "-o", "-"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.isEmpty());
@@ -1272,6 +1273,10 @@ TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     EXPECT_EQ(unreadable.err, "Unable to read " + missing + " (No such file or directory)\n");
     const Finished unbuilt = runProgrammer({"diff", base, DataFolder + "/relay300.kst"});
     EXPECT_EQ(unbuilt.exitCode, 2);
+    // Named as check names it: the file the refusal comes from.
+    EXPECT_EQ(unbuilt.err, DataFolder + "/relay300.kst: Output 2, relay time in seconds "
+                                        "(SpinCASRELE2): Field SpinCASRELE2 holds 300, outside the "
+                                        "range 0 to 255 seconds; give 0 to 255 seconds.\n");
     const Finished oneFile = runProgrammer({"diff", base});
     EXPECT_EQ(oneFile.exitCode, 2);
     EXPECT_EQ(oneFile.err, "tarvik-programmer: 'diff' needs two configuration files\n"
