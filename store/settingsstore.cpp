@@ -284,14 +284,6 @@ std::uint64_t SettingsKey::readWideInteger(std::string_view name) const {
     return readValue(storePath_, keyPath_, name, isQword).wideNumber;
 }
 
-void SettingsKey::writeString(std::string_view name, const std::string& value) {
-    writeValues({{name, encodeString(value)}});
-}
-
-void SettingsKey::writeInteger(std::string_view name, std::uint32_t value) {
-    writeValues({{name, encodeDword(value)}});
-}
-
 void SettingsKey::writeValues(const std::vector<StoredValue>& values) {
     const bool written = lock_ && update(storePath_, [&](RegistryDocument& doc) {
                              for (const StoredValue& value : values) {
