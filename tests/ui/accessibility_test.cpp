@@ -325,9 +325,9 @@ std::vector<ShownText> shownTexts(TfHlavny& window, FieldAccess& fields) {
             }
         }
     }
-    const TfOdoslat& dialog = window.sendDialog();
-    add(dialog.Label1->text(),
-        dialog.Label1->palette().color(QPalette::Active, QPalette::WindowText),
+    const TfOdoslat& dialog = TfHlavnyProbe(window).sendDialog();
+    const auto* status = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
+    add(status->text(), status->palette().color(QPalette::Active, QPalette::WindowText),
         dialog.palette().color(QPalette::Active, QPalette::Window));
     for (const char* name : {"editTCV2_1", "memoSMSV1"}) {
         const QPalette& palette = findControl(window, name)->palette();
