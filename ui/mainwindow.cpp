@@ -241,7 +241,6 @@ void TfHlavny::taken(const FileCommand& done) {
     if (done.path) {
         saved().taken(*done.path);
         showFileState();
-        raiseNotice(done.notice);
     }
 }
 
