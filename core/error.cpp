@@ -46,6 +46,10 @@ std::string messageOf(const Failure& failure) {
         return fileText("Unable to write to ", failure);
     case Kind::FileBusy:
         return "Another program is saving " + failure.subject + "; try again";
+    case Kind::BackupWrite:
+        return "Unable to write to " + failure.subject + ": its previous text cannot be kept in " +
+               failure.text + ", on the disk mounted at " + failure.place + " (" +
+               systemText(failure.code) + ")";
     case Kind::OutputIsSource:
         return "Unable to write to " + failure.subject +
                ": it is the file the document is made from";

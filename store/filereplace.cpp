@@ -277,13 +277,12 @@ std::optional<WriteOutcome> writeOver(int fd, const std::string& path, std::stri
     if (previous.status != FileContent::Status::Read) {
         return WriteOutcome{WriteOutcome::Status::Failed, EIO};
     }
-    int error = reserve(fd, content.size(), file);
-    SaveBackup backup(options.backupFolder, file);
-    if (error == 0) {
-        error = backup.keep(path, previous.bytes);
-    }
-    if (error != 0) {
+    if (const int error = reserve(fd, content.size(), file); error != 0) {
         return WriteOutcome{WriteOutcome::Status::Failed, error};
+    }
+    SaveBackup backup(options.backupFolder, file);
+    if (const int error = backup.keep(path, previous.bytes); error != 0) {
+        return WriteOutcome{WriteOutcome::Status::Failed, error, backup.folder()};
     }
     const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content) &&
                          ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&

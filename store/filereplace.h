@@ -72,6 +72,9 @@ struct [[nodiscard]] WriteOutcome {
     Status status = Status::Written;
     // Why it failed, where that is worth telling: the disk is full.
     int error = 0;
+    // The folder the file's previous text could not be kept in, when that
+    // was the failure (its own disk full, say): not the file's.
+    std::optional<std::string> backupFolder{};
 
     explicit operator bool() const { return status == Status::Written; }
 };

@@ -31,6 +31,17 @@ TEST(FailureText, WordsEachKindFromItsSubjectAndCode) {
         {{Kind::ReadOnlyFile, "a.pdf"}, "Unable to write to a.pdf: the file is read-only"},
         {{Kind::DanglingLink, "a.pdf"},
          "Unable to write to a.pdf: it is a symbolic link to no file"},
+        {{Kind::BackupWrite,
+          "a.kst",
+          ENOSPC,
+          true,
+          "/home/u/.cache/tarvik-programmer",
+          0,
+          {},
+          "/home"},
+         "Unable to write to a.kst: its previous text cannot be kept in "
+         "/home/u/.cache/tarvik-programmer, on the disk mounted at /home (No space left on "
+         "device)"},
         {busyWithNotice, "Another program is saving a.kst; try again. The previous text of a.kst "
                          "is kept in /tmp/b"},
         {{Kind::StoreLink, "/var/lib/s.reg", ELOOP},

@@ -180,7 +180,8 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
     }
     // The dialer reads its memory as the programmer reads the image it sent.
     EXPECT_TRUE(
-        dump.endsWith(QString::fromStdString(describeImage(TfHlavnyProbe(*window).imageTable()))))
+        dump.endsWith(QString::fromStdString(
+            describeImage(TfHlavnyProbe(*window).imageTable(), userCodePage()))))
         << dump.toStdString();
 }
 
@@ -260,7 +261,8 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
         "^The dialer was not completely programmed: the transfer stopped at record 3[01] of 239 "
         "\\((Write|Read) error \\(5\\), Input/output error\\)\\. Send the configuration again\\.$");
     EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
-    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.");
+    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.\n"
+                        "Run 'tarvik-programmer doctor' for a full check.");
 }
 
 // A failure the port reports on its own while the records go out stops the
@@ -282,7 +284,8 @@ TEST_F(SendToDialer, PortFailureCarriesItsCodeToTheBoxAndItsHint) {
     ASSERT_EQ(errors.size(), 1);
     const std::string shown = errors[0].toLatin1().toStdString(); // the box's bytes
     EXPECT_NE(shown.find(" (Read error (19), No such device). "), std::string::npos) << shown;
-    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.");
+    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.\n"
+                        "Run 'tarvik-programmer doctor' for a full check.");
 }
 
 TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
