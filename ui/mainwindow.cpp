@@ -3,7 +3,9 @@
 #include "core/error.h"
 #include "link/senddialog/odoslat.h"
 #include "link/serialport/portdetails.h"
+#include "sheet/digest.h"
 #include "store/devicemap.h"
+#include "store/filereplace.h"
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
@@ -11,11 +13,15 @@
 #include "ui/firstframe.h"
 #include "ui/portlist.h"
 #include "ui/savequestion.h"
+#include "ui/sentunits.h"
+
+#include "buildinfo.h"
 #include "ui/sheetshortcuts.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -125,7 +131,9 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
 TfHlavny::~TfHlavny() = default;
 
 void TfHlavny::fill() {
-    ImageBuilder(options_.clock).fill(fields(), table_);
+    const LocalTime now = options_.clock();
+    sentClock_ = now;
+    ImageBuilder([now] { return now; }).fill(fields(), table_);
 }
 
 void TfHlavny::Initialize() {
@@ -148,11 +156,51 @@ void TfHlavny::btnOdoslatClick() {
     guarded(this, [this] {
         Initialize();
         fill();
+        QElapsedTimer took;
+        took.start();
         sendDialog().exec();
+        recordUnit(static_cast<double>(took.elapsed()) / 1000);
         if (const auto& failure = driver_.transfer().failure()) {
             throw AppError(*failure);
         }
     });
+}
+
+SentUnits& TfHlavny::sentUnits() {
+    if (!sentUnits_) {
+        sentUnits_ = std::make_unique<SentUnits>(*controls_.send);
+    }
+    return *sentUnits_;
+}
+
+void TfHlavny::recordUnit(double seconds) {
+    const Transfer& transfer = driver_.transfer();
+    const std::optional<Failure>& failure = transfer.failure();
+    if (!failure && transfer.transferPosition() <= ImageTable::Last) {
+        return;
+    }
+    // The text Save writes over the file last opened or saved, which keeps
+    // what else the file holds; without one, the text of a new file.
+    const std::string& path = saved().path();
+    IniDocument file;
+    if (!path.empty()) {
+        try {
+            file = IniDocument(readFileBytes(path));
+        } catch (const AppError&) {
+            // Gone since: the text Save would write anew.
+        }
+    }
+    UnitRecord unit = endedUnit();
+    unit.configuration = QByteArray::fromStdString(savedText(fields(), std::move(file)));
+    unit.sha256 = QString::fromStdString(configurationDigest(table_));
+    unit.file = QFile::decodeName(path.c_str());
+    unit.port = controls_.port->currentText();
+    unit.result = failure ? QStringLiteral("failed") : QStringLiteral("programmed");
+    unit.record = failure ? failure->record : ImageTable::Last;
+    unit.seconds = seconds;
+    unit.version = QString::fromLatin1(ProgrammerVersion);
+    unit.clock = QString::fromStdString(clockText(sentClock_));
+    sentUnits().record(std::move(unit));
 }
 
 FieldAccess& TfHlavny::fields() {

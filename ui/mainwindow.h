@@ -19,6 +19,7 @@
 
 class FieldAccess;
 class MainWindowLayout;
+class SentUnits;
 class SheetShortcuts;
 class TfOdoslat;
 class WindowFields;
@@ -79,6 +80,8 @@ public:
     // file as `by` brought it.
     void openFile(const std::string& path, FieldsReplacedBy by = FieldsReplacedBy::Opening);
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
+    // The archive Send records each unit in, made at the first Send.
+    SentUnits& sentUnits();
     // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
     SheetShortcuts& sheetShortcuts() { return *sheets_; }
 
@@ -125,6 +128,10 @@ private:
     // The caption names the file last opened or saved (the application's
     // title alone before either), marked while the fields differ from it.
     void showFileState();
+    // The unit the send dialog's transfer programmed, completely or not,
+    // given to the archive; nothing when it was cancelled before the dialer
+    // answered, no record being written.
+    void recordUnit(double seconds);
     void fieldChanged();
 
     MainWindowOptions options_;
@@ -142,5 +149,7 @@ private:
     ConfigurationDialogs dialogs_{this};
     SheetShortcuts* sheets_ = nullptr; // a child of the window
     std::unique_ptr<SavedConfiguration> saved_;
+    std::unique_ptr<SentUnits> sentUnits_;
+    LocalTime sentClock_{}; // of the clock record last built
     bool fileStatePending_ = false;
 };
