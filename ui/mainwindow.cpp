@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "archive/archive.h"
 #include "core/error.h"
 #include "link/senddialog/odoslat.h"
 #include "link/serialport/portdetails.h"
@@ -11,6 +12,7 @@
 #include "ui/errorbox.h"
 #include "ui/filedrop.h"
 #include "ui/firstframe.h"
+#include "ui/historydialog.h"
 #include "ui/portlist.h"
 #include "ui/savequestion.h"
 #include "ui/sentunits.h"
@@ -29,6 +31,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShortcutEvent>
 #include <QTabWidget>
 
@@ -117,6 +120,8 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
         *this, [this](const QString& path) {
             openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
         });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, this,
+            &TfHlavny::showHistory);
     sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
         ImageBuilder(options_.clock).fill(fields(), table);
     }, options_.printModuleFolders);
@@ -201,6 +206,27 @@ void TfHlavny::recordUnit(double seconds) {
     unit.version = QString::fromLatin1(ProgrammerVersion);
     unit.clock = QString::fromStdString(clockText(sentClock_));
     sentUnits().record(std::move(unit));
+}
+
+void TfHlavny::showHistory() {
+    guarded(this, [this] {
+        const ArchiveLocation location = SentUnits::archiveLocation();
+        HistoryDialog dialog(Archive(location).units(), location.text(), this);
+        if (dialog.exec() == QDialog::Accepted) {
+            if (const std::optional<UnitRecord> unit = dialog.chosen()) {
+                openSentConfiguration(*unit);
+            }
+        }
+    });
+}
+
+void TfHlavny::openSentConfiguration(const UnitRecord& unit) {
+    if (!mayReplaceFields(FieldsReplacedBy::Opening, QFile::encodeName(unit.file).toStdString())) {
+        return;
+    }
+    readConfiguration(IniDocument(unit.configuration.toStdString()), fields());
+    saved().taken({});
+    showFileState();
 }
 
 FieldAccess& TfHlavny::fields() {

@@ -7,6 +7,7 @@
 #include "link/transfer/transferdriver.h"
 #include "store/configfile.h"
 #include "store/settingsstore.h"
+#include "archive/unitrecord.h"
 #include "ui/configurationdialogs.h"
 #include "ui/layout.h"
 #include "ui/savequestion.h"
@@ -82,6 +83,13 @@ public:
     ConfigurationDialogs& configurationDialogs() { return dialogs_; }
     // The archive Send records each unit in, made at the first Send.
     SentUnits& sentUnits();
+    // Ctrl+H: the archive's units in a dialog; Open takes the chosen unit's
+    // configuration as it was sent into the fields, as Open takes a file.
+    void showHistory();
+    // The configuration an archived unit was sent, into the fields, once the
+    // unsaved-work question allows it; the fields then count as saved in no
+    // file.
+    void openSentConfiguration(const UnitRecord& unit);
     // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
     SheetShortcuts& sheetShortcuts() { return *sheets_; }
 
