@@ -1,11 +1,13 @@
 #include "commandline.h"
 
+#include "phone/phonenumbers.h"
 #include "store/settingsstore.h"
 
 #include <QCommandLineParser>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -58,19 +60,37 @@ const OptionRule Options[] = {
                                              "file and time"},
     {QCommandLineOption(QStringList{"o", "output"}, {}, "OUT"),
      "the sheet's file: .pdf or .html by its name, - for\n"
-     "HTML on standard output; numbers: the configuration\n"
-     "saved"},
+     "HTML on standard output; numbers: the lists' file\n"
+     "(.xlsx a workbook, else CSV), with --import the\n"
+     "configuration saved"},
     {QCommandLineOption("note", {}, "TEXT"), "a line under the sheet's title (site, customer)"},
     {QCommandLineOption("page", {}, "a4|letter"), "the PDF's paper size (default: a4)"},
     {QCommandLineOption("files"), "diff: compare the values as the files store them"},
-    {QCommandLineOption("import", {}, "LIST.csv"),
-     "numbers: put the CSV's numbers into a list and save\n"
-     "the configuration (into FILE.kst, or -o OUT.kst)"},
-    {QCommandLineOption("list", {}, "NAME"), "numbers: the list to fill (default: output1-ring):\n"
-                                             "input1-sms, input1-call, input2-sms, input2-call,\n"
-                                             "status, output1-ring, output2-ring"},
+    {QCommandLineOption("import", {}, "LIST"),
+     "numbers: put the numbers of a CSV file or a workbook\n"
+     "(.xlsx) into their lists and save the configuration\n"
+     "(into FILE.kst, the previous text kept as FILE.kst~,\n"
+     "or -o OUT.kst)"},
+    {QCommandLineOption("list", {}, "NAME"),
+     "numbers: the list to fill (default: each list a\n"
+     "list column names, else output1-ring): input1-sms,\n"
+     "input1-call, input2-sms, input2-call, status,\n"
+     "output1-ring, output2-ring"},
+    {QCommandLineOption("column", {}, "NAME|N"),
+     "numbers: the column of numbers, by its header or\n"
+     "its number from 1 (default: the one headed Number,\n"
+     "Phone, Mobile, Telefon..., or the one holding only\n"
+     "phone numbers)"},
+    {QCommandLineOption("separator", {}, "tab|comma|semicolon"),
+     "numbers: the CSV's separator (default: found in\n"
+     "its first row)"},
+    {QCommandLineOption("region", {}, "CC"),
+     "numbers, check, describe: the country numbers are\n"
+     "dialled in, for restoring and judging them\n"
+     "(default: SK, CZ under a Czech locale)"},
     {QCommandLineOption("skip-bad"), "numbers: leave out rows that fail instead of\n"
                                      "refusing"},
+    {QCommandLineOption("allow-empty"), "numbers: let an import leave a list empty"},
     {QCommandLineOption("long"), "ports: a table: each port's description, maker,\n"
                                  "USB vendor:product, driver, latency timer, serial\n"
                                  "number, name under /dev/serial/by-id, and who\n"
@@ -120,9 +140,14 @@ const CommandRule Commands[] = {
      Command::Check,
      1,
      "FILE.kst",
-     {"q", "quiet"},
+     {"q", "quiet", "region"},
      "every value the dialer would refuse or misread, one line each; else \"fine\""},
-    {"describe", Command::Describe, 1, "FILE.kst", {}, "what the dialer will do, from the image"},
+    {"describe",
+     Command::Describe,
+     1,
+     "FILE.kst",
+     {"region"},
+     "what the dialer will do, from the image"},
     {"frames",
      Command::Frames,
      1,
@@ -146,8 +171,8 @@ const CommandRule Commands[] = {
      Command::Numbers,
      1,
      "FILE.kst",
-     {"import", "list", "o", "output", "skip-bad"},
-     "the number lists as CSV, or put into one"},
+     {"import", "list", "column", "separator", "region", "o", "output", "skip-bad", "allow-empty"},
+     "the number lists as CSV or a workbook, or put into them"},
     {"history",
      Command::History,
      2,
@@ -156,6 +181,12 @@ const CommandRule Commands[] = {
       "archive"},
      "the units programmed, newest first; one unit, its configuration, two compared, "
      "or the units kept here pushed to the shared archive"},
+    {"doctor",
+     Command::Doctor,
+     0,
+     "",
+     {"port", "registry"},
+     "what keeps a port from working: each check with its verdict and cure"},
 };
 // The window, started with or without a configuration file.
 const CommandRule Window{"",           Command::Window, 1,
@@ -246,6 +277,26 @@ QString parseError(const QCommandLineParser& parser) {
     return QStringLiteral("unknown option '%1'").arg(name) + suggestion(name, known);
 }
 
+std::optional<char> separatorNamed(const QString& name) {
+    const std::pair<const char*, char> names[] = {
+        {"tab", '\t'}, {"\t", '\t'}, {"comma", ','}, {",", ','}, {"semicolon", ';'}, {";", ';'}};
+    for (const auto& [text, separator] : names) {
+        if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) {
+            return separator;
+        }
+    }
+    return std::nullopt;
+}
+
+// The country whose numbering plan numbers are read by: Slovakia, or the
+// Czech Republic for a user who speaks Czech.
+QString defaultRegion() {
+    const QLocale locale = QLocale::system();
+    const bool czech = locale.language() == QLocale::Czech ||
+                       locale.territory() == QLocale::CzechRepublic;
+    return czech ? QStringLiteral("CZ") : QStringLiteral("SK");
+}
+
 bool isConfigurationFile(const QString& argument) {
     return argument.endsWith(QStringLiteral(".kst"), Qt::CaseInsensitive) ||
            QFileInfo(argument).isFile();
@@ -322,7 +373,8 @@ const char* const ExitStatus =
     "usage, 3 port cannot be opened, 4 the dialer (or one of a batch) was not\n"
     "completely programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 the reader of\n"
     "the results gone; with several ports: 0 when every dialer was programmed, 4\n"
-    "when any was not; diff: 0 the same, 1 different, 2 usage or file error.\n";
+    "when any was not; diff: 0 the same, 1 different, 2 usage or file error;\n"
+    "doctor: 0 nothing stands in the way, 1 something does.\n";
 
 // A day as YYYY-MM-DD, or an invalid date.
 QDate parseDay(const QString& text) {
@@ -493,15 +545,30 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.note = parser.value(optionNamed("note"));
     invocation.storedValues = parser.isSet(optionNamed("files"));
     invocation.importPath = parser.value(optionNamed("import"));
-    invocation.list = parser.isSet(optionNamed("list")) ? parser.value(optionNamed("list"))
-                                                        : QStringLiteral("output1-ring");
+    invocation.list = parser.value(optionNamed("list"));
+    invocation.column = parser.value(optionNamed("column"));
     invocation.skipBad = parser.isSet(optionNamed("skip-bad"));
     invocation.archive = parser.value(optionNamed("archive"));
     invocation.unit = parser.value(optionNamed("unit"));
-    if (rule->command == Command::Numbers && invocation.importPath.isEmpty() &&
-        (parser.isSet(optionNamed("list")) || parser.isSet(optionNamed("output")) ||
-         invocation.skipBad)) {
-        return usageError(QStringLiteral("--list, -o and --skip-bad go with --import"));
+    invocation.allowEmpty = parser.isSet(optionNamed("allow-empty"));
+    if (parser.isSet(optionNamed("separator"))) {
+        invocation.separator = separatorNamed(parser.value(optionNamed("separator")));
+        if (!invocation.separator) {
+            return usageError(QStringLiteral("--separator takes tab, comma or semicolon"));
+        }
+    }
+    const bool importing = !invocation.importPath.isEmpty();
+    for (const char* name : {"list", "column", "separator", "skip-bad", "allow-empty"}) {
+        if (!importing && parser.isSet(optionNamed(name))) {
+            return usageError(QStringLiteral("--%1 goes with --import").arg(name));
+        }
+    }
+    invocation.region = parser.isSet(optionNamed("region"))
+                            ? parser.value(optionNamed("region")).toUpper()
+                            : defaultRegion();
+    if (!PhoneRegion::isKnown(invocation.region.toStdString())) {
+        return usageError(QStringLiteral("--region takes a country's two-letter code, such as SK "
+                                         "or CZ"));
     }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));

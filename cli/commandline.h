@@ -15,6 +15,7 @@ enum class ExitCode {
     Success = 0,
     FileError = 1, // the configuration file cannot be read, or the image not built
     Different = 1, // diff: the dialers would receive different images
+    Blocked = 1,   // doctor: something keeps a port from working
     Usage = 2,
     PortError = 3,       // the port cannot be opened
     TransferStopped = 4, // the dialer was not completely programmed
@@ -35,6 +36,7 @@ enum class Command {
     Sheet,
     Diff,
     Numbers,
+    Doctor,
     History,
     Help,
     Version,
@@ -50,7 +52,7 @@ struct Invocation {
     Command command = Command::Window;
     QString file;          // the configuration file; empty for the window without one
     QString otherFile;     // diff: the configuration compared with `file`
-    QStringList ports;     // send --port, each given; none for the remembered port
+    QStringList ports;     // send and doctor --port, each given; none for the remembered port
     bool allPorts = false; // send --all-ports
     QString logPath;       // send --log
     QString sheetFolder;   // send --sheet
@@ -67,6 +69,10 @@ struct Invocation {
     QString importPath;                                // numbers --import
     QString list;                                      // numbers --list
     bool skipBad = false;                              // numbers --skip-bad
+    bool allowEmpty = false;                           // numbers --allow-empty
+    QString column;                                    // numbers --column NAME|N
+    std::optional<char> separator;                     // numbers --separator; detected without
+    QString region; // numbers, check, describe --region: "SK", or "CZ" under a Czech locale
     QString archive;        // --archive: a shared server's URL or a file; empty for the default
     QString unit;           // send: the unit's label; history: a label looked for; sheet: an id
     HistoryAction historyAction = HistoryAction::List;

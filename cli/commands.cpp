@@ -2,6 +2,7 @@
 
 #include "configuration.h"
 #include "diffcommand.h"
+#include "doctorcommand.h"
 #include "historycommand.h"
 #include "numberscommand.h"
 #include "porttable.h"
@@ -89,9 +90,10 @@ void sheet(const Invocation& invocation) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         document.writePdf(invocation.output,
-                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4);
+                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4,
+                          invocation.file);
     } else {
-        writeDocumentFile(invocation.output, document.html().toUtf8());
+        writeDocumentFile(invocation.output, document.html().toUtf8(), invocation.file);
     }
 }
 
@@ -125,6 +127,8 @@ ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
     case Command::Numbers:
         numbersCommand(invocation);
         break;
+    case Command::Doctor:
+        return doctorCommand(invocation, systemPorts);
     case Command::History:
         return historyCommand(invocation);
     case Command::Window:
@@ -144,6 +148,7 @@ bool drawsDocuments(const Invocation& invocation) {
 
 bool listsPorts(const Invocation& invocation) {
     return invocation.command == Command::Window || invocation.command == Command::Ports ||
+           (invocation.command == Command::Doctor && invocation.ports.isEmpty()) ||
            (invocation.command == Command::Send &&
             (invocation.ports.isEmpty() || invocation.allPorts));
 }

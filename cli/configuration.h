@@ -30,6 +30,8 @@ public:
     // AppError.
     void build(ImageTable& table, const Clock& clock) const;
 
+    const FieldAccess& fields() const { return fields_; }
+
     // The file's text as Save of these fields over it would write it.
     const std::string& savedText() const { return savedText_; }
 
@@ -48,4 +50,10 @@ struct Invocation;
 // of its own on standard error after the file's name ("full.kst: Output 1,
 // relay time in seconds (SpinCASRELE1): ..."). When the build refuses any
 // value, the command ends after all of them are said: a file or build error.
+// check and describe go on to warn of each phone number that cannot be dialled
+// in the invocation's region, which the dialer takes all the same.
 OpenedConfiguration checkedConfiguration(const Invocation& invocation);
+
+// The findings of phone numbers that cannot be dialled in `region`, in the
+// order of the lists and their positions.
+std::vector<Finding> impossibleNumbers(const FieldAccess& fields, const std::string& region);

@@ -8,13 +8,18 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfWriter>
+
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
 // Inline, so the file needs nothing beside it; the document's layout reads
 // the same rules.
-const char* const Style = R"(body { font-family: "Liberation Sans", Arial, sans-serif; font-size: 10pt; }
+const char* const Style =
+    R"(body { font-family: "Liberation Sans", Arial, sans-serif; font-size: 10pt; }
 h1 { font-size: 16pt; margin-bottom: 6px; }
 h2 { font-size: 12pt; margin-top: 18px; margin-bottom: 6px; }
 h3 { font-size: 10pt; margin-top: 8px; margin-bottom: 3px; }
@@ -93,6 +98,30 @@ QString sheetHtml(const ImageTable& table, const SheetHeading& heading) {
     return out + QStringLiteral("</body>\n</html>\n");
 }
 
+// Why a document may not be written at `path`, made from `source`.
+std::optional<Failure::Kind> documentRefusal(const QString& path, const QString& source) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    struct stat target {};
+    const bool exists = ::stat(name.c_str(), &target) == 0;
+    if (!source.isEmpty()) {
+        struct stat from {};
+        const bool sameFile = exists && ::stat(QFile::encodeName(source).constData(), &from) == 0 &&
+                              from.st_dev == target.st_dev && from.st_ino == target.st_ino;
+        if (sameFile ||
+            QFileInfo(path).absoluteFilePath() == QFileInfo(source).absoluteFilePath()) {
+            return Failure::Kind::OutputIsSource;
+        }
+    }
+    struct stat link {};
+    if (!exists && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        return Failure::Kind::DanglingLink;
+    }
+    if (exists && !isWritableFile(name)) {
+        return Failure::Kind::ReadOnlyFile;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const QString HandoverSheet::Title = QStringLiteral("Tarvik dialer configuration");
@@ -103,7 +132,8 @@ HandoverSheet::HandoverSheet(const ImageTable& table, const SheetHeading& headin
     document_.setMetaInformation(QTextDocument::DocumentTitle, Title);
 }
 
-void HandoverSheet::writePdf(const QString& path, QPageSize::PageSizeId page) {
+void HandoverSheet::writePdf(const QString& path, QPageSize::PageSizeId page,
+                             const QString& source) {
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     {
@@ -114,15 +144,18 @@ void HandoverSheet::writePdf(const QString& path, QPageSize::PageSizeId page) {
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         print(writer);
     }
-    writeDocumentFile(path, pdf.data());
+    writeDocumentFile(path, pdf.data(), source);
 }
 
 void HandoverSheet::print(QPagedPaintDevice& device) {
     document_.print(&device);
 }
 
-void writeDocumentFile(const QString& path, const QByteArray& bytes) {
+void writeDocumentFile(const QString& path, const QByteArray& bytes, const QString& source) {
     const std::string name = QFile::encodeName(path).toStdString();
+    if (const std::optional<Failure::Kind> refusal = documentRefusal(path, source)) {
+        throw AppError(Failure{*refusal, name});
+    }
     const WriteOutcome outcome = replaceFile(
         name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!outcome) {

@@ -7,9 +7,12 @@ set -euo pipefail
 # The compiler and build tools, Qt 6 Widgets and SerialPort, fontconfig (which
 # the window reads its font configuration with), the window's font, Qt SQL's
 # SQLite and PostgreSQL drivers (the archive of units programmed),
-# and the tools an install tells the desktop of the .kst file type with.
+# the tools an install tells the desktop of the .kst file type with, and
+# for number lists QuaZip (reading workbooks), libxlsxwriter (writing them)
+# and libphonenumber (judging numbers).
 packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libfontconfig-dev fonts-liberation2
-    libqt6sql6-sqlite libqt6sql6-psql desktop-file-utils shared-mime-info)
+    libqt6sql6-sqlite libqt6sql6-psql desktop-file-utils shared-mime-info
+    libquazip1-qt6-dev libxlsxwriter-dev libphonenumber-dev)
 case "${1:-}" in
 "") ;;
 --test)

@@ -80,34 +80,10 @@ public:
     // the user is asked whether to save them first, the question naming the
     // file as `by` brought it.
     void openFile(const std::string& path, FieldsReplacedBy by = FieldsReplacedBy::Opening);
-    ConfigurationDialogs& configurationDialogs() { return dialogs_; }
-    // The archive Send records each unit in, made at the first Send.
-    SentUnits& sentUnits();
-    // Ctrl+H: the archive's units in a dialog; Open takes the chosen unit's
-    // configuration as it was sent into the fields, as Open takes a file.
-    void showHistory();
-    // The configuration an archived unit was sent, into the fields, once the
-    // unsaved-work question allows it; the fields then count as saved in no
-    // file.
-    void openSentConfiguration(const UnitRecord& unit);
-    // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
-    SheetShortcuts& sheetShortcuts() { return *sheets_; }
 
     // Every field; the pages not shown at start are built first if the first
     // frame has not yet been drawn.
     FieldAccess& fields();
-    ImageTable& imageTable() { return table_; }
-    QPushButton* sendButton() const { return controls_.send; }
-    QPushButton* openButton() const { return controls_.open; }
-    QPushButton* saveButton() const { return controls_.save; }
-    QComboBox* portList() const { return controls_.port; }
-    RecordPanel* panel() const { return controls_.panel; }
-    Transfer& transfer() { return driver_.transfer(); }
-    TVaComm& vaComm() { return VaComm; }
-    // The send dialog, built when first needed: by the first Send, or when
-    // the port is first opened, since the port's failures reach the user
-    // through it from then on.
-    TfOdoslat& sendDialog();
 
 protected:
     // Closing asks first whether to save fields that differ from what was
@@ -116,6 +92,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The tests' look at the window's parts.
+    friend class TfHlavnyProbe;
+
+    // The send dialog, built when first needed: by the first Send, or when
+    // the port is first opened, since the port's failures reach the user
+    // through it from then on.
+    TfOdoslat& sendDialog();
     // Builds the second pages and connects their controls, then takes the
     // fields' start state as the one saved; nothing once done.
     void completeWindow();
@@ -136,6 +119,15 @@ private:
     // The caption names the file last opened or saved (the application's
     // title alone before either), marked while the fields differ from it.
     void showFileState();
+    // The archive Send records each unit in, made at the first Send.
+    SentUnits& sentUnits();
+    // Ctrl+H: the archive's units in a dialog; Open takes the chosen unit's
+    // configuration as it was sent into the fields, as Open takes a file.
+    void showHistory();
+    // The configuration an archived unit was sent, into the fields, once the
+    // unsaved-work question allows it; the fields then count as saved in no
+    // file.
+    void openSentConfiguration(const UnitRecord& unit);
     // The unit the send dialog's transfer programmed, completely or not,
     // given to the archive; nothing when it was cancelled before the dialer
     // answered, no record being written.

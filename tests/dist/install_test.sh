@@ -105,7 +105,7 @@ completes() {
     [ "$got" = "$expected" ] || fail "$line<Tab> offers '$got', not '$expected'"
 }
 mkdir -p "$stage/work/sub"
-touch "$stage/work/alarm.kst" "$stage/work/notes.txt"
+touch "$stage/work/alarm.kst" "$stage/work/notes.txt" "$stage/work/list.xlsx" "$stage/work/list.pdf"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"a"="/dev/tarvik-completion"\r\n' \
     > "$stage/work/registry.reg"
 completes tarvik-programmer "tarvik-programmer se" "send "
@@ -113,10 +113,15 @@ completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-t
 completes tarvik-programmer "tarvik-programmer history s" "show "
 completes tarvik-programmer "tarvik-programmer history --result f" "failed "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
-completes tarvik-programmer "tarvik-programmer help d" "describe diff "
-completes tarvik-programmer "tarvik-programmer check -" "--help --quiet -q "
+completes tarvik-programmer "tarvik-programmer help d" "describe diff doctor "
+completes tarvik-programmer "tarvik-programmer check -" "--help --quiet --region -q "
+completes tarvik-programmer "tarvik-programmer numbers alarm.kst --import " "list.xlsx notes.txt sub "
+completes tarvik-programmer "tarvik-programmer numbers alarm.kst --a" "--allow-empty "
 completes tarvik-programmer "tarvik-programmer sheet alarm.kst --page l" "letter "
-completes tarvik-programmer "tarvik-programmer d" "describe diff "
+completes tarvik-programmer "tarvik-programmer d" "describe diff doctor "
+completes tarvik-programmer "tarvik-programmer doctor --" "--help --port --registry "
+completes tarvik-programmer "tarvik-programmer doctor --registry registry.reg --port /dev/tarvik-c" \
+    "/dev/tarvik-completion "
 completes tarvik-programmer "tarvik-programmer check " "alarm.kst sub "
 completes tarvik-programmer "tarvik-programmer send alarm.kst --registry registry.reg --port /dev/tarvik-c" \
     "/dev/tarvik-completion "
@@ -131,7 +136,7 @@ said=$(headless "$programmer" --version)
 grep -q "tarvik-programmer $version" <<< "$said" ||
     fail "--version does not say tarvik-programmer $version"
 help=$(headless "$programmer" --help)
-for command in send check describe frames ports sheet diff numbers history; do
+for command in send check describe frames ports sheet diff numbers history doctor; do
     grep -qw "$command" <<< "$help" || fail "--help does not name $command"
 done
 documents_options tarvik-programmer "$programmer"

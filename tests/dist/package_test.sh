@@ -25,7 +25,8 @@ diff -u <(LC_ALL=C sort "$expected" "$package_only") \
     <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | LC_ALL=C sort) ||
     fail "the package's files differ from $expected and $package_only"
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 libfontconfig1; do
+for library in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 libfontconfig1 \
+    libquazip1-qt6-1 libphonenumber8; do
     grep -q "\b$library (>= " <<< "$depends" || fail "Depends lacks $library: $depends"
 done
 grep -qw fonts-liberation2 <<< "$depends" || fail "Depends lacks fonts-liberation2: $depends"
