@@ -184,7 +184,8 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
     }
     // The dialer reads its memory as the programmer reads the image it sent.
     EXPECT_TRUE(
-        dump.endsWith(QString::fromStdString(describeImage(TfHlavnyProbe(*window).imageTable()))))
+        dump.endsWith(QString::fromStdString(
+            describeImage(TfHlavnyProbe(*window).imageTable(), userCodePage()))))
         << dump.toStdString();
 }
 
