@@ -66,16 +66,21 @@ const OptionRule Options[] = {
     {QCommandLineOption("note", {}, "TEXT"), "a line under the sheet's title (site, customer)"},
     {QCommandLineOption("page", {}, "a4|letter"), "the PDF's paper size (default: a4)"},
     {QCommandLineOption("files"), "diff: compare the values as the files store them"},
+    {QCommandLineOption("code-page", {}, "1250|1252"),
+     "describe, diff, sheet: the Windows code page the\n"
+     "texts' letters are read in (default: 1250 for\n"
+     "Slovak, Czech, Polish, Hungarian, Slovenian,\n"
+     "Croatian and Romanian, else 1252, by the language\n"
+     "of LC_ALL, LC_MESSAGES or LANG)"},
     {QCommandLineOption("import", {}, "LIST"),
      "numbers: put the numbers of a CSV file or a workbook\n"
      "(.xlsx) into their lists and save the configuration\n"
      "(into FILE.kst, the previous text kept as FILE.kst~,\n"
      "or -o OUT.kst)"},
-    {QCommandLineOption("list", {}, "NAME"),
-     "numbers: the list to fill (default: each list a\n"
-     "list column names, else output1-ring): input1-sms,\n"
-     "input1-call, input2-sms, input2-call, status,\n"
-     "output1-ring, output2-ring"},
+    {QCommandLineOption("list", {}, "NAME"), "numbers: the list to fill (default: each list a\n"
+                                             "list column names, else output1-ring): input1-sms,\n"
+                                             "input1-call, input2-sms, input2-call, status,\n"
+                                             "output1-ring, output2-ring"},
     {QCommandLineOption("column", {}, "NAME|N"),
      "numbers: the column of numbers, by its header or\n"
      "its number from 1 (default: the one headed Number,\n"
@@ -84,10 +89,9 @@ const OptionRule Options[] = {
     {QCommandLineOption("separator", {}, "tab|comma|semicolon"),
      "numbers: the CSV's separator (default: found in\n"
      "its first row)"},
-    {QCommandLineOption("region", {}, "CC"),
-     "numbers, check, describe: the country numbers are\n"
-     "dialled in, for restoring and judging them\n"
-     "(default: SK, CZ under a Czech locale)"},
+    {QCommandLineOption("region", {}, "CC"), "numbers, check, describe: the country numbers are\n"
+                                             "dialled in, for restoring and judging them\n"
+                                             "(default: SK, CZ under a Czech locale)"},
     {QCommandLineOption("skip-bad"), "numbers: leave out rows that fail instead of\n"
                                      "refusing"},
     {QCommandLineOption("allow-empty"), "numbers: let an import leave a list empty"},
@@ -146,7 +150,7 @@ const CommandRule Commands[] = {
      Command::Describe,
      1,
      "FILE.kst",
-     {"region"},
+     {"region", "code-page"},
      "what the dialer will do, from the image"},
     {"frames",
      Command::Frames,
@@ -164,9 +168,14 @@ const CommandRule Commands[] = {
      Command::Sheet,
      1,
      "FILE.kst",
-     {"o", "output", "note", "page", "unit", "archive"},
+     {"o", "output", "note", "page", "unit", "archive", "code-page"},
      "the handover sheet: what the dialer holds, with the SHA-256 of the unit log"},
-    {"diff", Command::Diff, 2, "A.kst B.kst", {"files"}, "what the dialers would get differently"},
+    {"diff",
+     Command::Diff,
+     2,
+     "A.kst B.kst",
+     {"files", "code-page"},
+     "what the dialers would get differently"},
     {"numbers",
      Command::Numbers,
      1,
@@ -177,10 +186,15 @@ const CommandRule Commands[] = {
      Command::History,
      2,
      "[show ID | get ID -o FILE.kst | diff ID1 ID2 | push]",
-     {"site", "unit", "file", "since", "until", "result", "long", "csv", "o", "output",
-      "archive"},
+     {"site", "unit", "file", "since", "until", "result", "long", "csv", "o", "output", "archive"},
      "the units programmed, newest first; one unit, its configuration, two compared, "
      "or the units kept here pushed to the shared archive"},
+    {"doctor",
+     Command::Doctor,
+     0,
+     "",
+     {"port", "registry"},
+     "what keeps a port from working: each check with its verdict and cure"},
 };
 // The window, started with or without a configuration file.
 const CommandRule Window{"",           Command::Window, 1,
@@ -254,26 +268,53 @@ QString unknownCommand(const QString& name) {
     return QStringLiteral("unknown command '%1'").arg(name) + suggestion(name, known);
 }
 
+// The command the arguments name, as the parser would find it: the first
+// argument that is neither an option nor an option's value; the window when
+// that is no command.
+const CommandRule& namedRule(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith('-')) {
+            const CommandRule* rule = commandNamed(argument);
+            return rule != nullptr ? *rule : Window;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const auto option =
+            std::find_if(std::begin(Options), std::end(Options),
+                         [&](const OptionRule& o) { return o.option.names().contains(name); });
+        if (option != std::end(Options) && !option->option.valueName().isEmpty()) {
+            ++i; // its value
+        }
+    }
+    return Window;
+}
+
 // The parser's own complaint (an unknown option, a missing value) in the
-// command line's words.
-QString parseError(const QCommandLineParser& parser) {
+// command line's words; a mistyped option is matched against the options of
+// the command it was given to.
+QString parseError(const QCommandLineParser& parser, const QStringList& arguments) {
     const QStringList unknown = parser.unknownOptionNames();
     if (unknown.isEmpty()) {
         QString error = parser.errorText();
         error[0] = error[0].toLower();
         return error.endsWith('.') ? error.chopped(1) : error;
     }
-    QStringList known;
-    for (const OptionRule& o : Options) {
-        known << dashed(o.option.names().constLast());
+    const bool asksHelp = arguments.contains(QStringLiteral("help"));
+    const CommandRule& rule = asksHelp ? Window : namedRule(arguments);
+    QStringList known{QStringLiteral("--help")};
+    if (&rule == &Window) {
+        known << QStringLiteral("--version");
+    }
+    for (const QString& option : asksHelp ? QStringList() : rule.options) {
+        known << dashed(option);
     }
     const QString name = dashed(unknown.first());
     return QStringLiteral("unknown option '%1'").arg(name) + suggestion(name, known);
 }
 
 std::optional<char> separatorNamed(const QString& name) {
-    const std::pair<const char*, char> names[] = {
-        {"tab", '\t'}, {"\t", '\t'}, {"comma", ','}, {",", ','}, {"semicolon", ';'}, {";", ';'}};
+    const std::pair<const char*, char> names[] = {{"tab", '\t'}, {"\t", '\t'},       {"comma", ','},
+                                                  {",", ','},    {"semicolon", ';'}, {";", ';'}};
     for (const auto& [text, separator] : names) {
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) {
             return separator;
@@ -286,8 +327,8 @@ std::optional<char> separatorNamed(const QString& name) {
 // Czech Republic for a user who speaks Czech.
 QString defaultRegion() {
     const QLocale locale = QLocale::system();
-    const bool czech = locale.language() == QLocale::Czech ||
-                       locale.territory() == QLocale::CzechRepublic;
+    const bool czech =
+        locale.language() == QLocale::Czech || locale.territory() == QLocale::CzechRepublic;
     return czech ? QStringLiteral("CZ") : QStringLiteral("SK");
 }
 
@@ -367,7 +408,8 @@ const char* const ExitStatus =
     "usage, 3 port cannot be opened, 4 the dialer (or one of a batch) was not\n"
     "completely programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 the reader of\n"
     "the results gone; with several ports: 0 when every dialer was programmed, 4\n"
-    "when any was not; diff: 0 the same, 1 different, 2 usage or file error.\n";
+    "when any was not; diff: 0 the same, 1 different, 2 usage or file error;\n"
+    "doctor: 0 nothing stands in the way, 1 something does.\n";
 
 // A day as YYYY-MM-DD, or an invalid date.
 QDate parseDay(const QString& text) {
@@ -386,17 +428,19 @@ Invocation historyInvocation(const QCommandLineParser& parser, const QStringList
                                          {"push", HistoryAction::Push, 0}};
     Invocation invocation = only(Command::History);
     if (!positional.isEmpty()) {
-        const auto named = std::find_if(std::begin(Actions), std::end(Actions),
-                                        [&](const ActionRule& a) { return positional[0] == a.name; });
+        const auto named =
+            std::find_if(std::begin(Actions), std::end(Actions),
+                         [&](const ActionRule& a) { return positional[0] == a.name; });
         if (named == std::end(Actions)) {
             return usageError(QStringLiteral("'history' takes show, get, diff or push, not '%1'")
                                   .arg(positional[0]));
         }
         if (positional.size() - 1 != named->ids) {
-            return usageError(named->ids == 0 ? QStringLiteral("'history push' takes no ids")
-                              : named->ids == 1
-                                  ? QStringLiteral("'history %1' needs one unit's id").arg(named->name)
-                                  : QStringLiteral("'history diff' needs two units' ids"));
+            return usageError(
+                named->ids == 0 ? QStringLiteral("'history push' takes no ids")
+                : named->ids == 1
+                    ? QStringLiteral("'history %1' needs one unit's id").arg(named->name)
+                    : QStringLiteral("'history diff' needs two units' ids"));
         }
         invocation.historyAction = named->action;
         invocation.unitIds = positional.mid(1);
@@ -419,8 +463,8 @@ Invocation historyInvocation(const QCommandLineParser& parser, const QStringList
     invocation.fileFilter = parser.value(optionNamed("file"));
     invocation.longList = parser.isSet(optionNamed("long"));
     invocation.csv = parser.isSet(optionNamed("csv"));
-    for (const auto& [name, day] : {std::pair{"since", &invocation.since},
-                                    std::pair{"until", &invocation.until}}) {
+    for (const auto& [name, day] :
+         {std::pair{"since", &invocation.since}, std::pair{"until", &invocation.until}}) {
         if (parser.isSet(QString::fromLatin1(name))) {
             *day = parseDay(parser.value(QString::fromLatin1(name)));
             if (!day->isValid()) {
@@ -459,11 +503,12 @@ Invocation parseInvocation(const QStringList& arguments) {
     }
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{Program} + arguments)) {
-        return usageError(parseError(parser));
+        return usageError(parseError(parser, arguments));
     }
     QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty() && positional[0] == QStringLiteral("help")) {
-        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr) {
+        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr &&
+            positional[1] != QStringLiteral("help")) {
             return usageError(unknownCommand(positional[1]));
         }
         return helpFor(positional.value(1));
@@ -563,6 +608,14 @@ Invocation parseInvocation(const QStringList& arguments) {
         return usageError(QStringLiteral("--region takes a country's two-letter code, such as SK "
                                          "or CZ"));
     }
+    if (parser.isSet(optionNamed("code-page"))) {
+        const QString page = parser.value(optionNamed("code-page"));
+        if (page != QLatin1String("1250") && page != QLatin1String("1252")) {
+            return usageError(QStringLiteral("--code-page takes 1250 or 1252"));
+        }
+        invocation.codePage =
+            page == QLatin1String("1250") ? CodePage::Windows1250 : CodePage::Windows1252;
+    }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));
         if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
@@ -584,12 +637,21 @@ std::string configurationPath(const Invocation& invocation) {
     return QFile::encodeName(invocation.file).toStdString();
 }
 
+CodePage shownCodePage(const Invocation& invocation) {
+    return invocation.codePage.value_or(userCodePage());
+}
+
 std::string settingsStorePath(const Invocation& invocation) {
     return invocation.registry.isEmpty() ? SettingsStore::defaultPath()
                                          : QFile::encodeName(invocation.registry).toStdString();
 }
 
 QString usageText(const QString& command) {
+    if (command == QStringLiteral("help")) {
+        return "Usage: " + Program + " help [COMMAND]\n" +
+               "The usage of every command, or of the one named (as\n" + Program +
+               " COMMAND --help shows it).\n";
+    }
     if (const CommandRule* rule = commandNamed(command)) {
         QString summary = QString::fromLatin1(rule->summary);
         summary[0] = summary[0].toUpper();

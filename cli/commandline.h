@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/builder.h"
+#include "core/codepage.h"
 
 #include <QDate>
 #include <QString>
@@ -15,6 +16,7 @@ enum class ExitCode {
     Success = 0,
     FileError = 1, // the configuration file cannot be read, or the image not built
     Different = 1, // diff: the dialers would receive different images
+    Blocked = 1,   // doctor: something keeps a port from working
     Usage = 2,
     PortError = 3,       // the port cannot be opened
     TransferStopped = 4, // the dialer was not completely programmed
@@ -35,6 +37,7 @@ enum class Command {
     Sheet,
     Diff,
     Numbers,
+    Doctor,
     History,
     Help,
     Version,
@@ -50,7 +53,7 @@ struct Invocation {
     Command command = Command::Window;
     QString file;          // the configuration file; empty for the window without one
     QString otherFile;     // diff: the configuration compared with `file`
-    QStringList ports;     // send --port, each given; none for the remembered port
+    QStringList ports;     // send and doctor --port, each given; none for the remembered port
     bool allPorts = false; // send --all-ports
     QString logPath;       // send --log
     QString sheetFolder;   // send --sheet
@@ -64,6 +67,7 @@ struct Invocation {
     QString note;                                      // sheet --note
     bool letterPages = false;                          // sheet --page letter; A4 otherwise
     bool storedValues = false;                         // diff --files
+    std::optional<CodePage> codePage; // describe, diff, sheet --code-page; the user's without
     QString importPath;                                // numbers --import
     QString list;                                      // numbers --list
     bool skipBad = false;                              // numbers --skip-bad
@@ -94,6 +98,9 @@ Invocation parseInvocation(const QStringList& arguments);
 // store (the build's own unless --registry names another).
 std::string configurationPath(const Invocation& invocation);
 std::string settingsStorePath(const Invocation& invocation);
+
+// The code page texts are shown in: --code-page, else the user's language's.
+CodePage shownCodePage(const Invocation& invocation);
 
 // The usage text of --help: of every command, or of the one named.
 QString usageText(const QString& command = {});

@@ -2,6 +2,7 @@
 
 #include "configuration.h"
 #include "diffcommand.h"
+#include "doctorcommand.h"
 #include "historycommand.h"
 #include "numberscommand.h"
 #include "porttable.h"
@@ -84,7 +85,7 @@ void sheet(const Invocation& invocation) {
                             invocation.note.isEmpty() ? unitNote(*unit) : invocation.note}
              : SheetHeading{QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
                             invocation.note};
-    HandoverSheet document(table, heading);
+    HandoverSheet document(table, heading, shownCodePage(invocation));
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -110,7 +111,7 @@ ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
         check(invocation);
         break;
     case Command::Describe:
-        writeOut(describeImage(builtImage(invocation)));
+        writeOut(describeImage(builtImage(invocation), shownCodePage(invocation)));
         break;
     case Command::Frames:
         frames(invocation);
@@ -126,6 +127,8 @@ ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
     case Command::Numbers:
         numbersCommand(invocation);
         break;
+    case Command::Doctor:
+        return doctorCommand(invocation, systemPorts);
     case Command::History:
         return historyCommand(invocation);
     case Command::Window:
@@ -145,6 +148,7 @@ bool drawsDocuments(const Invocation& invocation) {
 
 bool listsPorts(const Invocation& invocation) {
     return invocation.command == Command::Window || invocation.command == Command::Ports ||
+           (invocation.command == Command::Doctor && invocation.ports.isEmpty()) ||
            (invocation.command == Command::Send &&
             (invocation.ports.isEmpty() || invocation.allPorts));
 }

@@ -53,6 +53,8 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
     EXPECT_EQ(parseInvocation(words("send --help")).helpTopic, "send");
     EXPECT_EQ(parseInvocation(words("help frames")).helpTopic, "frames");
     EXPECT_EQ(parseInvocation(words("--help")).helpTopic, "");
+    EXPECT_EQ(parseInvocation(words("help help")).helpTopic, "help");
+    EXPECT_TRUE(usageText("help").startsWith("Usage: tarvik-programmer help [COMMAND]\n"));
     EXPECT_TRUE(parseInvocation(words("check a.kst --quiet")).quiet);
     EXPECT_FALSE(parseInvocation(words("check a.kst")).quiet);
     const Invocation frames = parseInvocation(words("frames a.kst --clock 99/12/31,23:59"));
@@ -79,6 +81,16 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         {"a.kst --repeat", "the window takes no option '--repeat'"},
         {"send a.kst --bogus", "unknown option '--bogus'"},
         {"send a.kst --prot x", "unknown option '--prot' (did you mean '--port'?)"},
+        // Matched against the command's own options only.
+        {"ports --lon", "unknown option '--lon' (did you mean '--long'?)"},
+        {"check a.kst --lon", "unknown option '--lon'"},
+        {"--port x a.kst --imprt l.csv", "unknown option '--imprt'"},
+        {"numbers a.kst --imprt l.csv", "unknown option '--imprt' (did you mean '--import'?)"},
+        {"numbers a.kst --import l.csv --separator pipe",
+         "--separator takes tab, comma or semicolon"},
+        {"numbers a.kst --column 2", "--column goes with --import"},
+        {"numbers a.kst --allow-empty", "--allow-empty goes with --import"},
+        {"check a.kst --region XX", "--region takes a country's two-letter code, such as SK or CZ"},
         {"send a.kst -x", "unknown option '-x'"},
         {"send a.kst --port", "missing value after '--port'"},
         {"send a.kst --port=", "--port needs a port's name"},

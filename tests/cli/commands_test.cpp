@@ -471,8 +471,12 @@ TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing))
         << logLines(log).join('\n').toStdString();
+    // What a port that is not there calls for, then the pointer to doctor.
     EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
-                           missing + ").\n");
+                           missing + ").\nThere is no device " + missing +
+                           ". Plug the cable in and see which name it gets (ls /dev/ttyUSB* "
+                           "/dev/ttyACM*); one that is gone at once is taken by brltty.\n"
+                           "Run 'tarvik-programmer doctor' for a full check.\n");
 }
 
 TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
@@ -607,10 +611,11 @@ TEST_F(Commands, PortHeldByAnotherSendSaysSoAndWhatToDo) {
     const Finished second = runProgrammer(sendTo(file));
     EXPECT_EQ(second.exitCode, 3);
     const QStringList lines = second.err.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << second.err.toStdString();
+    ASSERT_EQ(lines.size(), 4) << second.err.toStdString();
     EXPECT_EQ(lines[1], "Can't open specified device " + dialer->ownPort() +
                             " (Error 16, Device or resource busy)");
     EXPECT_TRUE(lines[2].startsWith("Another program holds the port: ")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "Run 'tarvik-programmer doctor' for a full check.");
     first.interrupt();
     EXPECT_EQ(first.end().exitCode, 130);
 }
@@ -770,7 +775,7 @@ TEST_F(Commands, DescribeSaysWhatTheImageTellsTheDialer) {
         EXPECT_TRUE(run.out.contains(line)) << line;
     }
     // The window's image says the same, up to the clock it was built at.
-    const QString window = QString::fromStdString(describeImage(windowImage(file)));
+    const QString window = QString::fromStdString(describeImage(windowImage(file), userCodePage()));
     const qsizetype clock = window.lastIndexOf("Clock: set when sent, e.g. ");
     ASSERT_GT(clock, 0);
     EXPECT_EQ(run.out.left(clock), window.left(clock));
@@ -1115,7 +1120,8 @@ TEST_F(Commands, SheetPagesAndRefusals) {
     const QString unwritable = folder.filePath("missing/sheet.pdf");
     const Finished missingFolder = runProgrammer({"sheet", file, "-o", unwritable});
     EXPECT_EQ(missingFolder.exitCode, 1);
-    EXPECT_EQ(missingFolder.err, "Unable to write to " + unwritable + ".\n");
+    EXPECT_EQ(missingFolder.err,
+              "Unable to write to " + unwritable + " (No such file or directory)\n");
     const Finished refused = runProgrammer({"sheet", DataFolder + "/relay300.kst", "-o", "-"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.isEmpty());
@@ -1167,6 +1173,58 @@ const QByteArray SmallConfiguration =
     "[CASRELE1]\r\nSpinCASRELE1=5\r\n"
     "[CASRELE2]\r\nSpinCASRELE2=0\r\n";
 
+// Texts are shown in the code page of the user's language (of messages), or
+// of --code-page: "€" is no control character, "\xE8" is "č" or "è".
+TEST_F(Commands, TextsAreShownInTheCodePageOfTheUsersLanguage) {
+    auto configuration = [&](const char* name, const QByteArray& text) {
+        return writeFile(folder.filePath(name), "[SMSV]\r\nmemoSMSV1=" + text +
+                                                    "\r\n[CASRELE1]\r\nSpinCASRELE1=5\r\n"
+                                                    "[CASRELE2]\r\nSpinCASRELE2=0\r\n");
+    };
+    const QString was = configuration("was.kst", "Po\x9A\x61r \x80");
+    const QString is = configuration("is.kst", "Po\x9A\x61r \xE8");
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> locale;
+        QStringList options;
+        QString letter;
+    };
+    const Case cases[] = {
+        {{{"LANG", "sk_SK.UTF-8"}}, {}, "č"},
+        {{{"LANG", "en_US.UTF-8"}}, {}, "è"},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "cs_CZ.UTF-8"}}, {}, "č"},
+        {{{"LANG", "pl_PL.UTF-8"}, {"LC_ALL", "C.UTF-8"}}, {}, "è"},
+        {{{"LANG", "sk_SK.UTF-8"}}, {"--code-page", "1252"}, "è"},
+        {{{"LANG", "en_US.UTF-8"}}, {"--code-page", "1250"}, "č"},
+    };
+    for (const Case& c : cases) {
+        auto run = [&](const QStringList& arguments) {
+            QProcess process;
+            prepare(process, arguments + c.options);
+            QProcessEnvironment environment = process.processEnvironment();
+            for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+                environment.remove(name);
+            }
+            for (const auto& [name, value] : c.locale) {
+                environment.insert(name, value);
+            }
+            process.setProcessEnvironment(environment);
+            process.start();
+            return finish(process, 30s).out;
+        };
+        SCOPED_TRACE((c.options.join(' ') + " " + c.letter).toStdString());
+        EXPECT_TRUE(
+            run({"describe", is}).contains("  SMS on activation: \"Pošar " + c.letter + "\"\n"));
+        EXPECT_EQ(run({"diff", was, is}),
+                  "Input 1, SMS on activation: \"Pošar €\" → \"Pošar " + c.letter + "\"\n");
+        EXPECT_EQ(run({"diff", "--files", was, is}),
+                  "memoSMSV1: Pošar € → Pošar " + c.letter + "\n");
+        EXPECT_TRUE(run({"sheet", is, "-o", "-"}).contains("Pošar " + c.letter));
+    }
+    EXPECT_EQ(runProgrammer({"describe", is, "--code-page", "1251"}).err,
+              "tarvik-programmer: --code-page takes 1250 or 1252\n"
+              "Try 'tarvik-programmer --help'.\n");
+}
+
 TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     struct Case {
         const char* name;
@@ -1217,6 +1275,10 @@ TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     EXPECT_EQ(unreadable.err, "Unable to read " + missing + " (No such file or directory)\n");
     const Finished unbuilt = runProgrammer({"diff", base, DataFolder + "/relay300.kst"});
     EXPECT_EQ(unbuilt.exitCode, 2);
+    // Named as check names it: the file the refusal comes from.
+    EXPECT_EQ(unbuilt.err, DataFolder + "/relay300.kst: Output 2, relay time in seconds "
+                                        "(SpinCASRELE2): Field SpinCASRELE2 holds 300, outside the "
+                                        "range 0 to 255 seconds; give 0 to 255 seconds.\n");
     const Finished oneFile = runProgrammer({"diff", base});
     EXPECT_EQ(oneFile.exitCode, 2);
     EXPECT_EQ(oneFile.err, "tarvik-programmer: 'diff' needs two configuration files\n"

@@ -97,7 +97,8 @@ TEST(FailureHintBox, TheHintIsTheBoxsInformativeTextUnderTheMessage) {
     const ShownBox unplugged =
         showInMessageBox(AppError(Failure{Failure::Kind::PortWrite, "ttyUSB0", EIO}));
     EXPECT_EQ(unplugged.text, "Write error (5), Input/output error.");
-    EXPECT_EQ(unplugged.informative, "The cable was unplugged or the adapter was reset.");
+    EXPECT_EQ(unplugged.informative, "The cable was unplugged or the adapter was reset.\n"
+                                     "Run 'tarvik-programmer doctor' for a full check.");
     const ShownBox plain = showInMessageBox(AppError("Integer overflow"));
     EXPECT_EQ(plain.text, "Integer overflow.");
     EXPECT_EQ(plain.informative, "");
