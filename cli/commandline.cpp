@@ -50,7 +50,13 @@ const OptionRule Options[] = {
                                                "interrupted, port), record, seconds, port"},
     {QCommandLineOption("answer-timeout", {}, "SECONDS"),
      "give up when the dialer has not answered by then,\n"
-     "1 to 86400 (default: wait until Ctrl+C)"},
+     "0 to 86400, 0 waiting until Ctrl+C (default: 30\n"
+     "with --repeat or several ports, else 0)"},
+    {QCommandLineOption("unit", {}, "LABEL"), "the dialer's label or serial, for the log's unit\n"
+                                              "column and the sheet (one dialer only)"},
+    {QCommandLineOption("ask-unit"), "ask for each dialer's label or serial before it\n"
+                                     "is programmed (a barcode scanner types it and\n"
+                                     "Enter); as --unit gives it"},
     {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
     {QCommandLineOption(QStringList{"q", "quiet"}), "check says nothing of a file that is fine"},
     {QCommandLineOption("sheet", {}, "DIR"), "write a handover sheet (PDF) into DIR for each\n"
@@ -100,7 +106,8 @@ const CommandRule Commands[] = {
      Command::Send,
      1,
      "FILE.kst",
-     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry"},
+     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "unit", "ask-unit",
+      "registry"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -232,7 +239,7 @@ bool isConfigurationFile(const QString& argument) {
 std::optional<std::chrono::seconds> parseSeconds(const QString& text) {
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > MaxAnswerTimeout) {
+    if (!ok || seconds < 0 || seconds > MaxAnswerTimeout) {
         return std::nullopt;
     }
     return std::chrono::seconds(seconds);
@@ -382,8 +389,20 @@ Invocation parseInvocation(const QStringList& arguments) {
         invocation.answerTimeout = parseSeconds(parser.value(optionNamed("answer-timeout")));
         if (!invocation.answerTimeout) {
             return usageError(QStringLiteral("--answer-timeout needs a whole number of seconds, "
-                                             "1 to %1")
+                                             "0 to %1")
                                   .arg(MaxAnswerTimeout));
+        }
+    }
+    invocation.unit = parser.value(optionNamed("unit"));
+    invocation.askUnit = parser.isSet(optionNamed("ask-unit"));
+    if (parser.isSet(optionNamed("unit"))) {
+        if (invocation.unit.trimmed().isEmpty()) {
+            return usageError(QStringLiteral("--unit needs a label or serial"));
+        }
+        if (invocation.askUnit || invocation.repeat || invocation.allPorts ||
+            invocation.ports.size() > 1) {
+            return usageError(QStringLiteral("--unit names one dialer; with --repeat or several "
+                                             "ports, use --ask-unit"));
         }
     }
     if (parser.isSet(optionNamed("clock"))) {

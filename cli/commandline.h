@@ -53,7 +53,9 @@ struct Invocation {
     bool repeat = false;   // send --repeat
     bool longList = false; // ports --long
     bool quiet = false;    // check -q: nothing said of a file that is fine
-    std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
+    std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout; 0 waits
+    QString unit;                                      // send --unit: the one dialer's label
+    bool askUnit = false;                              // send --ask-unit
     std::optional<LocalTime> clock;                    // frames --clock
     QString output;                                    // sheet -o: a .pdf, a .html or "-"
     QString note;                                      // sheet --note

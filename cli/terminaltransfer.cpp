@@ -6,21 +6,24 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 const std::string InterruptedReason = "interrupted";
+const std::string SkippedReason = "skipped";
 
 } // namespace
 
 TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, ProgressReport& progress,
                                    InterruptSignal& interrupt,
                                    std::optional<std::chrono::seconds> answerTimeout)
-    : driver_(table, port), progress_(progress), answerTimeout_(answerTimeout) {
+    : driver_(table, port), progress_(progress),
+      answerTimeout_(answerTimeout && answerTimeout->count() > 0 ? answerTimeout : std::nullopt) {
     driver_.setView(*this);
     answerTimer_.setTimerType(Qt::PreciseTimer);
     answerTimer_.setSingleShot(true);
     connect(&answerTimer_, &QTimer::timeout, this, [this] {
         if (driver_.transfer().transferPosition() == 0) {
-            stop(TransferOutcome::Result::Stopped, std::string(NoAnswerReason));
+            stop(TransferOutcome::Result::Unanswered, std::string(NoAnswerReason));
         }
     });
     connect(&interrupt, &InterruptSignal::interrupted, this,
@@ -34,6 +37,19 @@ void TerminalTransfer::start(Ended ended) {
     if (answerTimeout_) {
         answerTimer_.start(*answerTimeout_);
     }
+}
+
+Failure TransferOutcome::failure() const {
+    if (result == Result::Unanswered) {
+        Failure silent{Failure::Kind::NoAnswer};
+        silent.seconds = static_cast<int>(answerTimeout.count());
+        return silent;
+    }
+    return Transfer::failureAt(recordReached, reason, code);
+}
+
+void TerminalTransfer::skip() {
+    stop(TransferOutcome::Result::Skipped, SkippedReason);
 }
 
 void TerminalTransfer::endSoon() {
@@ -69,7 +85,7 @@ void TerminalTransfer::stop(TransferOutcome::Result result, const std::string& r
         return;
     }
     const int record = driver_.transfer().transferPosition();
-    stopped_ = TransferOutcome{result, record, reason, code, {}};
+    stopped_ = TransferOutcome{result, record, reason, code, {}, answerTimeout_.value_or(0s)};
     endSoon();
 }
 

@@ -26,7 +26,7 @@ QString csvField(const QString& text) {
 
 } // namespace
 
-const QString UnitLog::Header = QStringLiteral("time,file,sha256,result,record,seconds,port");
+const QString UnitLog::Header = QStringLiteral("time,file,sha256,result,record,seconds,port,unit");
 
 UnitLog::UnitLog(const QString& path) : path_(QFile::encodeName(path).toStdString()) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -64,7 +64,8 @@ QString UnitLog::line(const UnitEntry& entry) {
                        entry.result,
                        QString::number(entry.recordReached),
                        QString::number(entry.seconds, 'f', 1),
-                       csvField(QFile::decodeName(entry.port.c_str()))}
+                       csvField(QFile::decodeName(entry.port.c_str())),
+                       csvField(entry.unit)}
         .join(QLatin1Char(','));
 }
 

@@ -14,7 +14,7 @@ HandoverSheet sheetOf(const SheetShortcuts::Build& build, const ConfigurationDia
     ImageTable table;
     build(table);
     return HandoverSheet(table, SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
-                                             QDateTime::currentDateTime(), QString()});
+                                             QDateTime::currentDateTime(), QString(), {}, {}});
 }
 
 } // namespace

@@ -47,6 +47,11 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
     EXPECT_TRUE(send.repeat);
     EXPECT_EQ(send.logPath, "u.csv");
     EXPECT_EQ(send.answerTimeout, std::chrono::seconds(20));
+    EXPECT_EQ(parseInvocation(words("send a.kst --answer-timeout 0")).answerTimeout,
+              std::chrono::seconds(0));
+    EXPECT_EQ(parseInvocation(words("send a.kst")).answerTimeout, std::nullopt);
+    EXPECT_EQ(parseInvocation(words("send a.kst --unit A-0017")).unit, "A-0017");
+    EXPECT_TRUE(parseInvocation(words("send a.kst --repeat --port A --ask-unit")).askUnit);
     const Invocation bench = parseInvocation(words("send a.kst --port A --all-ports --port B"));
     EXPECT_EQ(bench.ports, (QStringList{"A", "B"}));
     EXPECT_TRUE(bench.allPorts);
@@ -84,14 +89,24 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         {"send a.kst --port=", "--port needs a port's name"},
         {"send a.kst --port A --port=", "--port needs a port's name"},
         {"ports --all-ports", "'ports' takes no option '--all-ports'"},
-        {"send a.kst --answer-timeout 0",
-         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+        {"send a.kst --answer-timeout -1",
+         "--answer-timeout needs a whole number of seconds, 0 to 86400"},
         {"send a.kst --answer-timeout 1.5",
-         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+         "--answer-timeout needs a whole number of seconds, 0 to 86400"},
         {"send a.kst --answer-timeout 86401",
-         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+         "--answer-timeout needs a whole number of seconds, 0 to 86400"},
         {"send a.kst --answer-timeout 4294968",
-         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+         "--answer-timeout needs a whole number of seconds, 0 to 86400"},
+        {"send a.kst --unit=", "--unit needs a label or serial"},
+        {"send a.kst --unit A1 --repeat",
+         "--unit names one dialer; with --repeat or several ports, use --ask-unit"},
+        {"send a.kst --unit A1 --port A --port B",
+         "--unit names one dialer; with --repeat or several ports, use --ask-unit"},
+        {"send a.kst --unit A1 --all-ports",
+         "--unit names one dialer; with --repeat or several ports, use --ask-unit"},
+        {"send a.kst --unit A1 --ask-unit",
+         "--unit names one dialer; with --repeat or several ports, use --ask-unit"},
+        {"check a.kst --unit A1", "'check' takes no option '--unit'"},
         {"frames a.kst --clock 24/02/31,09:05",
          "--clock needs a date and time that exist, as YY/MM/DD,HH:MM"},
         {"frames a.kst --clock 23/02/29,09:05",

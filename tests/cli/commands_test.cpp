@@ -404,8 +404,7 @@ TEST_F(Commands, DialerThatNeverAnswersIsGivenUpOnTimeoutOrCtrlC) {
                                                          << "1");
     EXPECT_EQ(timedOut.exitCode, 4);
     EXPECT_TRUE(timedOut.err.endsWith(
-        "The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
-        "(the dialer did not answer). Send the configuration again.\n"))
+        "The dialer did not answer in 1 s: is it powered and in programming mode?\n"))
         << timedOut.err.toStdString();
 
     // Ctrl+C, SIGTERM and the terminal's hang-up end it as a shell expects.
@@ -439,7 +438,7 @@ TEST_F(Commands, HangUpWhileRecordsGoOutStopsAndIsLogged) {
     const QString line =
         QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts).last();
     EXPECT_TRUE(QRegularExpression(",interrupted," + QString::number(record) + ",\\d+\\.\\d," +
-                                   QRegularExpression::escape(dialer->ownPort()) + "$")
+                                   QRegularExpression::escape(dialer->ownPort()) + ",$")
                     .match(line)
                     .hasMatch())
         << line.toStdString();
@@ -455,14 +454,19 @@ TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
+    const QString listed = folder.filePath("dialer-port");
+    writeFile(registry, deviceMap({{"a", listed}}));
     const QString log = folder.filePath("units.csv");
     const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--port", missing,
                                         "--registry", registry, "--log", log});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing))
+    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing + ","))
         << logLines(log).join('\n').toStdString();
-    EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
-                           missing + ").\n");
+    // What is there instead: the system's ports, then the store's.
+    EXPECT_TRUE(run.err.startsWith("Using port " + missing + " (given)\nSpecified device not found (" +
+                                   missing + ").\nThe ports there are:\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("\n" + listed + "\n")) << run.err.toStdString();
 }
 
 TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
@@ -488,7 +492,7 @@ TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
     const QRegularExpression unit("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d," +
                                   QRegularExpression::escape(file + "," + digest) +
                                   ",programmed,239,\\d+\\.\\d," +
-                                  QRegularExpression::escape(dialer->ownPort()) + "$");
+                                  QRegularExpression::escape(dialer->ownPort()) + ",$");
     for (const QString& line : lines.mid(1)) {
         EXPECT_TRUE(unit.match(line).hasMatch()) << line.toStdString();
     }
@@ -516,7 +520,9 @@ TEST_F(Commands, BatchGoesOnAfterAFailedDialerAndRetriesItOnR) {
     const Finished run = batch.end();
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err.count("Using port " + dialer->ownPort() + " (given)"), 3);
-    EXPECT_EQ(run.err.count("(the dialer did not answer). Send the configuration again.\n"), 1);
+    EXPECT_EQ(run.err.count("The dialer did not answer in 1 s: is it powered and in programming "
+                            "mode?\n"),
+              1);
     EXPECT_TRUE(run.err.contains("Dialers programmed: 1, not programmed: 1.\n"));
     EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed.\n"))
         << run.err.toStdString();
@@ -1367,8 +1373,9 @@ TEST_F(Commands, FourDialersAtOnceEachHoldTheImageAndTheirOwnRow) {
     }
     const QString digest = QString::fromStdString(configurationDigest(expected));
     for (const QStringList& row : rowsByDialer(log)) {
-        ASSERT_EQ(row.size(), 7);
+        ASSERT_EQ(row.size(), 8);
         EXPECT_EQ(row.mid(1, 5), (QStringList{file, digest, "programmed", "239", row[5]}));
+        EXPECT_EQ(row[7], "") << "no unit named";
     }
     EXPECT_EQ(logLines(log).size(), 5);
 }
@@ -1432,13 +1439,12 @@ TEST_F(Commands, AllPortsLeavesTheBuiltInOnesAndGivesUpOnOneThatNeverAnswers) {
         EXPECT_TRUE(run.err.contains("Using port " + each->ownPort() + " (listed)\n"));
     }
     const QString silent = dialers[1]->ownPort();
-    EXPECT_TRUE(
-        run.err.contains(silent + ": failed at record 0 of 239: the dialer did not answer\n"))
+    EXPECT_TRUE(run.err.contains(
+        silent + ": did not answer in 1 s: is it powered and in programming mode?\n"))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.endsWith(
-        "Not programmed on " + silent +
-        ": The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
-        "(the dialer did not answer). Send the configuration again.\n"))
+    EXPECT_TRUE(run.err.endsWith("Not programmed on " + silent +
+                                 ": The dialer did not answer in 1 s: is it powered and in "
+                                 "programming mode?\n"))
         << run.err.toStdString();
     EXPECT_EQ(dialers[0]->memory().size(), 239u);
     EXPECT_EQ(dialers[2]->memory().size(), 239u);
@@ -1512,7 +1518,7 @@ TEST_F(Commands, RepeatOnSeveralPortsRunsEachRoundOnTheSamePorts) {
         const QString port = dialers[i]->ownPort();
         EXPECT_EQ(run.err.count("Using port " + port + " (given)\n"), expected[i]);
         EXPECT_EQ(
-            rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + "$")).size(),
+            rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + ",$")).size(),
             expected[i]);
     }
 }
