@@ -2,8 +2,8 @@
 
 #include "interrupt.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>

@@ -441,6 +441,15 @@ Invocation parseInvocation(const QStringList& arguments) {
     return invocation;
 }
 
+std::optional<std::chrono::seconds> answerTimeoutOf(const Invocation& invocation,
+                                                    bool severalPorts) {
+    constexpr std::chrono::seconds Bench{30};
+    if (invocation.answerTimeout) {
+        return invocation.answerTimeout->count() > 0 ? invocation.answerTimeout : std::nullopt;
+    }
+    return invocation.repeat || severalPorts ? std::optional(Bench) : std::nullopt;
+}
+
 std::string configurationPath(const Invocation& invocation) {
     return QFile::encodeName(invocation.file).toStdString();
 }

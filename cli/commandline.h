@@ -73,6 +73,13 @@ struct Invocation {
 // window.
 Invocation parseInvocation(const QStringList& arguments);
 
+// How long send waits for a dialer's answer: --answer-timeout, where 0 is
+// no limit; without it 30 s with --repeat or on several ports, so that a
+// bench goes on without a dialer left switched off, else no limit (as the
+// window waits). Nothing for no limit.
+std::optional<std::chrono::seconds> answerTimeoutOf(const Invocation& invocation,
+                                                    bool severalPorts);
+
 // In the file system's encoding: the configuration file, and the settings
 // store (the build's own unless --registry names another).
 std::string configurationPath(const Invocation& invocation);

@@ -59,7 +59,10 @@ void ports(const Invocation& invocation, const SystemPortNames& systemPorts) {
 // The handover sheet of the image Send would write now.
 void sheet(const Invocation& invocation) {
     HandoverSheet document(builtImage(invocation), {QFileInfo(invocation.file).fileName(),
-                                                    QDateTime::currentDateTime(), invocation.note, {}, {}});
+                                                    QDateTime::currentDateTime(),
+                                                    invocation.note,
+                                                    {},
+                                                    {}});
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {

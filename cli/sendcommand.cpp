@@ -100,10 +100,6 @@ std::vector<PortChoice> chosenPorts(const Invocation& invocation,
     }
 }
 
-// How long a dialer of a batch, or of several ports, is waited for before it
-// is given up on: a bench goes on without the one left switched off.
-constexpr std::chrono::seconds BenchAnswerTimeout{30};
-
 // How often a batch looks for a port that is not there.
 constexpr int PortLookInterval = 250; // ms
 
@@ -188,9 +184,8 @@ QString fileNamePart(const QString& label) {
 void writeUnitSheet(const QString& folder, const QString& file, const ImageTable& table,
                     const QDateTime& time, const QString& unit, const std::string& port) {
     const QString label = unit.isEmpty() ? QString() : fileNamePart(unit) + '-';
-    const QString stem =
-        QDir(folder).filePath(QFileInfo(file).completeBaseName() + '-' + label +
-                              time.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString stem = QDir(folder).filePath(QFileInfo(file).completeBaseName() + '-' + label +
+                                               time.toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QString path = stem + QStringLiteral(".pdf");
     for (int n = 2; QFileInfo::exists(path); ++n) {
         path = stem + QStringLiteral("-%1.pdf").arg(n);
@@ -246,7 +241,7 @@ bool skipped(const UnitResult& unit) {
 }
 
 UnitResult skippedBeforeStart() {
-    return {QStringLiteral("skipped"), ExitCode::TransferStopped, {}, 0, 0, {},
+    return {QStringLiteral("skipped"),   ExitCode::TransferStopped, {}, 0, 0, {},
             QDateTime::currentDateTime()};
 }
 
@@ -285,8 +280,8 @@ struct Station {
     std::unique_ptr<TVaComm> comm;
     ImageTable table;
     UnitResult unit;
-    QString label;                      // the unit's label or serial; empty for none
-    bool skip = false;                  // skipped in this round, or the next
+    QString label;                       // the unit's label or serial; empty for none
+    bool skip = false;                   // skipped in this round, or the next
     TerminalTransfer* running = nullptr; // its transfer while one runs
 };
 
@@ -313,10 +308,7 @@ public:
         }
         digest_ = configurationDigest(image_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
-        answerTimeout_ = invocation.answerTimeout;
-        if (!answerTimeout_ && (invocation.repeat || several())) {
-            answerTimeout_ = BenchAnswerTimeout;
-        }
+        answerTimeout_ = answerTimeoutOf(invocation, several());
         if (!invocation.unit.isEmpty()) {
             stations_.front().label = invocation.unit.trimmed();
         }
@@ -328,8 +320,7 @@ public:
             return runBatch(interrupt);
         }
         if (!askUnits(allStations(), interrupt)) {
-            return interrupt.received() != 0 ? signalExit(interrupt.received())
-                                             : ExitCode::Success;
+            return interrupt.received() != 0 ? signalExit(interrupt.received()) : ExitCode::Success;
         }
         runRound(allStations(), interrupt);
         if (several()) {
@@ -360,23 +351,25 @@ private:
         }
     }
 
-    // "the dialer on ttyUSB0" of several, "the dialer" of one.
-    std::string dialerOn(const Station& station) const {
-        return several() ? "the dialer on " + station.port.name : "the dialer";
+    // "The dialer on ttyUSB0" of several, "The dialer" of one.
+    std::string theDialer(const Station& station) const {
+        return several() ? "The dialer on " + station.port.name : "The dialer";
     }
 
-    // With --ask-unit: each dialer's label or serial, read as typed (or as a
-    // scanner types it) up to Enter; an empty line leaves it without. False
-    // when the input ended or a signal came.
+    // With --ask-unit: the label or serial of each dialer of the round not
+    // skipped, read as typed (or as a scanner types it) up to Enter; an empty
+    // line leaves it without. False when the input ended or a signal came.
     bool askUnits(const std::vector<std::size_t>& round, InterruptSignal& interrupt) {
         if (!invocation_.askUnit) {
             return true;
         }
         for (const std::size_t slot : round) {
             Station& station = stations_[slot];
-            std::string question = dialerOn(station);
-            question[0] = 't' - 32; // "The dialer..."
-            writeErr(question + ": its label or serial (Enter for none)? ");
+            station.label.clear();
+            if (station.skip) {
+                continue; // skipped before the round: no dialer to name
+            }
+            writeErr(theDialer(station) + ": its label or serial (Enter for none)? ");
             const BenchInput::Read read = input_.next(interrupt);
             if (read.status != BenchInput::Status::Line) {
                 writeErr("\n");
@@ -403,8 +396,8 @@ private:
         Station& station = stations_[static_cast<std::size_t>(*number - 1)];
         if (!station.skip) {
             station.skip = true;
-            writeErr("Skipping " + station.port.name + (roundRuns_ ? " in this round.\n"
-                                                                   : " in the next round.\n"));
+            writeErr("Skipping " + station.port.name +
+                     (roundRuns_ ? " in this round.\n" : " in the next round.\n"));
         }
         if (station.running != nullptr) {
             station.running->skip();
@@ -662,8 +655,8 @@ private:
                 continue;
             }
             try {
-                writeUnitSheet(invocation_.sheetFolder, file_, station.table,
-                               station.unit.finished, station.label, station.port.name);
+                writeUnitSheet(invocation_.sheetFolder, file_, station.table, station.unit.finished,
+                               station.label, station.port.name);
             } catch (const AppError& error) {
                 report(error); // the dialer is programmed all the same
             }

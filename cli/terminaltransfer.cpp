@@ -16,8 +16,7 @@ const std::string SkippedReason = "skipped";
 TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, ProgressReport& progress,
                                    InterruptSignal& interrupt,
                                    std::optional<std::chrono::seconds> answerTimeout)
-    : driver_(table, port), progress_(progress),
-      answerTimeout_(answerTimeout && answerTimeout->count() > 0 ? answerTimeout : std::nullopt) {
+    : driver_(table, port), progress_(progress), answerTimeout_(answerTimeout) {
     driver_.setView(*this);
     answerTimer_.setTimerType(Qt::PreciseTimer);
     answerTimer_.setSingleShot(true);

@@ -41,8 +41,8 @@ class TerminalTransfer : public QObject, private TransferView {
 public:
     using Ended = std::function<void(const TransferOutcome&)>;
 
-    // Without an answer timeout (or with one of 0) the wake-up goes on until
-    // Ctrl+C, as the window's goes on until Cancel.
+    // Without an answer timeout the wake-up goes on until Ctrl+C, as the
+    // window's goes on until Cancel.
     TerminalTransfer(TVaComm& port, const ImageTable& table, ProgressReport& progress,
                      InterruptSignal& interrupt, std::optional<std::chrono::seconds> answerTimeout);
 

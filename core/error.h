@@ -26,7 +26,8 @@ struct Failure {
         FileBusy,        // "Another program is saving PATH; try again" (its lock is held)
         StoreLink,       // "PATH is a symbolic link; the settings store must be a plain file"
         StoreNotPlain,   // "PATH is not a plain file; the settings store must be a plain file"
-        StoreHardLinks,  // "PATH has other names (hard links); the settings store must be a plain file"
+        StoreHardLinks,  // "PATH has other names (hard links); the settings store must be a plain
+                         // file"
         StoreTooLarge,   // "PATH is larger than 1 MiB; the settings store must be smaller"
         ValueRead,       // "Failed to get data for 'NAME'"
         ValueType,       // "Invalid data type for 'NAME'"
@@ -36,7 +37,7 @@ struct Failure {
         PortRead,        // "Read error (CODE), TEXT"
         PortWrite,       // "Write error (CODE), TEXT"
         TransferStopped, // "The dialer was not completely programmed: ... record N ... (`text`)..."
-        NoAnswer,        // "The dialer did not answer in N s: is it powered and in programming mode?"
+        NoAnswer, // "The dialer did not answer in N s: is it powered and in programming mode?"
     };
 
     Kind kind = Kind::Message;

@@ -14,7 +14,8 @@ namespace {
 
 // Inline, so the file needs nothing beside it; the document's layout reads
 // the same rules.
-const char* const Style = R"(body { font-family: "Liberation Sans", Arial, sans-serif; font-size: 10pt; }
+const char* const Style =
+    R"(body { font-family: "Liberation Sans", Arial, sans-serif; font-size: 10pt; }
 h1 { font-size: 16pt; margin-bottom: 6px; }
 h2 { font-size: 12pt; margin-top: 18px; margin-bottom: 6px; }
 h3 { font-size: 10pt; margin-top: 8px; margin-bottom: 3px; }

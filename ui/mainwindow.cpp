@@ -107,13 +107,13 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
     connect(static_cast<PortList*>(controls_.port), &PortList::refreshWanted, this,
             &TfHlavny::refreshPorts);
-    new ConfigurationDrop(
-        *this, [this](const QString& path) {
-            openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
-        });
-    sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
-        ImageBuilder(options_.clock).fill(fields(), table);
-    }, options_.printModuleFolders);
+    new ConfigurationDrop(*this, [this](const QString& path) {
+        openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
+    });
+    sheets_ = new SheetShortcuts(
+        *this, dialogs_,
+        [this](ImageTable& table) { ImageBuilder(options_.clock).fill(fields(), table); },
+        options_.printModuleFolders);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());

@@ -1,3 +1,4 @@
+#include "cli/benchinput.h"
 #include "cli/commandline.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,45 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         const Invocation invocation = parseInvocation(words(c.line));
         EXPECT_EQ(invocation.command, Command::UsageError);
         EXPECT_EQ(invocation.error.toStdString(), c.error);
+    }
+}
+
+TEST(CommandLine, ABenchGivesUpOnASilentDialerUnlessToldToWait) {
+    using std::chrono::seconds;
+    const struct {
+        const char* line;
+        bool severalPorts;
+        std::optional<seconds> timeout;
+    } cases[] = {
+        {"send a.kst", false, std::nullopt},
+        {"send a.kst --repeat", false, seconds(30)},
+        {"send a.kst --port A --port B", true, seconds(30)},
+        {"send a.kst --all-ports", true, seconds(30)},
+        {"send a.kst --repeat --answer-timeout 5", false, seconds(5)},
+        {"send a.kst --answer-timeout 5", false, seconds(5)},
+        {"send a.kst --repeat --answer-timeout 0", false, std::nullopt},
+        {"send a.kst --all-ports --answer-timeout 0", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(answerTimeoutOf(parseInvocation(words(c.line)), c.severalPorts), c.timeout);
+    }
+}
+
+TEST(CommandLine, SkipTakesSAndAPortsNumber) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"s 2", 2},
+        {"S2", 2},
+        {"  s\t12 ", 12},
+        {"s", std::nullopt},
+        {"", std::nullopt},
+        {"s x", std::nullopt},
+        {"s 2 3", std::nullopt},
+        {"skip 2", std::nullopt},
+        {"r", std::nullopt},
+    };
+    for (const auto& [line, port] : cases) {
+        EXPECT_EQ(skippedPort(line), port) << line;
     }
 }
 

@@ -327,7 +327,8 @@ TEST_F(Commands, PortsLongTellsThePortsApartAsATable) {
     EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
     const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), bare.out.count('\n') + 1) << table.out.toStdString();
-    EXPECT_TRUE(QRegularExpression("^PORT +DESCRIPTION +MAKER +USB ID +DRIVER +LATENCY +SERIAL +BY-ID +IN USE$")
+    EXPECT_TRUE(QRegularExpression(
+                    "^PORT +DESCRIPTION +MAKER +USB ID +DRIVER +LATENCY +SERIAL +BY-ID +IN USE$")
                     .match(lines[0])
                     .hasMatch())
         << lines[0].toStdString();
@@ -463,8 +464,9 @@ TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing + ","))
         << logLines(log).join('\n').toStdString();
     // What is there instead: the system's ports, then the store's.
-    EXPECT_TRUE(run.err.startsWith("Using port " + missing + " (given)\nSpecified device not found (" +
-                                   missing + ").\nThe ports there are:\n"))
+    EXPECT_TRUE(run.err.startsWith("Using port " + missing +
+                                   " (given)\nSpecified device not found (" + missing +
+                                   ").\nThe ports there are:\n"))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith("\n" + listed + "\n")) << run.err.toStdString();
 }
@@ -1521,6 +1523,111 @@ TEST_F(Commands, RepeatOnSeveralPortsRunsEachRoundOnTheSamePorts) {
             rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + ",$")).size(),
             expected[i]);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A bench round as a technician runs it: each unit's label scanned before it
+// is programmed, one port skipped while the other goes on. The labels go
+// into the log, the sheets and the sheets' names.
+TEST_F(Commands, BenchAsksEachUnitsLabelAndSkipsAPortOnS) {
+    startDialers({{}, {"--no-ready"}}, registry);
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const QString sheets = folder.filePath("sheets");
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const QString first = dialers[0]->ownPort();
+    const QString silent = dialers[1]->ownPort();
+    Session batch(sendToEach(file) << "--repeat"
+                                   << "--ask-unit"
+                                   << "--answer-timeout"
+                                   << "0"
+                                   << "--log" << log << "--sheet" << sheets);
+    ASSERT_TRUE(batch.said("To skip a port for a round, type s and its number, then Enter: 1 " +
+                           first + ", 2 " + silent + ".\n"));
+    ASSERT_TRUE(batch.said("The dialer on " + first + ": its label or serial (Enter for none)? "));
+    batch.type("A-0001\n");
+    ASSERT_TRUE(batch.said("The dialer on " + silent + ": its label or serial (Enter for none)? "));
+    batch.type("SN 7/2, \"west\"\n");
+    ASSERT_TRUE(batch.said(first + ": programmed in "));
+    ASSERT_TRUE(batch.said(silent + ": Waiting answer..."));
+    batch.type("s 3\n");
+    ASSERT_TRUE(batch.said("There is no port 3; the ports are 1 to 2.\n"));
+    batch.type("s 2\n");
+    ASSERT_TRUE(batch.said("Skipping " + silent + " in this round.\n"));
+    ASSERT_TRUE(batch.said(silent + ": skipped\n"));
+    ASSERT_TRUE(batch.said("Dialers programmed: 1, skipped: 1.\n"));
+    // Skipped before the next round: that port is left alone in it.
+    batch.type("s2\n");
+    ASSERT_TRUE(batch.said("Skipping " + silent + " in the next round.\n"));
+    batch.type("\n");
+    ASSERT_TRUE(batch.said("The dialer on " + first + ": its label or serial", 2));
+    batch.type("A-0003\n");
+    ASSERT_TRUE(batch.said(first + ": programmed in ", 2));
+    ASSERT_TRUE(batch.said("Dialers programmed: 2, skipped: 2.\n"));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 0) << "a port skipped is no failure\n" << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed, 2 skipped.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count("Using port " + silent), 1) << "not opened in the second round";
+    EXPECT_EQ(run.err.count("The dialer on " + silent + ": its label"), 1);
+
+    ASSERT_EQ(logLines(log).size(), 5);
+    QStringList units; // result, port and unit
+    for (const QString& line : logLines(log).mid(1)) {
+        units << line.section(',', 3, 3) + " " + line.section(',', 6);
+    }
+    // In the order they ended; a port skipped ahead is logged as its round begins.
+    EXPECT_EQ(units, (QStringList{"programmed " + first + ",A-0001",
+                                  "skipped " + silent + ",\"SN 7/2, \"\"west\"\"\"",
+                                  "skipped " + silent + ",", "programmed " + first + ",A-0003"}))
+        << logLines(log).join('\n').toStdString();
+
+    const QStringList names = QDir(sheets).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2) << names.join(' ').toStdString();
+    EXPECT_TRUE(names[0].startsWith("full-A-0001-")) << names[0].toStdString();
+    EXPECT_TRUE(names[1].startsWith("full-A-0003-")) << names[1].toStdString();
+    const QString text = pdfText(QDir(sheets).filePath(names[0]));
+    EXPECT_TRUE(text.contains("A-0001")) << text.toStdString();
+    EXPECT_TRUE(withoutBlanks(text).contains(withoutBlanks(first))) << text.toStdString();
+}
+
+TEST_F(Commands, OneUnitsLabelGoesIntoTheLogAndItsSheet) {
+    startDialer();
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const QString sheets = folder.filePath("sheets");
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const Finished run = runProgrammer(sendTo(file) << "--unit"
+                                                    << "../SN 7/1"
+                                                    << "--log" << log << "--sheet" << sheets);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(logLines(log).value(1).endsWith("," + dialer->ownPort() + ",../SN 7/1"));
+    const QStringList names = QDir(sheets).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(names[0].startsWith("full-_._SN_7_1-"))
+        << "no folder named through the label: " << names[0].toStdString();
+    EXPECT_TRUE(pdfText(QDir(sheets).filePath(names[0])).contains("../SN 7/1"));
+}
+
+// Without --port, send never takes a built-in ttyS port by itself.
+TEST_F(Commands, OnlyBuiltInPortsListedAreNeverPickedAndAreListed) {
+    for (const std::string& name : systemPortNames()) {
+        if (!QString::fromStdString(name).section('/', -1).startsWith("ttyS")) {
+            GTEST_SKIP() << "this machine lists " << name;
+        }
+    }
+    const QString builtIn = folder.filePath("ttyS9");
+    writeFile(registry, deviceMap({{"Serial9", builtIn}}));
+    const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--registry", registry});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.startsWith("No USB serial adapter is plugged in; plug in the dialer's "
+                                   "cable, or name the port with --port.\nThe ports there are:\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("\n" + builtIn + "\n")) << run.err.toStdString();
 }
 
 } // namespace

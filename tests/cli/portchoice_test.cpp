@@ -49,10 +49,12 @@ TEST(PortChoice, SeveralPortsAndNoneChosenOrNoneListedAreRefused) {
         const char* message;
     } none[] = {
         {{}, "No serial port is listed; connect the dialer, or name its port with --port"},
-        {{"ttyS0"}, "No USB serial adapter is plugged in; plug in the dialer's cable, or name "
-                    "the port with --port"},
-        {{"ttyS0", "/dev/ttyS1"}, "No USB serial adapter is plugged in; plug in the dialer's "
-                                  "cable, or name the port with --port"},
+        {{"ttyS0"},
+         "No USB serial adapter is plugged in; plug in the dialer's cable, or name "
+         "the port with --port"},
+        {{"ttyS0", "/dev/ttyS1"},
+         "No USB serial adapter is plugged in; plug in the dialer's "
+         "cable, or name the port with --port"},
     };
     for (const auto& c : none) {
         try {
