@@ -10,6 +10,7 @@
 
 #include "core/memoryfields.h"
 #include "link/serialport/vacomm.h"
+#include "mainwindowprobe.h"
 #include "store/configfile.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
@@ -53,7 +54,7 @@ double windowSeconds(TfHlavny& window) {
     took.start();
     window.btnOdoslatClick();
     const double seconds = took.elapsed() / 1000.0;
-    if (window.transfer().transferPosition() != ImageTable::End) {
+    if (TfHlavnyProbe(window).transfer().transferPosition() != ImageTable::End) {
         std::fprintf(stderr, "the window's Send failed\n");
         std::exit(1);
     }
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
     options.registryPath = registry.toStdString();
     TfHlavny window(options);
     openConfiguration(window.fields(), file.toStdString());
-    window.portList()->setCurrentIndex(window.portList()->findText(dialer.port()));
+    TfHlavnyProbe(window).portList()->setCurrentIndex(
+        TfHlavnyProbe(window).portList()->findText(dialer.port()));
 
     std::vector<double> commandLine;
     std::vector<double> inWindow;

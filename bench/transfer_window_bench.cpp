@@ -7,6 +7,7 @@
 #include "transferfigures.h"
 
 #include "link/senddialog/odoslat.h"
+#include "mainwindowprobe.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
@@ -33,10 +34,10 @@ int main(int argc, char** argv) {
     MainWindowOptions options;
     options.registryPath = registry.toStdString();
     TfHlavny window(options);
-    TfOdoslat& dialog = window.sendDialog();
+    TfOdoslat& dialog = TfHlavnyProbe(window).sendDialog();
     const TransferWatch watch(dialog);
     fillBenchFields(window.fields());
-    QComboBox* ports = window.portList();
+    QComboBox* ports = TfHlavnyProbe(window).portList();
     ports->setCurrentIndex(ports->findText(dialer.port()));
     window.show();
     window.activateWindow();
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     const bool ended = QTest::qWaitFor([&] { return watch.ended() && !dialog.isVisible(); }, 30000);
     dialer.stop();
 
-    const Transfer& transfer = window.transfer();
+    const Transfer& transfer = TfHlavnyProbe(window).transfer();
     if (!ended || transfer.failure() || transfer.transferPosition() != ImageTable::End) {
         std::fprintf(stderr, "transfer failed: %s\n",
                      transfer.failure() ? failureText(*transfer.failure()).c_str() : "not through");

@@ -56,11 +56,12 @@ void fillBenchFields(FieldAccess& fields) {
 
 TransferWatch::TransferWatch(TfOdoslat& dialog) : dialog_(dialog) {
     QCoreApplication::instance()->installEventFilter(this);
-    QObject::connect(dialog.ProgressBar1, &QProgressBar::valueChanged, this, [this](int value) {
-        if (value >= ImageTable::First) {
-            frameWrites_.push_back({noticed_, BenchClock::now()});
-        }
-    });
+    QObject::connect(dialog.findChild<QProgressBar*>("ProgressBar1"), &QProgressBar::valueChanged,
+                     this, [this](int value) {
+                         if (value >= ImageTable::First) {
+                             frameWrites_.push_back({noticed_, BenchClock::now()});
+                         }
+                     });
 }
 
 bool TransferWatch::eventFilter(QObject* watched, QEvent* event) {

@@ -1,11 +1,13 @@
 #include "commandline.h"
 
+#include "phone/phonenumbers.h"
 #include "store/settingsstore.h"
 
 #include <QCommandLineParser>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -52,8 +54,6 @@ const OptionRule Options[] = {
      "give up when the dialer has not answered by then,\n"
      "0 to 86400, 0 waiting until Ctrl+C (default: 30\n"
      "with --repeat or several ports, else 0)"},
-    {QCommandLineOption("unit", {}, "LABEL"), "the dialer's label or serial, for the log's unit\n"
-                                              "column and the sheet (one dialer only)"},
     {QCommandLineOption("ask-unit"), "ask for each dialer's label or serial before it\n"
                                      "is programmed (a barcode scanner types it and\n"
                                      "Enter); as --unit gives it"},
@@ -64,23 +64,62 @@ const OptionRule Options[] = {
                                              "file and time"},
     {QCommandLineOption(QStringList{"o", "output"}, {}, "OUT"),
      "the sheet's file: .pdf or .html by its name, - for\n"
-     "HTML on standard output; numbers: the configuration\n"
-     "saved"},
+     "HTML on standard output; numbers: the lists' file\n"
+     "(.xlsx a workbook, else CSV), with --import the\n"
+     "configuration saved"},
     {QCommandLineOption("note", {}, "TEXT"), "a line under the sheet's title (site, customer)"},
     {QCommandLineOption("page", {}, "a4|letter"), "the PDF's paper size (default: a4)"},
     {QCommandLineOption("files"), "diff: compare the values as the files store them"},
-    {QCommandLineOption("import", {}, "LIST.csv"),
-     "numbers: put the CSV's numbers into a list and save\n"
-     "the configuration (into FILE.kst, or -o OUT.kst)"},
-    {QCommandLineOption("list", {}, "NAME"), "numbers: the list to fill (default: output1-ring):\n"
-                                             "input1-sms, input1-call, input2-sms, input2-call,\n"
-                                             "status, output1-ring, output2-ring"},
+    {QCommandLineOption("code-page", {}, "1250|1252"),
+     "describe, diff, sheet: the Windows code page the\n"
+     "texts' letters are read in (default: 1250 for\n"
+     "Slovak, Czech, Polish, Hungarian, Slovenian,\n"
+     "Croatian and Romanian, else 1252, by the language\n"
+     "of LC_ALL, LC_MESSAGES or LANG)"},
+    {QCommandLineOption("import", {}, "LIST"),
+     "numbers: put the numbers of a CSV file or a workbook\n"
+     "(.xlsx) into their lists and save the configuration\n"
+     "(into FILE.kst, the previous text kept as FILE.kst~,\n"
+     "or -o OUT.kst)"},
+    {QCommandLineOption("list", {}, "NAME"), "numbers: the list to fill (default: each list a\n"
+                                             "list column names, else output1-ring): input1-sms,\n"
+                                             "input1-call, input2-sms, input2-call, status,\n"
+                                             "output1-ring, output2-ring"},
+    {QCommandLineOption("column", {}, "NAME|N"),
+     "numbers: the column of numbers, by its header or\n"
+     "its number from 1 (default: the one headed Number,\n"
+     "Phone, Mobile, Telefon..., or the one holding only\n"
+     "phone numbers)"},
+    {QCommandLineOption("separator", {}, "tab|comma|semicolon"),
+     "numbers: the CSV's separator (default: found in\n"
+     "its first row)"},
+    {QCommandLineOption("region", {}, "CC"), "numbers, check, describe: the country numbers are\n"
+                                             "dialled in, for restoring and judging them\n"
+                                             "(default: SK, CZ under a Czech locale)"},
     {QCommandLineOption("skip-bad"), "numbers: leave out rows that fail instead of\n"
                                      "refusing"},
-    {QCommandLineOption("long"), "a table: each port's description, maker, USB\n"
-                                 "vendor:product, driver, latency timer, serial\n"
+    {QCommandLineOption("allow-empty"), "numbers: let an import leave a list empty"},
+    {QCommandLineOption("long"), "ports: a table: each port's description, maker,\n"
+                                 "USB vendor:product, driver, latency timer, serial\n"
                                  "number, name under /dev/serial/by-id, and who\n"
-                                 "holds it"},
+                                 "holds it; history: every field of each unit"},
+    {QCommandLineOption("archive", {}, "URL|FILE"),
+     "the archive units are recorded in and read from:\n"
+     "postgresql://[user@]host[:port]/db for a shared\n"
+     "server, or an SQLite file (default: the setting\n"
+     "archive/location, else %1)"},
+    {QCommandLineOption("unit", {}, "TEXT|ID"),
+     "send: the one dialer's label or serial, for the\n"
+     "log's unit column and the sheet; history: units\n"
+     "whose label holds TEXT; sheet: the archive's unit\n"
+     "ID instead of a file"},
+    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT"},
+    {QCommandLineOption("file", {}, "TEXT"), "history: units whose file name holds TEXT"},
+    {QCommandLineOption("since", {}, "DATE"), "history: units from that day on (YYYY-MM-DD)"},
+    {QCommandLineOption("until", {}, "DATE"), "history: units up to that day (YYYY-MM-DD)"},
+    {QCommandLineOption("result", {}, "RESULT"), "history: programmed, failed or interrupted"},
+    {QCommandLineOption("csv"), "history: the list as CSV, every field but the\n"
+                                "configuration"},
     {QCommandLineOption("registry", {}, "PATH"), "the settings store with the serial device map\n"
                                                  "and the remembered port\n"
                                                  "(default: %1)"},
@@ -107,15 +146,20 @@ const CommandRule Commands[] = {
      1,
      "FILE.kst",
      {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "unit", "ask-unit",
-      "registry"},
+      "registry", "archive"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
      1,
      "FILE.kst",
-     {"q", "quiet"},
+     {"q", "quiet", "region"},
      "every value the dialer would refuse or misread, one line each; else \"fine\""},
-    {"describe", Command::Describe, 1, "FILE.kst", {}, "what the dialer will do, from the image"},
+    {"describe",
+     Command::Describe,
+     1,
+     "FILE.kst",
+     {"region", "code-page"},
+     "what the dialer will do, from the image"},
     {"frames",
      Command::Frames,
      1,
@@ -132,15 +176,33 @@ const CommandRule Commands[] = {
      Command::Sheet,
      1,
      "FILE.kst",
-     {"o", "output", "note", "page"},
+     {"o", "output", "note", "page", "unit", "archive", "code-page"},
      "the handover sheet: what the dialer holds, with the SHA-256 of the unit log"},
-    {"diff", Command::Diff, 2, "A.kst B.kst", {"files"}, "what the dialers would get differently"},
+    {"diff",
+     Command::Diff,
+     2,
+     "A.kst B.kst",
+     {"files", "code-page"},
+     "what the dialers would get differently"},
     {"numbers",
      Command::Numbers,
      1,
      "FILE.kst",
-     {"import", "list", "o", "output", "skip-bad"},
-     "the number lists as CSV, or put into one"},
+     {"import", "list", "column", "separator", "region", "o", "output", "skip-bad", "allow-empty"},
+     "the number lists as CSV or a workbook, or put into them"},
+    {"history",
+     Command::History,
+     2,
+     "[show ID | get ID -o FILE.kst | diff ID1 ID2 | push]",
+     {"site", "unit", "file", "since", "until", "result", "long", "csv", "o", "output", "archive"},
+     "the units programmed, newest first; one unit, its configuration, two compared, "
+     "or the units kept here pushed to the shared archive"},
+    {"doctor",
+     Command::Doctor,
+     0,
+     "",
+     {"port", "registry"},
+     "what keeps a port from working: each check with its verdict and cure"},
 };
 // The window, started with or without a configuration file.
 const CommandRule Window{"",           Command::Window, 1,
@@ -214,21 +276,68 @@ QString unknownCommand(const QString& name) {
     return QStringLiteral("unknown command '%1'").arg(name) + suggestion(name, known);
 }
 
+// The command the arguments name, as the parser would find it: the first
+// argument that is neither an option nor an option's value; the window when
+// that is no command.
+const CommandRule& namedRule(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith('-')) {
+            const CommandRule* rule = commandNamed(argument);
+            return rule != nullptr ? *rule : Window;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const auto option =
+            std::find_if(std::begin(Options), std::end(Options),
+                         [&](const OptionRule& o) { return o.option.names().contains(name); });
+        if (option != std::end(Options) && !option->option.valueName().isEmpty()) {
+            ++i; // its value
+        }
+    }
+    return Window;
+}
+
 // The parser's own complaint (an unknown option, a missing value) in the
-// command line's words.
-QString parseError(const QCommandLineParser& parser) {
+// command line's words; a mistyped option is matched against the options of
+// the command it was given to.
+QString parseError(const QCommandLineParser& parser, const QStringList& arguments) {
     const QStringList unknown = parser.unknownOptionNames();
     if (unknown.isEmpty()) {
         QString error = parser.errorText();
         error[0] = error[0].toLower();
         return error.endsWith('.') ? error.chopped(1) : error;
     }
-    QStringList known;
-    for (const OptionRule& o : Options) {
-        known << dashed(o.option.names().constLast());
+    const bool asksHelp = arguments.contains(QStringLiteral("help"));
+    const CommandRule& rule = asksHelp ? Window : namedRule(arguments);
+    QStringList known{QStringLiteral("--help")};
+    if (&rule == &Window) {
+        known << QStringLiteral("--version");
+    }
+    for (const QString& option : asksHelp ? QStringList() : rule.options) {
+        known << dashed(option);
     }
     const QString name = dashed(unknown.first());
     return QStringLiteral("unknown option '%1'").arg(name) + suggestion(name, known);
+}
+
+std::optional<char> separatorNamed(const QString& name) {
+    const std::pair<const char*, char> names[] = {{"tab", '\t'}, {"\t", '\t'},       {"comma", ','},
+                                                  {",", ','},    {"semicolon", ';'}, {";", ';'}};
+    for (const auto& [text, separator] : names) {
+        if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) {
+            return separator;
+        }
+    }
+    return std::nullopt;
+}
+
+// The country whose numbering plan numbers are read by: Slovakia, or the
+// Czech Republic for a user who speaks Czech.
+QString defaultRegion() {
+    const QLocale locale = QLocale::system();
+    const bool czech =
+        locale.language() == QLocale::Czech || locale.territory() == QLocale::CzechRepublic;
+    return czech ? QStringLiteral("CZ") : QStringLiteral("SK");
 }
 
 bool isConfigurationFile(const QString& argument) {
@@ -293,6 +402,8 @@ QString optionLines(const QStringList& names) {
         QString help = QString::fromLatin1(rule.help);
         if (name == "registry") {
             help = help.arg(QString::fromStdString(SettingsStore::defaultPath()));
+        } else if (name == "archive") {
+            help = help.arg(QStringLiteral("~/.local/share/tarvik-programmer/archive.sqlite"));
         }
         help.replace('\n', '\n' + QString(28, ' '));
         text += QStringLiteral("  %1 %2\n").arg(head, -25).arg(help);
@@ -305,7 +416,77 @@ const char* const ExitStatus =
     "usage, 3 port cannot be opened, 4 the dialer (or one of a batch) was not\n"
     "completely programmed, 130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 the reader of\n"
     "the results gone; with several ports: 0 when every dialer was programmed, 4\n"
-    "when any was not; diff: 0 the same, 1 different, 2 usage or file error.\n";
+    "when any was not; diff: 0 the same, 1 different, 2 usage or file error;\n"
+    "doctor: 0 nothing stands in the way, 1 something does.\n";
+
+// A day as YYYY-MM-DD, or an invalid date.
+QDate parseDay(const QString& text) {
+    return QDate::fromString(text, Qt::ISODate);
+}
+
+Invocation historyInvocation(const QCommandLineParser& parser, const QStringList& positional) {
+    struct ActionRule {
+        const char* name;
+        HistoryAction action;
+        qsizetype ids;
+    };
+    static const ActionRule Actions[] = {{"show", HistoryAction::Show, 1},
+                                         {"get", HistoryAction::Get, 1},
+                                         {"diff", HistoryAction::Diff, 2},
+                                         {"push", HistoryAction::Push, 0}};
+    Invocation invocation = only(Command::History);
+    if (!positional.isEmpty()) {
+        const auto named =
+            std::find_if(std::begin(Actions), std::end(Actions),
+                         [&](const ActionRule& a) { return positional[0] == a.name; });
+        if (named == std::end(Actions)) {
+            return usageError(QStringLiteral("'history' takes show, get, diff or push, not '%1'")
+                                  .arg(positional[0]));
+        }
+        if (positional.size() - 1 != named->ids) {
+            return usageError(
+                named->ids == 0 ? QStringLiteral("'history push' takes no ids")
+                : named->ids == 1
+                    ? QStringLiteral("'history %1' needs one unit's id").arg(named->name)
+                    : QStringLiteral("'history diff' needs two units' ids"));
+        }
+        invocation.historyAction = named->action;
+        invocation.unitIds = positional.mid(1);
+    }
+    invocation.archive = parser.value(optionNamed("archive"));
+    invocation.output = parser.value(optionNamed("output"));
+    const bool getting = invocation.historyAction == HistoryAction::Get;
+    if (getting != parser.isSet(optionNamed("output"))) {
+        return usageError(getting ? QStringLiteral("'history get' needs -o FILE.kst")
+                                  : QStringLiteral("-o goes with 'history get'"));
+    }
+    const bool listing = invocation.historyAction == HistoryAction::List;
+    for (const char* filter : {"site", "unit", "file", "since", "until", "result", "long", "csv"}) {
+        if (!listing && parser.isSet(QString::fromLatin1(filter))) {
+            return usageError(QStringLiteral("--%1 goes with the list of 'history'").arg(filter));
+        }
+    }
+    invocation.site = parser.value(optionNamed("site"));
+    invocation.unit = parser.value(optionNamed("unit"));
+    invocation.fileFilter = parser.value(optionNamed("file"));
+    invocation.longList = parser.isSet(optionNamed("long"));
+    invocation.csv = parser.isSet(optionNamed("csv"));
+    for (const auto& [name, day] :
+         {std::pair{"since", &invocation.since}, std::pair{"until", &invocation.until}}) {
+        if (parser.isSet(QString::fromLatin1(name))) {
+            *day = parseDay(parser.value(QString::fromLatin1(name)));
+            if (!day->isValid()) {
+                return usageError(QStringLiteral("--%1 needs a day as YYYY-MM-DD").arg(name));
+            }
+        }
+    }
+    invocation.result = parser.value(optionNamed("result"));
+    if (parser.isSet(optionNamed("result")) &&
+        !QStringList{"programmed", "failed", "interrupted"}.contains(invocation.result)) {
+        return usageError(QStringLiteral("--result takes programmed, failed or interrupted"));
+    }
+    return invocation;
+}
 
 } // namespace
 
@@ -330,11 +511,12 @@ Invocation parseInvocation(const QStringList& arguments) {
     }
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{Program} + arguments)) {
-        return usageError(parseError(parser));
+        return usageError(parseError(parser, arguments));
     }
     QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty() && positional[0] == QStringLiteral("help")) {
-        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr) {
+        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr &&
+            positional[1] != QStringLiteral("help")) {
             return usageError(unknownCommand(positional[1]));
         }
         return helpFor(positional.value(1));
@@ -361,13 +543,18 @@ Invocation parseInvocation(const QStringList& arguments) {
             return usageError(QStringLiteral("%1 takes no option '%2'").arg(what, dashed(option)));
         }
     }
-    // The window's file is optional; a command needs all of its own.
-    const qsizetype files = rule == &Window ? 0 : rule->files;
+    if (rule->command == Command::History) {
+        return historyInvocation(parser, positional);
+    }
+    // The window's file is optional, and so is the sheet's of an archived
+    // unit; a command needs all of its own.
+    const bool archivedSheet = rule->command == Command::Sheet && parser.isSet(optionNamed("unit"));
+    const qsizetype files = rule == &Window || archivedSheet ? 0 : rule->files;
     if (positional.size() < files) {
         return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files").arg(what)
                                      : QStringLiteral("%1 needs a configuration file").arg(what));
     }
-    if (positional.size() > rule->files) {
+    if (positional.size() > files && (archivedSheet || positional.size() > rule->files)) {
         return usageError(QStringLiteral("unexpected argument '%1'").arg(positional.last()));
     }
 
@@ -393,10 +580,9 @@ Invocation parseInvocation(const QStringList& arguments) {
                                   .arg(MaxAnswerTimeout));
         }
     }
-    invocation.unit = parser.value(optionNamed("unit"));
     invocation.askUnit = parser.isSet(optionNamed("ask-unit"));
-    if (parser.isSet(optionNamed("unit"))) {
-        if (invocation.unit.trimmed().isEmpty()) {
+    if (rule->command == Command::Send && parser.isSet(optionNamed("unit"))) {
+        if (parser.value(optionNamed("unit")).trimmed().isEmpty()) {
             return usageError(QStringLiteral("--unit needs a label or serial"));
         }
         if (invocation.askUnit || invocation.repeat || invocation.allPorts ||
@@ -416,13 +602,38 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.note = parser.value(optionNamed("note"));
     invocation.storedValues = parser.isSet(optionNamed("files"));
     invocation.importPath = parser.value(optionNamed("import"));
-    invocation.list = parser.isSet(optionNamed("list")) ? parser.value(optionNamed("list"))
-                                                        : QStringLiteral("output1-ring");
+    invocation.list = parser.value(optionNamed("list"));
+    invocation.column = parser.value(optionNamed("column"));
     invocation.skipBad = parser.isSet(optionNamed("skip-bad"));
-    if (rule->command == Command::Numbers && invocation.importPath.isEmpty() &&
-        (parser.isSet(optionNamed("list")) || parser.isSet(optionNamed("output")) ||
-         invocation.skipBad)) {
-        return usageError(QStringLiteral("--list, -o and --skip-bad go with --import"));
+    invocation.archive = parser.value(optionNamed("archive"));
+    invocation.unit = parser.value(optionNamed("unit"));
+    invocation.allowEmpty = parser.isSet(optionNamed("allow-empty"));
+    if (parser.isSet(optionNamed("separator"))) {
+        invocation.separator = separatorNamed(parser.value(optionNamed("separator")));
+        if (!invocation.separator) {
+            return usageError(QStringLiteral("--separator takes tab, comma or semicolon"));
+        }
+    }
+    const bool importing = !invocation.importPath.isEmpty();
+    for (const char* name : {"list", "column", "separator", "skip-bad", "allow-empty"}) {
+        if (!importing && parser.isSet(optionNamed(name))) {
+            return usageError(QStringLiteral("--%1 goes with --import").arg(name));
+        }
+    }
+    invocation.region = parser.isSet(optionNamed("region"))
+                            ? parser.value(optionNamed("region")).toUpper()
+                            : defaultRegion();
+    if (!PhoneRegion::isKnown(invocation.region.toStdString())) {
+        return usageError(QStringLiteral("--region takes a country's two-letter code, such as SK "
+                                         "or CZ"));
+    }
+    if (parser.isSet(optionNamed("code-page"))) {
+        const QString page = parser.value(optionNamed("code-page"));
+        if (page != QLatin1String("1250") && page != QLatin1String("1252")) {
+            return usageError(QStringLiteral("--code-page takes 1250 or 1252"));
+        }
+        invocation.codePage =
+            page == QLatin1String("1250") ? CodePage::Windows1250 : CodePage::Windows1252;
     }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));
@@ -454,12 +665,21 @@ std::string configurationPath(const Invocation& invocation) {
     return QFile::encodeName(invocation.file).toStdString();
 }
 
+CodePage shownCodePage(const Invocation& invocation) {
+    return invocation.codePage.value_or(userCodePage());
+}
+
 std::string settingsStorePath(const Invocation& invocation) {
     return invocation.registry.isEmpty() ? SettingsStore::defaultPath()
                                          : QFile::encodeName(invocation.registry).toStdString();
 }
 
 QString usageText(const QString& command) {
+    if (command == QStringLiteral("help")) {
+        return "Usage: " + Program + " help [COMMAND]\n" +
+               "The usage of every command, or of the one named (as\n" + Program +
+               " COMMAND --help shows it).\n";
+    }
     if (const CommandRule* rule = commandNamed(command)) {
         QString summary = QString::fromLatin1(rule->summary);
         summary[0] = summary[0].toUpper();

@@ -2,6 +2,8 @@
 
 #include "configuration.h"
 #include "diffcommand.h"
+#include "doctorcommand.h"
+#include "historycommand.h"
 #include "numberscommand.h"
 #include "porttable.h"
 #include "sendcommand.h"
@@ -16,6 +18,7 @@
 
 #include <QFileInfo>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -56,20 +59,47 @@ void ports(const Invocation& invocation, const SystemPortNames& systemPorts) {
     }
 }
 
-// The handover sheet of the image Send would write now.
+// What an archived unit's sheet says under its title unless --note says
+// otherwise: the site and the label, and the port.
+QString unitNote(const UnitRecord& unit) {
+    QStringList parts;
+    for (const QString& part : {unit.site, unit.label}) {
+        if (!part.isEmpty() && !parts.contains(part)) {
+            parts << part;
+        }
+    }
+    parts << QStringLiteral("port ") + unit.port;
+    return parts.join(QStringLiteral(", "));
+}
+
+// The handover sheet of the image Send would write now, or of the one an
+// archived unit's dialer received.
 void sheet(const Invocation& invocation) {
-    HandoverSheet document(builtImage(invocation), {QFileInfo(invocation.file).fileName(),
-                                                    QDateTime::currentDateTime(),
-                                                    invocation.note,
-                                                    {},
-                                                    {}});
+    std::optional<UnitRecord> unit;
+    if (!invocation.unit.isEmpty()) {
+        unit = archivedUnit(invocation, invocation.unit);
+    }
+    const ImageTable table = unit ? unitImage(*unit) : builtImage(invocation);
+    const SheetHeading heading =
+        unit ? SheetHeading{QFileInfo(unit->file).fileName(),
+                            unit->time,
+                            invocation.note.isEmpty() ? unitNote(*unit) : invocation.note,
+                            {},
+                            {}}
+             : SheetHeading{QFileInfo(invocation.file).fileName(),
+                            QDateTime::currentDateTime(),
+                            invocation.note,
+                            {},
+                            {}};
+    HandoverSheet document(table, heading, shownCodePage(invocation));
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         document.writePdf(invocation.output,
-                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4);
+                          invocation.letterPages ? QPageSize::Letter : QPageSize::A4,
+                          invocation.file);
     } else {
-        writeDocumentFile(invocation.output, document.html().toUtf8());
+        writeDocumentFile(invocation.output, document.html().toUtf8(), invocation.file);
     }
 }
 
@@ -87,7 +117,7 @@ ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
         check(invocation);
         break;
     case Command::Describe:
-        writeOut(describeImage(builtImage(invocation)));
+        writeOut(describeImage(builtImage(invocation), shownCodePage(invocation)));
         break;
     case Command::Frames:
         frames(invocation);
@@ -103,6 +133,10 @@ ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
     case Command::Numbers:
         numbersCommand(invocation);
         break;
+    case Command::Doctor:
+        return doctorCommand(invocation, systemPorts);
+    case Command::History:
+        return historyCommand(invocation);
     case Command::Window:
     case Command::UsageError:
         writeErr(usageErrorText(invocation.error).toStdString());
@@ -120,6 +154,7 @@ bool drawsDocuments(const Invocation& invocation) {
 
 bool listsPorts(const Invocation& invocation) {
     return invocation.command == Command::Window || invocation.command == Command::Ports ||
+           (invocation.command == Command::Doctor && invocation.ports.isEmpty()) ||
            (invocation.command == Command::Send &&
             (invocation.ports.isEmpty() || invocation.allPorts));
 }

@@ -5,16 +5,17 @@
 
 #include "core/error.h"
 #include "core/misreads.h"
+#include "phone/phonenumbers.h"
 #include "store/configfile.h"
+#include "store/numberlist.h"
 
 OpenedConfiguration::OpenedConfiguration(const std::string& path) {
     try {
-        const OpenedFile file = openConfiguration(fields_, path);
+        OpenedFile file = openConfiguration(fields_, path);
         if (file.notice) {
             report(*file.notice);
         }
-        findings_ = checkConfiguration(
-            fields_, [&](const Field& field) { return storedText(file.document, field); });
+        take(std::move(file.document));
     } catch (const AppError& error) {
         // The window's message, and on the command line the system's reason.
         if (error.failure().kind != Failure::Kind::FileRead) {
@@ -24,6 +25,20 @@ OpenedConfiguration::OpenedConfiguration(const std::string& path) {
         failure.saysReason = true;
         throw AppError(failure);
     }
+}
+
+OpenedConfiguration OpenedConfiguration::ofText(std::string bytes) {
+    OpenedConfiguration configuration;
+    IniDocument document(std::move(bytes));
+    readConfiguration(document, configuration.fields_);
+    configuration.take(std::move(document));
+    return configuration;
+}
+
+void OpenedConfiguration::take(IniDocument document) {
+    findings_ = checkConfiguration(
+        fields_, [&](const Field& field) { return storedText(document, field); });
+    savedText_ = ::savedText(fields_, std::move(document));
 }
 
 OpenedConfiguration checkedConfiguration(const Invocation& invocation) {
@@ -37,7 +52,30 @@ OpenedConfiguration checkedConfiguration(const Invocation& invocation) {
     if (refused) {
         throw CommandFailure(ExitCode::FileError, "");
     }
+    if (invocation.command == Command::Check || invocation.command == Command::Describe) {
+        for (const Finding& finding :
+             impossibleNumbers(configuration.fields(), invocation.region.toStdString())) {
+            writeErr(file + ": " + finding.text() + "\n");
+        }
+    }
     return configuration;
+}
+
+std::vector<Finding> impossibleNumbers(const FieldAccess& fields, const std::string& region) {
+    const PhoneRegion judge(region);
+    std::vector<Finding> findings;
+    for (const NamedNumberList& list : namedNumberLists()) {
+        for (int position = 1; position <= list.chain->length; ++position) {
+            const Field& field = *findField(list.chain->fieldName(position));
+            const std::string number = fields.text(field.name);
+            if (!number.empty() && !judge.isPossible(number)) {
+                findings.push_back({Finding::Kind::Misread, &field,
+                                    "'" + number + "' cannot be a phone number in " + region,
+                                    "the dialer takes it as it stands"});
+            }
+        }
+    }
+    return findings;
 }
 
 void OpenedConfiguration::build(ImageTable& table, const Clock& clock) const {

@@ -3,6 +3,7 @@
 #include "benchinput.h"
 #include "commands.h"
 #include "configuration.h"
+#include "historycommand.h"
 #include "interrupt.h"
 #include "portchoice.h"
 #include "progress.h"
@@ -10,6 +11,7 @@
 #include "terminaltransfer.h"
 #include "unitlog.h"
 
+#include "archive/recorder.h"
 #include "link/hints/hints.h"
 #include "link/serialport/vacomm.h"
 #include "sheet/digest.h"
@@ -17,6 +19,8 @@
 #include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
+
+#include "buildinfo.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -190,8 +194,10 @@ void writeUnitSheet(const QString& folder, const QString& file, const ImageTable
     for (int n = 2; QFileInfo::exists(path); ++n) {
         path = stem + QStringLiteral("-%1.pdf").arg(n);
     }
-    HandoverSheet(table, {QFileInfo(file).fileName(), time, QString(), unit,
-                          QFile::decodeName(QByteArray::fromStdString(port))})
+    HandoverSheet(table,
+                  {QFileInfo(file).fileName(), time, QString(), unit,
+                   QFile::decodeName(QByteArray::fromStdString(port))},
+                  userCodePage())
         .writePdf(path, QPageSize::A4);
 }
 
@@ -280,6 +286,7 @@ struct Station {
     std::unique_ptr<TVaComm> comm;
     ImageTable table;
     UnitResult unit;
+    LocalTime clock{};                   // of the clock record sent
     QString label;                       // the unit's label or serial; empty for none
     bool skip = false;                   // skipped in this round, or the next
     TerminalTransfer* running = nullptr; // its transfer while one runs
@@ -291,13 +298,16 @@ class Batch {
 public:
     Batch(const Invocation& invocation, const SystemPortNames& systemPorts)
         : invocation_(invocation), systemPorts_(systemPorts) {
-        checkedConfiguration(invocation).build(image_, systemLocalTime);
+        const OpenedConfiguration configuration = checkedConfiguration(invocation);
+        configuration.build(image_, systemLocalTime);
+        savedText_ = configuration.savedText();
         for (PortChoice& port : chosenPorts(invocation, systemPorts)) {
             auto comm = std::make_unique<TVaComm>();
             // Each port closes without the pause, so that one port's end does
             // not hold up the others; the round ends with one pause for all.
             comm->setClosePause(std::chrono::milliseconds(0));
-            stations_.push_back({std::move(port), std::move(comm), image_, {}, {}, false, nullptr});
+            stations_.push_back(
+                {std::move(port), std::move(comm), image_, {}, {}, {}, false, nullptr});
         }
         if (!invocation.logPath.isEmpty()) {
             log_ = std::make_unique<UnitLog>(invocation.logPath);
@@ -312,9 +322,19 @@ public:
         if (!invocation.unit.isEmpty()) {
             stations_.front().label = invocation.unit.trimmed();
         }
+        recorder_ = std::make_unique<UnitRecorder>(chosenArchive(invocation), localArchive());
     }
 
     ExitCode run() {
+        // What the archive could not take is said once every unit is recorded,
+        // however send ends.
+        struct Settled {
+            UnitRecorder& recorder;
+            ~Settled() {
+                recorder.settle();
+                sayWarnings(recorder);
+            }
+        } settled{*recorder_};
         InterruptSignal interrupt;
         if (invocation_.repeat) {
             return runBatch(interrupt);
@@ -531,7 +551,8 @@ private:
                 logUnit(station);
                 continue;
             }
-            stampClock(station.table, systemLocalTime);
+            station.clock = systemLocalTime();
+            stampClock(station.table, [&station] { return station.clock; });
             writeErr(usingPortLine(station.port));
             try {
                 reopen(*station.comm, station.port.name);
@@ -602,6 +623,7 @@ private:
         if (several()) {
             tally(round);
         }
+        sayWarnings(*recorder_);
         if (logFailure_) {
             throw AppError(*logFailure_);
         }
@@ -663,9 +685,36 @@ private:
         }
     }
 
+    static void sayWarnings(UnitRecorder& recorder) {
+        for (const QString& warning : recorder.takeWarnings()) {
+            writeErr(warning.toStdString() + "\n");
+        }
+    }
+
+    // The unit goes to the archive on the recorder's thread.
+    void recordUnit(const Station& station) {
+        UnitRecord unit = endedUnit();
+        unit.time = station.unit.finished.toOffsetFromUtc(station.unit.finished.offsetFromUtc());
+        unit.configuration = QByteArray::fromStdString(savedText_);
+        unit.sha256 = QString::fromStdString(digest_);
+        unit.file = file_;
+        unit.port = QFile::decodeName(station.port.name.c_str());
+        unit.label = station.label;
+        unit.result = archivedResult(station.unit.word);
+        unit.record = station.unit.record;
+        unit.seconds = station.unit.seconds;
+        unit.version = QString::fromLatin1(ProgrammerVersion);
+        unit.clock = QString::fromStdString(clockText(station.clock));
+        recorder_->record(std::move(unit));
+    }
+
     // A row that cannot be written ends send once the round is over; the
     // other ports' transfers go on meanwhile.
     void logUnit(const Station& station) {
+        // A port skipped before anything was written to it held no unit.
+        if (!skipped(station.unit) || station.unit.record > 0) {
+            recordUnit(station);
+        }
         if (!log_ || logFailure_) {
             return;
         }
@@ -688,7 +737,9 @@ private:
     std::unique_ptr<UnitLog> log_;
     std::optional<Failure> logFailure_;
     std::string digest_;
+    std::string savedText_;
     QString file_;
+    std::unique_ptr<UnitRecorder> recorder_;
 };
 
 } // namespace

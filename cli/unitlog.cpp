@@ -1,19 +1,17 @@
 #include "unitlog.h"
 
 #include "core/error.h"
+#include "store/filereplace.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// A field as CSV carries it: quoted, with its quotes doubled, when it holds a
-// separator, a quote or a line break.
 QString csvField(const QString& text) {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
         !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
@@ -24,16 +22,36 @@ QString csvField(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+// The log's lock, held while a row is written and checked (and cut away
+// again), so that batches writing one log take turns. A lock another batch
+// keeps for longer than the wait is gone on without: appended rows still
+// never mix.
+class Turn {
+public:
+    explicit Turn(int fd) : fd_(fd) { [[maybe_unused]] const bool had = lockWithin(fd_, LockWait); }
+    ~Turn() { ::flock(fd_, LOCK_UN); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 const QString UnitLog::Header = QStringLiteral("time,file,sha256,result,record,seconds,port,unit");
 
 UnitLog::UnitLog(const QString& path) : path_(QFile::encodeName(path).toStdString()) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = openPlainFile(path_, O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (fd_ < 0) {
         fail(errno);
     }
     try {
+        // Another batch starting on the same new log writes the header first,
+        // or finds it written.
+        const Turn turn(fd_);
         struct stat info {};
         if (::fstat(fd_, &info) != 0) {
             fail(errno);
@@ -54,6 +72,7 @@ UnitLog::~UnitLog() {
 }
 
 void UnitLog::append(const UnitEntry& entry) {
+    const Turn turn(fd_);
     write((line(entry) + QLatin1Char('\n')).toUtf8());
 }
 

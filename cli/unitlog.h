@@ -6,6 +6,10 @@
 
 #include <string>
 
+// A field as CSV carries it: quoted, with its quotes doubled, when it holds a
+// separator, a quote or a line break.
+QString csvField(const QString& text);
+
 // One dialer programmed, or tried, in a run of `send`.
 struct UnitEntry {
     QDateTime time;     // local time at the end of the unit's transfer
@@ -19,11 +23,14 @@ struct UnitEntry {
 };
 
 // The CSV log of `send --log`: one line per unit appended, after a header line
-// when the file is new. The file is opened for appending, so that batches
-// writing the same log never mix within a line; each line goes out in one
-// write and is flushed to the disk before the next unit begins. A line that
-// cannot be written whole is cut away again, and AppError "Unable to write to
-// <path> (<the system's reason>)" says so.
+// when the file is new. Only a regular file is taken, never through a
+// symbolic link, and a FIFO is refused at once instead of waited on. The file
+// is opened for appending, so that batches writing the same log never mix
+// within a line, and each line is written under the file's lock, so that two
+// batches starting on one new log write its header once; each line goes out
+// in one write and is flushed to the disk before the next unit begins. A line
+// that cannot be written whole is cut away again, and AppError "Unable to
+// write to <path> (<the system's reason>)" says so.
 class UnitLog {
 public:
     static const QString Header;

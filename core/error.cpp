@@ -19,8 +19,8 @@ std::string transferText(const char* what, int code) {
 std::string fileText(const char* what, const Failure& failure) {
     std::string text = what + failure.subject;
     if (failure.saysReason && failure.code != 0) {
-        // The file layer refuses to read anything but a regular file with EINVAL.
-        const bool notRegular = failure.kind == Failure::Kind::FileRead && failure.code == EINVAL;
+        // The file layer refuses anything but a regular file with EINVAL.
+        const bool notRegular = failure.code == EINVAL;
         text += " (" + (notRegular ? std::string("not a regular file") : systemText(failure.code)) +
                 ")";
     }
@@ -46,6 +46,17 @@ std::string messageOf(const Failure& failure) {
         return fileText("Unable to write to ", failure);
     case Kind::FileBusy:
         return "Another program is saving " + failure.subject + "; try again";
+    case Kind::BackupWrite:
+        return "Unable to write to " + failure.subject + ": its previous text cannot be kept in " +
+               failure.text + ", on the disk mounted at " + failure.place + " (" +
+               systemText(failure.code) + ")";
+    case Kind::OutputIsSource:
+        return "Unable to write to " + failure.subject +
+               ": it is the file the document is made from";
+    case Kind::ReadOnlyFile:
+        return "Unable to write to " + failure.subject + ": the file is read-only";
+    case Kind::DanglingLink:
+        return "Unable to write to " + failure.subject + ": it is a symbolic link to no file";
     case Kind::StoreLink:
         return storeText(failure, " is a symbolic link");
     case Kind::StoreNotPlain:

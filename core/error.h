@@ -24,10 +24,14 @@ struct Failure {
         FileRead,        // "Unable to read PATH"
         FileWrite,       // "Unable to write to PATH"
         FileBusy,        // "Another program is saving PATH; try again" (its lock is held)
+        BackupWrite,     // "Unable to write to PATH: its previous text cannot be kept in
+                         // FOLDER, on the disk mounted at DISK (REASON)"
+        OutputIsSource,  // "Unable to write to PATH: it is the file the document is made from"
+        ReadOnlyFile,    // "Unable to write to PATH: the file is read-only"
+        DanglingLink,    // "Unable to write to PATH: it is a symbolic link to no file"
         StoreLink,       // "PATH is a symbolic link; the settings store must be a plain file"
         StoreNotPlain,   // "PATH is not a plain file; the settings store must be a plain file"
-        StoreHardLinks,  // "PATH has other names (hard links); the settings store must be a plain
-                         // file"
+        StoreHardLinks,  // "PATH has other names (hard links); the settings store must be ..."
         StoreTooLarge,   // "PATH is larger than 1 MiB; the settings store must be smaller"
         ValueRead,       // "Failed to get data for 'NAME'"
         ValueType,       // "Invalid data type for 'NAME'"
@@ -49,6 +53,7 @@ struct Failure {
     std::string text{};   // Message: the message; TransferStopped: why, in a few words
     int record = 0;       // TransferStopped: the record the transfer stopped at
     std::string notice{}; // a sentence said after the message (a backup left behind)
+    std::string place{};  // BackupWrite: the disk (its mount point) the folder `text` is on
     int seconds = 0;      // NoAnswer: how long the dialer was waited for
 
     bool operator==(const Failure&) const = default;

@@ -8,7 +8,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfWriter>
+
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,7 +78,7 @@ QString sectionHtml(const DescribedSection& section) {
     return inTable ? out + QStringLiteral("</table>\n") : out;
 }
 
-QString sheetHtml(const ImageTable& table, const SheetHeading& heading) {
+QString sheetHtml(const ImageTable& table, const SheetHeading& heading, CodePage page) {
     QString out = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
                                  "<meta charset=\"utf-8\"/>\n<title>%1</title>\n"
                                  "<style>\n%2</style>\n</head>\n<body>\n<h1>%1</h1>\n")
@@ -94,23 +98,48 @@ QString sheetHtml(const ImageTable& table, const SheetHeading& heading) {
            row(QStringLiteral("SHA-256"), QString::fromStdString(configurationDigest(table)),
                QStringLiteral("digest")) +
            QStringLiteral("</table>\n");
-    for (const DescribedSection& section : describedImage(table)) {
+    for (const DescribedSection& section : describedImage(table, page)) {
         out += sectionHtml(section);
     }
     return out + QStringLiteral("</body>\n</html>\n");
+}
+
+// Why a document may not be written at `path`, made from `source`.
+std::optional<Failure::Kind> documentRefusal(const QString& path, const QString& source) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    struct stat target {};
+    const bool exists = ::stat(name.c_str(), &target) == 0;
+    if (!source.isEmpty()) {
+        struct stat from {};
+        const bool sameFile = exists && ::stat(QFile::encodeName(source).constData(), &from) == 0 &&
+                              from.st_dev == target.st_dev && from.st_ino == target.st_ino;
+        if (sameFile ||
+            QFileInfo(path).absoluteFilePath() == QFileInfo(source).absoluteFilePath()) {
+            return Failure::Kind::OutputIsSource;
+        }
+    }
+    struct stat link {};
+    if (!exists && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        return Failure::Kind::DanglingLink;
+    }
+    if (exists && !isWritableFile(name)) {
+        return Failure::Kind::ReadOnlyFile;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 const QString HandoverSheet::Title = QStringLiteral("Tarvik dialer configuration");
 
-HandoverSheet::HandoverSheet(const ImageTable& table, const SheetHeading& heading)
-    : html_(sheetHtml(table, heading)) {
+HandoverSheet::HandoverSheet(const ImageTable& table, const SheetHeading& heading, CodePage page)
+    : html_(sheetHtml(table, heading, page)) {
     document_.setHtml(html_);
     document_.setMetaInformation(QTextDocument::DocumentTitle, Title);
 }
 
-void HandoverSheet::writePdf(const QString& path, QPageSize::PageSizeId page) {
+void HandoverSheet::writePdf(const QString& path, QPageSize::PageSizeId page,
+                             const QString& source) {
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     {
@@ -121,15 +150,18 @@ void HandoverSheet::writePdf(const QString& path, QPageSize::PageSizeId page) {
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         print(writer);
     }
-    writeDocumentFile(path, pdf.data());
+    writeDocumentFile(path, pdf.data(), source);
 }
 
 void HandoverSheet::print(QPagedPaintDevice& device) {
     document_.print(&device);
 }
 
-void writeDocumentFile(const QString& path, const QByteArray& bytes) {
+void writeDocumentFile(const QString& path, const QByteArray& bytes, const QString& source) {
     const std::string name = QFile::encodeName(path).toStdString();
+    if (const std::optional<Failure::Kind> refusal = documentRefusal(path, source)) {
+        throw AppError(Failure{*refusal, name});
+    }
     const WriteOutcome outcome = replaceFile(
         name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!outcome) {

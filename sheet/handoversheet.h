@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/codepage.h"
 #include "core/image.h"
 
 #include <QDateTime>
@@ -27,13 +28,14 @@ class HandoverSheet {
 public:
     static const QString Title;
 
-    HandoverSheet(const ImageTable& table, const SheetHeading& heading);
+    // The configuration's texts are read in `page`.
+    HandoverSheet(const ImageTable& table, const SheetHeading& heading, CodePage page);
 
     const QString& html() const { return html_; }
 
-    // The sheet as a PDF on pages of `page` size, the file replaced whole;
-    // AppError "Unable to write to <path>".
-    void writePdf(const QString& path, QPageSize::PageSizeId page);
+    // The sheet as a PDF on pages of `page` size, written as writeDocumentFile
+    // writes it.
+    void writePdf(const QString& path, QPageSize::PageSizeId page, const QString& source = {});
 
     void print(QPagedPaintDevice& device);
 
@@ -42,5 +44,9 @@ private:
     QTextDocument document_;
 };
 
-// Writes `bytes` as the whole file at `path`; AppError "Unable to write to <path>".
-void writeDocumentFile(const QString& path, const QByteArray& bytes);
+// Writes `bytes` as the whole file at `path`, replaced whole (a symbolic link
+// keeps leading to it); AppError "Unable to write to <path>". Refused with
+// nothing written: `source`, the file the document is made from (the same
+// file, or the same path), a file that may not be written (as Save refuses
+// it) and a symbolic link that leads to no file.
+void writeDocumentFile(const QString& path, const QByteArray& bytes, const QString& source = {});

@@ -88,6 +88,11 @@ void writeConfiguration(const FieldAccess& fields, IniDocument& ini) {
     }
 }
 
+std::string savedText(const FieldAccess& fields, IniDocument file) {
+    writeConfiguration(fields, file);
+    return std::move(file).bytes();
+}
+
 SavedConfiguration::SavedConfiguration(const FieldAccess& fields)
     : fields_(fields), values_(configurationValues(MemoryFields())) {}
 
@@ -138,6 +143,12 @@ std::optional<std::string> saveConfiguration(const FieldAccess& fields, const st
         const bool full = outcome.error == ENOSPC || outcome.error == EDQUOT;
         Failure failure{busy ? Failure::Kind::FileBusy : Failure::Kind::FileWrite, path,
                         outcome.error, full};
+        if (outcome.backupFolder) {
+            // Whatever the reason, it is the backup folder's and its disk's.
+            failure.kind = Failure::Kind::BackupWrite;
+            failure.text = *outcome.backupFolder;
+            failure.place = mountPointOf(*outcome.backupFolder);
+        }
         failure.notice = notice.value_or("");
         throw AppError(failure);
     }

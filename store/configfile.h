@@ -32,6 +32,11 @@ std::vector<std::string> configurationValues(const FieldAccess& fields);
 // Writes every key's value of configurationValues into its section.
 void writeConfiguration(const FieldAccess& fields, IniDocument& ini);
 
+// The text Save writes over a file that holds `file`: its keys written into
+// it, everything else it holds kept. Opening the text gives the same fields,
+// and saving them again the same text.
+std::string savedText(const FieldAccess& fields, IniDocument file = IniDocument());
+
 // What the fields held when they were last opened from or saved to a file
 // (at first, every field's start value, whatever the fields hold by the time
 // this is made), and that file's path.

@@ -2,17 +2,32 @@
 
 #include "settingsstore.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 // The serial device map (DeviceMapKey): one string value a port, its device
 // name. A simulated dialer lists its pseudo-terminal there while it runs, with
-// its process id beside it as an integer value of its own (the entry's name
-// with ProcessIdSuffix), so that the entry of one that was killed without a
-// chance to remove it is known: its process is gone. An entry without a
-// process id (one an administrator made) is always kept.
+// its process id and its start time beside it as integer values of their own
+// (the entry's name with ProcessIdSuffix and StartTimeSuffix), so that the
+// entry of one that was killed without a chance to remove it is known: no
+// process of that id runs, or the one that does started at another time (the
+// id was given again). An entry without a process id (one an administrator
+// made) is always kept.
 
 inline constexpr std::string_view ProcessIdSuffix = ".ProcessId";
+inline constexpr std::string_view StartTimeSuffix = ".StartTime";
+
+// When a process started, in clock ticks after the boot: field 22 of its
+// /proc/PID/stat line `statLine`; nothing when the line has no such field.
+[[nodiscard]] std::optional<std::uint64_t> startTimeInStat(std::string_view statLine);
+
+// The start time of the process `process`; nothing when it cannot be read
+// (no such process, or one hidden from this user).
+[[nodiscard]] std::optional<std::uint64_t> processStartTime(pid_t process);
 
 // The ports of the map, in the order of the store, without the entries whose
 // process is gone; none when the map cannot be read.

@@ -277,13 +277,12 @@ std::optional<WriteOutcome> writeOver(int fd, const std::string& path, std::stri
     if (previous.status != FileContent::Status::Read) {
         return WriteOutcome{WriteOutcome::Status::Failed, EIO};
     }
-    int error = reserve(fd, content.size(), file);
-    SaveBackup backup(options.backupFolder, file);
-    if (error == 0) {
-        error = backup.keep(path, previous.bytes);
-    }
-    if (error != 0) {
+    if (const int error = reserve(fd, content.size(), file); error != 0) {
         return WriteOutcome{WriteOutcome::Status::Failed, error};
+    }
+    SaveBackup backup(options.backupFolder, file);
+    if (const int error = backup.keep(path, previous.bytes); error != 0) {
+        return WriteOutcome{WriteOutcome::Status::Failed, error, backup.folder()};
     }
     const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content) &&
                          ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
@@ -387,8 +386,8 @@ WriteOutcome replaceFile(const std::string& linkOrPath, std::string_view content
     if (replacing && refusalOf(old) != 0) {
         return {WriteOutcome::Status::Failed, refusalOf(old)};
     }
-    const mode_t mode = replacing ? old.st_mode & 07777
-                                  : options.newFileMode.value_or(usualNewFileMode());
+    const mode_t mode =
+        replacing ? old.st_mode & 07777 : options.newFileMode.value_or(usualNewFileMode());
     const Temporary temp = createTemporary(temporaryPathOf(path), options.lockWait);
     if (temp.fd < 0) {
         return {temp.status, errno};

@@ -72,6 +72,9 @@ struct [[nodiscard]] WriteOutcome {
     Status status = Status::Written;
     // Why it failed, where that is worth telling: the disk is full.
     int error = 0;
+    // The folder the file's previous text could not be kept in, when that
+    // was the failure (its own disk full, say): not the file's.
+    std::optional<std::string> backupFolder{};
 
     explicit operator bool() const { return status == Status::Written; }
 };
@@ -96,8 +99,8 @@ struct ReplaceOptions {
 // Replaces of the same file by several writers take turns: Busy when another
 // one went on for longer than the wait. A replaced file keeps its permissions
 // (and its owner where allowed); the temporary file is readable by its writer
-// alone until it holds the whole text, and only then given them. On failure the old file is untouched; the
-// error is EPERM when the folder lets no one but the file's owner replace it.
+// alone until it holds the whole text, and only then given them. On failure the old file is
+// untouched; the error is EPERM when the folder lets no one but the file's owner replace it.
 WriteOutcome replaceFile(const std::string& path, std::string_view content,
                          const ReplaceOptions& options = {});
 

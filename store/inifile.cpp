@@ -618,14 +618,6 @@ void IniDocument::writeText(std::string_view section, std::string_view key,
     ++open.entriesEnd;
 }
 
-void IniDocument::writeIndex(std::string_view section, std::string_view key, int value) {
-    writeText(section, key, indexText(value));
-}
-
-void IniDocument::writeFlag(std::string_view section, std::string_view key, bool value) {
-    writeText(section, key, flagText(value));
-}
-
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
     FileContent content = readFile(path_);
     status_ = content.status;

@@ -66,10 +66,8 @@ public:
     // A replaced entry keeps the file's spelling of its key; an entry that
     // reads as `value` already is left as it stands.
     void writeText(std::string_view section, std::string_view key, const std::string& value);
-    void writeIndex(std::string_view section, std::string_view key, int value);
-    void writeFlag(std::string_view section, std::string_view key, bool value);
 
-    // The texts writeIndex and writeFlag write: decimal, and "1" or "0".
+    // The texts an index and a flag are written as: decimal, and "1" or "0".
     static std::string indexText(int value) { return std::to_string(value); }
     static std::string flagText(bool value) { return value ? "1" : "0"; }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 // The configuration's lists of phone numbers as a spreadsheet sees them:
-// CSV (RFC 4180, UTF-8) with the header "list,position,number".
+// rows "list", "position", "number".
 
 // A number chain by the name the CSV gives it: "input1-sms", "input1-call",
 // "input2-sms", "input2-call", "status", "output1-ring", "output2-ring".
@@ -17,32 +17,29 @@ struct NamedNumberList {
     const NumberChain* chain;
 };
 const std::vector<NamedNumberList>& namedNumberLists();
+// "input1-sms, input1-call, ..., output2-ring"
+std::string numberListNames();
 // nullptr for a name that is no list.
 const NamedNumberList* findNumberList(std::string_view name);
 
-// Every number the fields hold, list by list, position by position, with the
-// header line; lines end in CR LF.
+// Every number the fields hold, list by list, position by position, under
+// the header row "list", "position", "number".
+std::vector<std::vector<std::string>> numberRows(const FieldAccess& fields);
+
+// numberRows as CSV (RFC 4180, UTF-8); lines end in CR LF.
 std::string numbersCsv(const FieldAccess& fields);
 
-// A row of a spreadsheet that cannot become a number, by its line.
-struct RefusedRow {
-    int line;
-    std::string why; // "'0905x' holds a character a phone number cannot hold"
-};
+// A number as the list's fields take it from a cell: blanks and the
+// characters people type into numbers (spaces, "-", "(", ")", ".", "/", a
+// no-break space) dropped.
+std::string withoutTypedSeparators(std::string text);
 
-struct NumberColumn {
-    std::vector<std::string> numbers; // in the order of the rows
-    std::vector<RefusedRow> refused;
-};
-
-// The numbers of `list` in a spreadsheet's text, as spreadsheets write it:
-// comma or semicolon separated, quoted or not, with a header or none, one
-// column of numbers alone or this programmer's three columns (then only the
-// rows of `list`), CR LF or LF, a UTF-8 mark. Blank rows are left out; blanks
-// and the characters people type into numbers (spaces, "-", "(", ")", ".",
-// "/") are dropped, and what remains is checked as the window's field checks
-// it: digits and a leading "+", at most the characters the dialer takes.
-NumberColumn readNumberColumn(std::string_view csv, const NamedNumberList& list);
+// Why the reduced `number` of `cell` cannot stand in the list's fields, as
+// the window's field checks it (digits and a leading "+", at most the
+// characters the dialer takes); empty when it can.
+// "'0905x' holds a character a phone number cannot hold"
+std::string numberRefusal(const std::string& cell, const std::string& number,
+                          const NamedNumberList& list);
 
 // Puts `numbers` into positions 1, 2, 3... of the list and empties the rest,
 // through the fields' change path, so the chain rule holds throughout.

@@ -152,6 +152,13 @@ RegistryValue decodeValue(std::string_view data) {
             out.number = out.number << 8 | static_cast<unsigned char>(bytes[i]);
         }
         break;
+    case 0xb:
+        out.type = RegistryType::Qword;
+        out.readable = parsed && bytes.size() == 8;
+        for (int i = 7; out.readable && i >= 0; --i) {
+            out.wideNumber = out.wideNumber << 8 | static_cast<unsigned char>(bytes[i]);
+        }
+        break;
     default:
         break;
     }
@@ -178,6 +185,17 @@ std::string encodeString(const std::string& value) {
 std::string encodeDword(std::uint32_t value) {
     char data[16];
     std::snprintf(data, sizeof data, "dword:%08x", static_cast<unsigned>(value));
+    return data;
+}
+
+std::string encodeQword(std::uint64_t value) {
+    std::string data = "hex(b):";
+    char byte[4];
+    for (int i = 0; i < 8; ++i, value >>= 8) {
+        std::snprintf(byte, sizeof byte, i < 7 ? "%02x," : "%02x",
+                      static_cast<unsigned>(value & 0xff));
+        data += byte;
+    }
     return data;
 }
 

@@ -22,7 +22,7 @@
 // each line but the last) is kept as it is. "@" names a key's default value.
 // Key paths and value names compare without regard to case.
 
-enum class RegistryType { String, ExpandString, Dword, Other };
+enum class RegistryType { String, ExpandString, Dword, Qword, Other };
 
 // A value's data decoded: its type, and its text or number when it can be read.
 struct RegistryValue {
@@ -30,14 +30,17 @@ struct RegistryValue {
     bool readable = false;
     std::string text;
     std::uint32_t number = 0;
+    std::uint64_t wideNumber = 0; // a Qword's
 };
 
 // Decodes the data after a value's "=", continuation lines joined.
 RegistryValue decodeValue(std::string_view data);
 
-// The data of a string value (REG_SZ) and of an integer value (REG_DWORD).
+// The data of a string value (REG_SZ), of an integer value (REG_DWORD) and
+// of a 64-bit one (REG_QWORD, hex(b): and its eight bytes, lowest first).
 std::string encodeString(const std::string& value);
 std::string encodeDword(std::uint32_t value);
+std::string encodeQword(std::uint64_t value);
 
 // One key line, one value (on one or more lines), or anything else.
 struct RegistryEntry {

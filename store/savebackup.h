@@ -15,23 +15,69 @@
 // when the user has no home folder.
 [[nodiscard]] std::string defaultBackupFolder();
 
+// A folder backups are kept in, held open, and only one of the process's own:
+// owned by its effective user, mode 0700, and not a symbolic link, so that
+// no other user can read the texts kept or lead their writing elsewhere (as a
+// user could for root, whose Save under sudo -E keeps the user's HOME). The
+// folder asked for is used when it is such a folder; otherwise
+// $XDG_RUNTIME_DIR/tarvik-programmer when that one is; otherwise, where one
+// is to be made, a private folder made anew under /tmp. A missing folder is
+// made only inside a folder of the process's own, so that none is left in
+// another user's home owned by someone else.
+class BackupFolder {
+public:
+    enum class Use { Find, Make };
+
+    BackupFolder(const std::string& preferred, Use use);
+    ~BackupFolder();
+    BackupFolder(const BackupFolder&) = delete;
+    BackupFolder& operator=(const BackupFolder&) = delete;
+
+    [[nodiscard]] bool found() const { return fd_ >= 0; }
+    // Its path, as the user knows it: the last one tried when none was found.
+    [[nodiscard]] const std::string& path() const { return path_; }
+    // Why no folder was found: the system's code.
+    [[nodiscard]] int error() const { return error_; }
+    // A name inside it, reached through the open folder, so that a folder
+    // put in its place meanwhile is never used.
+    [[nodiscard]] std::string entry(const std::string& name) const;
+
+private:
+    bool take(const std::string& parent, const std::string& name, Use use);
+
+    int fd_ = -1;
+    std::string path_;
+    int error_ = 0;
+    bool madeHere_ = false; // a private folder of /tmp, removed again when left empty
+};
+
+// The mount point of the file system that `path` is on: the disk a full
+// folder is named by.
+[[nodiscard]] std::string mountPointOf(const std::string& path);
+
 class SaveBackup {
 public:
-    // The backup of `file` (an open file's status) in `folder`.
-    SaveBackup(std::string folder, const struct stat& file);
+    // The backup of `file` (an open file's status) in the backup folder
+    // `preferred` asks for.
+    SaveBackup(std::string preferred, const struct stat& file);
+    ~SaveBackup();
+    SaveBackup(const SaveBackup&) = delete;
+    SaveBackup& operator=(const SaveBackup&) = delete;
 
-    // Keeps `previousText` of the file at `path`, flushed to the disk, the
-    // folder made when missing; 0, or the error number of the failure. A
-    // backup left by a write that was cut short is kept as it is: it holds
-    // the last whole text.
+    // Keeps `previousText` of the file at `path`, flushed to the disk; 0, or
+    // the error number of the failure, and folder() says where it was to be
+    // kept. A backup left by a write that was cut short is kept as it is: it
+    // holds the last whole text.
     [[nodiscard]] int keep(const std::string& path, std::string_view previousText);
     // Removes the backup `keep` made, once the new text is on the disk.
     void drop();
+    // The backup folder's path; empty when the user has none at all.
+    [[nodiscard]] std::string folder() const;
 
 private:
-    std::string folder_;
-    std::string textPath_;
-    std::string recordPath_;
+    std::string preferred_;
+    std::string key_;
+    std::optional<BackupFolder> folder_;
     bool made_ = false;
 };
 

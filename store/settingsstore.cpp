@@ -59,8 +59,8 @@ FileContent readStore(const std::string& storePath, int flags) {
     const int fd = openStoreFile(storePath, flags);
     if (fd < 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {},
-                errno};
+        return {
+            missing ? FileContent::Status::Missing : FileContent::Status::Unreadable, {}, errno};
     }
     FileContent content = readRest(fd, MaxStoreBytes);
     ::close(fd);
@@ -247,6 +247,10 @@ bool isDword(RegistryType type) {
     return type == RegistryType::Dword;
 }
 
+bool isQword(RegistryType type) {
+    return type == RegistryType::Qword;
+}
+
 // The value `name` of the key, which must be of a type `fits` accepts and
 // readable.
 RegistryValue readValue(const std::string& storePath, const std::string& keyPath,
@@ -276,12 +280,8 @@ std::uint32_t SettingsKey::readInteger(std::string_view name) const {
     return readValue(storePath_, keyPath_, name, isDword).number;
 }
 
-void SettingsKey::writeString(std::string_view name, const std::string& value) {
-    writeValues({{name, encodeString(value)}});
-}
-
-void SettingsKey::writeInteger(std::string_view name, std::uint32_t value) {
-    writeValues({{name, encodeDword(value)}});
+std::uint64_t SettingsKey::readWideInteger(std::string_view name) const {
+    return readValue(storePath_, keyPath_, name, isQword).wideNumber;
 }
 
 void SettingsKey::writeValues(const std::vector<StoredValue>& values) {

@@ -92,18 +92,16 @@ public:
     std::string readString(std::string_view name) const;
     // An integer value (REG_DWORD), with the same errors.
     std::uint32_t readInteger(std::string_view name) const;
-    // Writes a string as REG_SZ, an integer as REG_DWORD, replacing the value
-    // of that name whatever its type; "Failed to set data" when the store cannot
-    // be written.
-    void writeString(std::string_view name, const std::string& value);
-    void writeInteger(std::string_view name, std::uint32_t value);
-    // Writes every value in one replace of the store: all of them or, with
-    // "Failed to set data for" the first one's name, none.
+    // A 64-bit integer value (REG_QWORD), with the same errors.
+    std::uint64_t readWideInteger(std::string_view name) const;
+    // Writes every value (encodeString for REG_SZ, encodeDword for REG_DWORD),
+    // replacing the value of that name whatever its type, in one replace of
+    // the store: all of them or, with "Failed to set data for" the first one's
+    // name, none.
     void writeValues(const std::vector<StoredValue>& values);
     // Removes the values in one replace of the store; false when there was
     // none of them or the store cannot be written.
     bool deleteValues(const std::vector<std::string>& names);
-    bool deleteValue(std::string_view name) { return deleteValues({std::string(name)}); }
     // Names and texts of the key's readable string values, in file order.
     std::vector<std::pair<std::string, std::string>> stringValues() const;
 

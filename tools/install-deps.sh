@@ -5,10 +5,14 @@
 set -euo pipefail
 
 # The compiler and build tools, Qt 6 Widgets and SerialPort, fontconfig (which
-# the window reads its font configuration with), the window's font,
-# and the tools an install tells the desktop of the .kst file type with.
+# the window reads its font configuration with), the window's font, Qt SQL's
+# SQLite and PostgreSQL drivers (the archive of units programmed),
+# the tools an install tells the desktop of the .kst file type with, and
+# for number lists QuaZip (reading workbooks), libxlsxwriter (writing them)
+# and libphonenumber (judging numbers).
 packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libfontconfig-dev fonts-liberation2
-    desktop-file-utils shared-mime-info)
+    libqt6sql6-sqlite libqt6sql6-psql desktop-file-utils shared-mime-info
+    libquazip1-qt6-dev libxlsxwriter-dev libphonenumber-dev)
 case "${1:-}" in
 "") ;;
 --test)
@@ -16,8 +20,9 @@ case "${1:-}" in
     # validators of the installed menu entry and metainfo;
     # what the Debian package is built (dependencies through dpkg-shlibdeps,
     # which takes the programs that file(1) finds) and checked with; pdftotext,
-    # which the printed sheet is read back with.
-    packages+=(libgtest-dev clang appstream dpkg-dev file lintian poppler-utils)
+    # which the printed sheet is read back with; the PostgreSQL server the
+    # shared archive's tests start on a socket of their own.
+    packages+=(libgtest-dev clang appstream dpkg-dev file lintian poppler-utils postgresql)
     ;;
 *)
     echo "usage: $0 [--test]" >&2

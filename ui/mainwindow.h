@@ -78,25 +78,10 @@ public:
     // the user is asked whether to save them first, the question naming the
     // file as `by` brought it.
     void openFile(const std::string& path, FieldsReplacedBy by = FieldsReplacedBy::Opening);
-    ConfigurationDialogs& configurationDialogs() { return dialogs_; }
-    // Ctrl+P and Ctrl+Shift+P: the handover sheet printed or saved as PDF.
-    SheetShortcuts& sheetShortcuts() { return *sheets_; }
 
     // Every field; the pages not shown at start are built first if the first
     // frame has not yet been drawn.
     FieldAccess& fields();
-    ImageTable& imageTable() { return table_; }
-    QPushButton* sendButton() const { return controls_.send; }
-    QPushButton* openButton() const { return controls_.open; }
-    QPushButton* saveButton() const { return controls_.save; }
-    QComboBox* portList() const { return controls_.port; }
-    RecordPanel* panel() const { return controls_.panel; }
-    Transfer& transfer() { return driver_.transfer(); }
-    TVaComm& vaComm() { return VaComm; }
-    // The send dialog, built when first needed: by the first Send, or when
-    // the port is first opened, since the port's failures reach the user
-    // through it from then on.
-    TfOdoslat& sendDialog();
 
 protected:
     // Closing asks first whether to save fields that differ from what was
@@ -105,6 +90,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The tests' look at the window's parts.
+    friend class TfHlavnyProbe;
+
+    // The send dialog, built when first needed: by the first Send, or when
+    // the port is first opened, since the port's failures reach the user
+    // through it from then on.
+    TfOdoslat& sendDialog();
     // Builds the second pages and connects their controls, then takes the
     // fields' start state as the one saved; nothing once done.
     void completeWindow();

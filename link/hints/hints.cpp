@@ -1,5 +1,7 @@
 #include "hints.h"
 
+#include "portchecks.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -20,18 +22,6 @@ constexpr std::string_view LockFolders[] = {"/var/lock", "/run/lock", "/tmp"};
 
 constexpr std::string_view Unplugged = "The cable was unplugged or the adapter was reset.";
 
-// Services that take serial ports on their own, with what to say of each.
-struct PortTaker {
-    std::string_view name;
-    std::string_view hint;
-};
-constexpr PortTaker PortTakers[] = {
-    {"ModemManager", "ModemManager is running: it probes new serial ports for a modem and "
-                     "holds them open for some seconds (sudo systemctl stop ModemManager)."},
-    {"brltty", "brltty is running: it takes some USB serial adapters for a braille display "
-               "(sudo systemctl mask --now brltty-udev.service brltty.service)."},
-};
-
 int leadingNumber(std::string_view text) {
     const auto start = text.find_first_not_of(" \t\n");
     if (start == std::string_view::npos) {
@@ -47,33 +37,8 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool contains(const std::vector<unsigned>& groups, unsigned group) {
-    return std::find(groups.begin(), groups.end(), group) != groups.end();
-}
-
 std::string sentence(int code) {
     return std::string(std::strerror(code)) + ".";
-}
-
-std::string permissionHint(const std::string& device, const SystemFacts& facts) {
-    const std::optional<DeviceNode> node = facts.deviceNode(device);
-    if (!node) {
-        return "";
-    }
-    if ((node->mode & 060) != 060) {
-        return "Only the owner of " + device + " may read and write it.";
-    }
-    const std::string group = facts.groupName(node->group);
-    const std::string belongs = "The device " + device + " belongs to the group " + group;
-    if (contains(facts.sessionGroups(), node->group)) {
-        return "";
-    }
-    if (contains(facts.accountGroups(), node->group)) {
-        return belongs + ". You are in that group, but this session began before you were "
-                         "added to it: log out and in again.";
-    }
-    return belongs + ", and you are not in it. Add yourself to the group " + group +
-           " (sudo usermod -aG " + group + " $USER), then log out and in again.";
 }
 
 // The lock file's name for a device: its path under /dev, with every further
@@ -89,11 +54,14 @@ std::string lockFileName(const std::string& device) {
 PortHolders portHolders(const std::string& device, const std::vector<RunningProcess>& processes,
                         const SystemFacts& facts) {
     PortHolders found;
-    auto hold = [&](int pid, const std::string& name) {
-        const bool known = std::any_of(found.processes.begin(), found.processes.end(),
-                                       [&](const PortHolder& holder) { return holder.pid == pid; });
-        if (!known) {
-            found.processes.push_back({pid, name});
+    auto hold = [&](int pid, const std::string& name, bool locked) {
+        const auto known =
+            std::find_if(found.processes.begin(), found.processes.end(),
+                         [&](const PortHolder& holder) { return holder.pid == pid; });
+        if (known == found.processes.end()) {
+            found.processes.push_back({pid, name, locked});
+        } else {
+            known->locked = known->locked || locked;
         }
     };
     const std::string node = facts.realPath(device);
@@ -113,9 +81,9 @@ PortHolders portHolders(const std::string& device, const std::vector<RunningProc
                 std::find_if(processes.begin(), processes.end(),
                              [&](const RunningProcess& p) { return p.pid == pid; });
             if (process != processes.end()) {
-                hold(pid, process->name);
+                hold(pid, process->name, true);
             } else if (facts.isRunning(pid)) {
-                hold(pid, "");
+                hold(pid, "", true);
             } else if (found.staleLock.empty()) {
                 found.staleLock = lock;
             }
@@ -124,46 +92,13 @@ PortHolders portHolders(const std::string& device, const std::vector<RunningProc
     for (const RunningProcess& process : processes) {
         const auto& files = process.openFiles;
         if (std::find(files.begin(), files.end(), node) != files.end()) {
-            hold(process.pid, process.name);
+            hold(process.pid, process.name, false);
         }
     }
     return found;
 }
 
 namespace {
-
-std::string busyHint(const std::string& device, const SystemFacts& facts) {
-    const std::vector<RunningProcess> processes = facts.processes();
-    const PortHolders held = portHolders(device, processes, facts);
-    std::string hint;
-    if (held.processes.empty() && !held.staleLock.empty()) {
-        // The serial layer removes a stale lock of its own user; this one is
-        // another user's, left by a program that ended (often one run with sudo).
-        hint = "The lock file " + held.staleLock +
-               " is left from a program that has ended: remove it (sudo rm " + held.staleLock +
-               ").";
-    } else {
-        hint = "Another program holds the port";
-        const char* separator = ": ";
-        for (const PortHolder& holder : held.processes) {
-            if (!holder.name.empty()) {
-                hint += separator + holder.name + " (process " + std::to_string(holder.pid) + ")";
-                separator = ", ";
-            }
-        }
-        hint += ".";
-    }
-    for (const PortTaker& taker : PortTakers) {
-        const bool running =
-            std::any_of(processes.begin(), processes.end(),
-                        [&](const RunningProcess& p) { return p.name == taker.name; });
-        if (running) {
-            hint += " ";
-            hint += taker.hint;
-        }
-    }
-    return hint;
-}
 
 bool portGone(int code) {
     return code == EIO || code == ENXIO || code == ENODEV;
@@ -216,7 +151,7 @@ public:
         if (::stat(path.c_str(), &info) != 0) {
             return std::nullopt;
         }
-        return DeviceNode{info.st_gid, info.st_mode & 07777u};
+        return DeviceNode{info.st_gid, info.st_mode & 07777u, info.st_uid};
     }
 
     std::string groupName(unsigned group) const override {
@@ -260,7 +195,9 @@ public:
         if (!file) {
             return std::nullopt;
         }
-        std::string text(256, '\0');
+        // Lock files and a process's names are short; udev's rules and data
+        // files some tens of kilobytes.
+        std::string text(1 << 20, '\0');
         file.read(text.data(), static_cast<std::streamsize>(text.size()));
         text.resize(static_cast<std::size_t>(file.gcount()));
         return text;
@@ -329,6 +266,39 @@ public:
         return state;
     }
 
+    unsigned userId() const override { return ::geteuid(); }
+
+    std::string userName(unsigned user) const override {
+        const ::passwd* entry = ::getpwuid(user);
+        return entry != nullptr ? entry->pw_name : std::to_string(user);
+    }
+
+    TtyDevice ttyDevice(const std::string& device) const override {
+        return SysfsTree().device(ttyNameOf(device));
+    }
+
+    std::string commandLine(int pid) const override {
+        std::string words = fileText("/proc/" + std::to_string(pid) + "/cmdline").value_or("");
+        while (!words.empty() && words.back() == '\0') {
+            words.pop_back();
+        }
+        std::replace(words.begin(), words.end(), '\0', ' ');
+        return words;
+    }
+
+    std::vector<std::string> filesIn(const std::string& folder) const override {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            std::error_code typeError;
+            if (entry.is_regular_file(typeError)) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     bool spaceLeft(const std::string& folder) const override {
         struct statvfs info {};
         if (::statvfs(folder.c_str(), &info) != 0) {
@@ -351,6 +321,7 @@ std::string devicePath(const std::string& portName) {
 
 bool isPortFailure(const Failure& failure) {
     switch (failure.kind) {
+    case Failure::Kind::PortNotFound:
     case Failure::Kind::PortOpen:
     case Failure::Kind::PortRead:
     case Failure::Kind::PortWrite:
@@ -361,20 +332,59 @@ bool isPortFailure(const Failure& failure) {
     }
 }
 
+namespace {
+
+// A result's sentences after those of the hint so far, where it has
+// something to say.
+void say(std::string& hint, const CheckResult& result) {
+    if (result.verdict == Verdict::Ok) {
+        return;
+    }
+    for (const std::string& part : {result.found, result.cure}) {
+        if (!part.empty()) {
+            hint += (hint.empty() ? "" : " ") + part;
+        }
+    }
+}
+
+// What the checks of the port that failed say of the failure, then where to
+// find all of them.
+std::string portHint(const Failure& failure, const SystemFacts& facts) {
+    const std::string device = devicePath(failure.subject);
+    const bool named = !failure.subject.empty();
+    std::string hint;
+    if (failure.kind == Failure::Kind::PortNotFound && named) {
+        say(hint, deviceCheck(device, facts));
+        say(hint, brlttyCheck(device, facts));
+    } else if (failure.kind == Failure::Kind::PortOpen &&
+               (failure.code == EACCES || failure.code == EPERM)) {
+        if (const std::optional<CheckResult> group = groupCheck(device, facts)) {
+            say(hint, *group);
+        }
+    } else if (failure.kind == Failure::Kind::PortOpen && failure.code == EBUSY) {
+        const std::vector<RunningProcess> processes = facts.processes();
+        say(hint, holderCheck(device, processes, facts, true));
+        say(hint, modemManagerCheck(device, processes, facts));
+        say(hint, brlttyCheck(device, facts));
+    } else if (portGone(failure.code)) {
+        hint = Unplugged;
+        if (named) {
+            say(hint, brlttyCheck(device, facts));
+        }
+    }
+    return (hint.empty() ? "" : hint + "\n") + std::string(DoctorAdvice);
+}
+
+} // namespace
+
 std::string failureHint(const Failure& failure, const SystemFacts& facts) {
+    // A transfer stopped without the system's word (the dialer did not
+    // answer, the user interrupted it) says nothing of the port.
+    const bool dialersOwn = failure.kind == Failure::Kind::TransferStopped && failure.code == 0;
+    if (isPortFailure(failure) && !dialersOwn) {
+        return portHint(failure, facts);
+    }
     switch (failure.kind) {
-    case Failure::Kind::PortOpen:
-        if (failure.code == EACCES || failure.code == EPERM) {
-            return permissionHint(devicePath(failure.subject), facts);
-        }
-        if (failure.code == EBUSY) {
-            return busyHint(devicePath(failure.subject), facts);
-        }
-        return portGone(failure.code) ? std::string(Unplugged) : "";
-    case Failure::Kind::PortRead:
-    case Failure::Kind::PortWrite:
-    case Failure::Kind::TransferStopped:
-        return portGone(failure.code) ? std::string(Unplugged) : "";
     case Failure::Kind::FileRead:
         return readHint(failure.subject, facts);
     case Failure::Kind::FileWrite:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "link/sysfs/ttydevice.h"
 
 #include <optional>
 #include <string>
@@ -12,10 +13,11 @@
 // Free of Qt; what the system knows comes through SystemFacts, so tests can
 // stand in for the machine.
 
-// The owner group and mode bits of a device node.
+// The owner, group and mode bits of a device node or a folder.
 struct DeviceNode {
     unsigned group = 0;
     unsigned mode = 0;
+    unsigned owner = 0;
 };
 
 // A running process: its number, its name, and the files its open
@@ -55,15 +57,27 @@ public:
     virtual PathState pathState(const std::string& path, bool writing) const = 0;
     // Whether the file system holding `folder` has room for one more block.
     virtual bool spaceLeft(const std::string& folder) const = 0;
+    // The user this runs as (the effective one), and a user's name, or
+    // number when there is none.
+    virtual unsigned userId() const = 0;
+    virtual std::string userName(unsigned user) const = 0;
+    // What the kernel tells of the serial device at `device` (a path).
+    virtual TtyDevice ttyDevice(const std::string& device) const = 0;
+    // A process's command line, its words joined by spaces.
+    virtual std::string commandLine(int pid) const = 0;
+    // The names of the plain files in a folder; none when it cannot be read.
+    virtual std::vector<std::string> filesIn(const std::string& folder) const = 0;
 };
 
 // The machine this runs on.
 const SystemFacts& liveSystemFacts();
 
-// A process that holds a port; its name is empty when the process list cannot see it.
+// A process that holds a port; its name is empty when the process list cannot
+// see it. `locked`: it holds the port's lock file, which keeps others out.
 struct PortHolder {
     int pid = 0;
     std::string name;
+    bool locked = false;
 };
 
 // Who holds a serial device: each process with it open, and each live process
@@ -81,10 +95,11 @@ PortHolders portHolders(const std::string& device, const std::vector<RunningProc
 // The device a port name opens: a full path as it stands, a bare name under /dev.
 std::string devicePath(const std::string& portName);
 
-// Whether a failure is the port's (it did not open, or failed while open, or
-// stopped a transfer): its hint says what to do, where a file's failure
-// carries the system's reason already.
+// Whether a failure is the port's (it is not there, did not open, failed
+// while open, or stopped a transfer): its hint says what to do, where a
+// file's failure carries the system's reason already.
 bool isPortFailure(const Failure& failure);
 
-// The hint for a failure; empty when there is nothing to add.
+// The hint for a failure; empty when there is nothing to add. A port's ends
+// in a line that points to `doctor`, whose checks it takes its words from.
 std::string failureHint(const Failure& failure, const SystemFacts& facts = liveSystemFacts());

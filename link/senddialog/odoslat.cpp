@@ -13,8 +13,8 @@
 TfOdoslat::TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox errorBox)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Label1(new QLabel(QStringLiteral("Sending ..."), this)), ProgressBar1(new QProgressBar(this)),
-      btnStorno(new QPushButton(QStringLiteral("Cancel"), this)), timerStart(&driver.wakeUpTimer()),
-      driver_(driver), errorBox_(std::move(errorBox)) {
+      btnStorno(new QPushButton(QStringLiteral("Cancel"), this)), driver_(driver),
+      errorBox_(std::move(errorBox)) {
     setObjectName(QStringLiteral("fOdoslat"));
     setWindowTitle(QStringLiteral("Send data to dialer"));
     setFixedSize(241, 72);

@@ -11,7 +11,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 inline constexpr std::string_view SendingText = "Posielam konfiguračné dáta...";
 inline constexpr std::string_view WritingErrorTitle = "ERROR_202";
@@ -29,12 +28,9 @@ public:
     // Shows an error in the application's standard error box.
     using ErrorBox = std::function<void(QWidget* parent, const std::exception& error)>;
 
+    // Its controls are Label1, ProgressBar1 and btnStorno (their object
+    // names); its timerStart is the driver's wake-up timer.
     TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox errorBox);
-
-    QLabel* Label1;
-    QProgressBar* ProgressBar1;
-    QPushButton* btnStorno;
-    QTimer* timerStart; // the driver's, which repeats the wake-up byte
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +53,9 @@ private:
 
     void setStatusText(std::string_view utf8);
 
+    QLabel* Label1;
+    QProgressBar* ProgressBar1;
+    QPushButton* btnStorno;
     TransferDriver& driver_;
     ErrorBox errorBox_;
 };

@@ -44,17 +44,19 @@ std::string driverOf(fs::path device, const fs::path& root) {
     return {};
 }
 
-// The vendor and product of the USB device that holds `device`, the nearest
-// folder up the tree with them.
-std::string usbIdOf(fs::path device, const fs::path& root) {
+// The nearest folder from `device` up the tree that holds `file`; empty when none does.
+fs::path holding(fs::path device, const fs::path& root, const char* file) {
+    std::error_code error;
     for (; device.has_relative_path() && device != root; device = device.parent_path()) {
-        const auto vendor = firstLine(device / "idVendor");
-        const auto product = firstLine(device / "idProduct");
-        if (vendor && product) {
-            return *vendor + ":" + *product;
+        if (fs::exists(device / file, error)) {
+            return device;
         }
     }
     return {};
+}
+
+std::string lineOf(const fs::path& folder, const char* file) {
+    return folder.empty() ? std::string() : firstLine(folder / file).value_or("");
 }
 
 } // namespace
@@ -73,7 +75,15 @@ TtyDevice SysfsTree::device(const std::string& ttyName) const {
     }
     found.driver = driverOf(device, root);
     found.latencyTimer = number(firstLine(device / "latency_timer"));
-    found.usbId = usbIdOf(device, root);
+    const fs::path usb = holding(device, root, "idVendor");
+    if (!usb.empty()) {
+        found.usbId = lineOf(usb, "idVendor") + ":" + lineOf(usb, "idProduct");
+        found.usbNumbers = lineOf(usb, "dev");
+    }
+    const fs::path interface = holding(device, root, "bInterfaceClass");
+    found.interfaceClass = lineOf(interface, "bInterfaceClass");
+    found.interfaceProtocol = lineOf(interface, "bInterfaceProtocol");
+    found.ttyNumbers = firstLine(fs::path(root_) / "class/tty" / ttyName / "dev").value_or("");
     return found;
 }
 

@@ -9,6 +9,14 @@ struct TtyDevice {
     std::string driver;              // "ftdi_sio", "cp210x", "cdc_acm"; empty when unknown
     std::optional<int> latencyTimer; // milliseconds; none where the driver has no timer
     std::string usbId;               // "0403:6001", USB vendor and product; empty off USB
+    // The USB interface the port is on: its class and protocol, two hex digits
+    // each ("02" and "01": a modem's AT commands); empty off USB.
+    std::string interfaceClass;
+    std::string interfaceProtocol;
+    // The device numbers of the tty and of its USB device, "188:0", by which
+    // udev keeps their properties; empty when unknown.
+    std::string ttyNumbers;
+    std::string usbNumbers;
 };
 
 // The kernel's device tree, at /sys or, for tests, at a folder laid out as it.

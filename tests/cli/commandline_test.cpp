@@ -59,6 +59,8 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
     EXPECT_EQ(parseInvocation(words("send --help")).helpTopic, "send");
     EXPECT_EQ(parseInvocation(words("help frames")).helpTopic, "frames");
     EXPECT_EQ(parseInvocation(words("--help")).helpTopic, "");
+    EXPECT_EQ(parseInvocation(words("help help")).helpTopic, "help");
+    EXPECT_TRUE(usageText("help").startsWith("Usage: tarvik-programmer help [COMMAND]\n"));
     EXPECT_TRUE(parseInvocation(words("check a.kst --quiet")).quiet);
     EXPECT_FALSE(parseInvocation(words("check a.kst")).quiet);
     const Invocation frames = parseInvocation(words("frames a.kst --clock 99/12/31,23:59"));
@@ -85,6 +87,16 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         {"a.kst --repeat", "the window takes no option '--repeat'"},
         {"send a.kst --bogus", "unknown option '--bogus'"},
         {"send a.kst --prot x", "unknown option '--prot' (did you mean '--port'?)"},
+        // Matched against the command's own options only.
+        {"ports --lon", "unknown option '--lon' (did you mean '--long'?)"},
+        {"check a.kst --lon", "unknown option '--lon'"},
+        {"--port x a.kst --imprt l.csv", "unknown option '--imprt'"},
+        {"numbers a.kst --imprt l.csv", "unknown option '--imprt' (did you mean '--import'?)"},
+        {"numbers a.kst --import l.csv --separator pipe",
+         "--separator takes tab, comma or semicolon"},
+        {"numbers a.kst --column 2", "--column goes with --import"},
+        {"numbers a.kst --allow-empty", "--allow-empty goes with --import"},
+        {"check a.kst --region XX", "--region takes a country's two-letter code, such as SK or CZ"},
         {"send a.kst -x", "unknown option '-x'"},
         {"send a.kst --port", "missing value after '--port'"},
         {"send a.kst --port=", "--port needs a port's name"},
@@ -165,6 +177,52 @@ TEST(CommandLine, SkipTakesSAndAPortsNumber) {
     };
     for (const auto& [line, port] : cases) {
         EXPECT_EQ(skippedPort(line), port) << line;
+    }
+}
+
+TEST(CommandLine, HistoryTakesAnActionWithItsIdsOrTheListsConditions) {
+    const Invocation list = parseInvocation(
+        words("history --site Tatra --unit gate --since 2024-03-01 --until 2024-03-31 --result "
+              "failed --csv --archive postgresql://eva@bench/workshop"));
+    EXPECT_EQ(list.command, Command::History) << list.error.toStdString();
+    EXPECT_EQ(list.historyAction, HistoryAction::List);
+    EXPECT_EQ(list.site, "Tatra");
+    EXPECT_EQ(list.unit, "gate");
+    EXPECT_EQ(list.since, QDate(2024, 3, 1));
+    EXPECT_EQ(list.until, QDate(2024, 3, 31));
+    EXPECT_EQ(list.result, "failed");
+    EXPECT_TRUE(list.csv);
+    EXPECT_EQ(list.archive, "postgresql://eva@bench/workshop");
+    const Invocation get = parseInvocation(words("history get 3f2a -o cellar.kst"));
+    EXPECT_EQ(get.historyAction, HistoryAction::Get);
+    EXPECT_EQ(get.unitIds, QStringList{"3f2a"});
+    EXPECT_EQ(get.output, "cellar.kst");
+    EXPECT_EQ(parseInvocation(words("history diff a b")).unitIds, (QStringList{"a", "b"}));
+    const Invocation sheet = parseInvocation(words("sheet --unit 3f2a -o u.pdf"));
+    EXPECT_EQ(sheet.command, Command::Sheet) << sheet.error.toStdString();
+    EXPECT_EQ(sheet.unit, "3f2a");
+
+    const struct {
+        const char* line;
+        const char* error;
+    } refused[] = {
+        {"history list", "'history' takes show, get, diff or push, not 'list'"},
+        {"history show", "'history show' needs one unit's id"},
+        {"history diff a", "'history diff' needs two units' ids"},
+        {"history push a", "'history push' takes no ids"},
+        {"history get a", "'history get' needs -o FILE.kst"},
+        {"history show a -o x.kst", "-o goes with 'history get'"},
+        {"history show a --site x", "--site goes with the list of 'history'"},
+        {"history --since 2024-02-30", "--since needs a day as YYYY-MM-DD"},
+        {"history --result stopped", "--result takes programmed, failed or interrupted"},
+        {"history --port x", "'history' takes no option '--port'"},
+        {"sheet a.kst --unit 3f2a -o u.pdf", "unexpected argument 'a.kst'"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.line);
+        const Invocation invocation = parseInvocation(words(c.line));
+        EXPECT_EQ(invocation.command, Command::UsageError);
+        EXPECT_EQ(invocation.error.toStdString(), c.error);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "ui/mainwindow.h"
 
 #include "buildinfo.h"
+#include "mainwindowprobe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -189,6 +190,12 @@ QString writeFile(const QString& path, const QByteArray& bytes) {
     return path;
 }
 
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
 class Commands : public ::testing::Test {
 protected:
     void startDialer(const QStringList& options = {}) {
@@ -211,7 +218,7 @@ protected:
         TfHlavny window(options);
         openConfiguration(window.fields(), file.toStdString());
         window.fill();
-        return window.imageTable();
+        return TfHlavnyProbe(window).imageTable();
     }
 
     // A dialer's memory against the window's image, the clock record apart:
@@ -450,7 +457,7 @@ TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
     const Finished run =
         runProgrammer({"send", DataFolder + "/small.kst", "--port", missing, "--log", "/dev/full"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Unable to write to /dev/full (No space left on device)\n");
+    EXPECT_EQ(run.err, "Unable to write to /dev/full (not a regular file)\n");
 }
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
@@ -463,10 +470,14 @@ TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing + ","))
         << logLines(log).join('\n').toStdString();
-    // What is there instead: the system's ports, then the store's.
-    EXPECT_TRUE(run.err.startsWith("Using port " + missing +
-                                   " (given)\nSpecified device not found (" + missing +
-                                   ").\nThe ports there are:\n"))
+    // What a port that is not there calls for, the pointer to doctor, then
+    // what is there instead: the system's ports, then the store's.
+    EXPECT_TRUE(run.err.startsWith(
+        "Using port " + missing + " (given)\nSpecified device not found (" + missing +
+        ").\nThere is no device " + missing +
+        ". Plug the cable in and see which name it gets (ls /dev/ttyUSB* "
+        "/dev/ttyACM*); one that is gone at once is taken by brltty.\n"
+        "Run 'tarvik-programmer doctor' for a full check.\nThe ports there are:\n"))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith("\n" + listed + "\n")) << run.err.toStdString();
 }
@@ -605,10 +616,11 @@ TEST_F(Commands, PortHeldByAnotherSendSaysSoAndWhatToDo) {
     const Finished second = runProgrammer(sendTo(file));
     EXPECT_EQ(second.exitCode, 3);
     const QStringList lines = second.err.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << second.err.toStdString();
+    ASSERT_EQ(lines.size(), 4) << second.err.toStdString();
     EXPECT_EQ(lines[1], "Can't open specified device " + dialer->ownPort() +
                             " (Error 16, Device or resource busy)");
     EXPECT_TRUE(lines[2].startsWith("Another program holds the port: ")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "Run 'tarvik-programmer doctor' for a full check.");
     first.interrupt();
     EXPECT_EQ(first.end().exitCode, 130);
 }
@@ -618,11 +630,16 @@ TEST_F(Commands, CheckRefusesWhatSendWouldRefuse) {
     const Finished good = runProgrammer({"check", small});
     EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
     EXPECT_EQ(good.out, small + ": fine, 239 records\n");
-    EXPECT_TRUE(good.err.isEmpty());
+    // A warning, not a refusal: the dialer takes the number.
+    const QString warning = small + ": Output 1, ringing position 1 (editPOV1_1): warning: '1234' "
+                                    "cannot be a phone number in SK; the dialer takes it as it "
+                                    "stands.\n";
+    EXPECT_EQ(good.err, warning);
     for (const char* quiet : {"-q", "--quiet"}) {
         const Finished quietly = runProgrammer({"check", quiet, small});
         EXPECT_EQ(quietly.exitCode, 0) << quietly.err.toStdString();
-        EXPECT_TRUE(quietly.out.isEmpty() && quietly.err.isEmpty()) << quiet;
+        EXPECT_TRUE(quietly.out.isEmpty()) << quiet;
+        EXPECT_EQ(quietly.err, warning) << quiet;
     }
 
     const QString relay300 = DataFolder + "/relay300.kst";
@@ -652,7 +669,7 @@ TEST_F(Commands, EveryRefusedValueIsSaidAtOnceInTheWindowsWords) {
     const QString full = writeFullConfiguration();
     IniFile file(full.toStdString());
     file.document().writeText("TCZSSMS", "editTCZSSMS_8", "+42191234567890");
-    file.document().writeIndex("TCZSSMS", "comboTCZSSMS_IZ", 15);
+    file.document().writeText("TCZSSMS", "comboTCZSSMS_IZ", IniDocument::indexText(15));
     file.document().writeText("CASRELE1", "SpinCASRELE1", "1x");
     file.document().writeText("CASRELE2", "SpinCASRELE2", "256");
     ASSERT_TRUE(file.close());
@@ -763,7 +780,7 @@ TEST_F(Commands, DescribeSaysWhatTheImageTellsTheDialer) {
         EXPECT_TRUE(run.out.contains(line)) << line;
     }
     // The window's image says the same, up to the clock it was built at.
-    const QString window = QString::fromStdString(describeImage(windowImage(file)));
+    const QString window = QString::fromStdString(describeImage(windowImage(file), userCodePage()));
     const qsizetype clock = window.lastIndexOf("Clock: set when sent, e.g. ");
     ASSERT_GT(clock, 0);
     EXPECT_EQ(run.out.left(clock), window.left(clock));
@@ -810,7 +827,13 @@ TEST_F(Commands, UsageHelpAndVersionNeedNoDisplay) {
 // Results that cannot be written are a failure, whichever command has them;
 // a reader that has gone away ends the programmer as SIGPIPE ends others.
 TEST_F(Commands, ResultsThatCannotBeWrittenAreAFailure) {
-    const QString file = DataFolder + "/small.kst";
+    // small.kst without its short ringing number, which check and describe
+    // warn of on standard error.
+    QFile small(DataFolder + "/small.kst");
+    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+    const QString file =
+        writeFile(folder.filePath("small.kst"),
+                  small.readAll().replace("editPOV1_1=1234", "editPOV1_1=0905000301"));
     const QString other = writeFullConfiguration();
     writeFile(registry, deviceMap({{"a", "/dev/pts/99"}}));
     const QStringList commands[] = {
@@ -1102,10 +1125,49 @@ TEST_F(Commands, SheetPagesAndRefusals) {
     const QString unwritable = folder.filePath("missing/sheet.pdf");
     const Finished missingFolder = runProgrammer({"sheet", file, "-o", unwritable});
     EXPECT_EQ(missingFolder.exitCode, 1);
-    EXPECT_EQ(missingFolder.err, "Unable to write to " + unwritable + ".\n");
+    EXPECT_EQ(missingFolder.err,
+              "Unable to write to " + unwritable + " (No such file or directory)\n");
     const Finished refused = runProgrammer({"sheet", DataFolder + "/relay300.kst", "-o", "-"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.isEmpty());
+}
+
+// A sheet never takes the place of its own configuration file, of a file
+// that may not be written, or of a link to no file.
+TEST_F(Commands, SheetRefusesAnOutputItMustNotWrite) {
+    const QString input = folder.filePath("conf.html");
+    ASSERT_TRUE(QFile::copy(DataFolder + "/small.kst", input));
+    const QByteArray configuration = contentOf(input);
+    ASSERT_TRUE(QFile::link(input, folder.filePath("link-to-input.html")));
+    ASSERT_EQ(::link(QFile::encodeName(input).constData(),
+                     QFile::encodeName(folder.filePath("other-name.pdf")).constData()),
+              0);
+    const QString readOnly = writeFile(folder.filePath("kept.html"), "kept");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::link(folder.filePath("missing.pdf"), folder.filePath("dangling.pdf")));
+
+    const std::pair<QString, QString> cases[] = {
+        {input, "it is the file the document is made from"},
+        {"./" + QFileInfo(input).fileName(), "it is the file the document is made from"},
+        {folder.filePath("link-to-input.html"), "it is the file the document is made from"},
+        {folder.filePath("other-name.pdf"), "it is the file the document is made from"},
+        {readOnly, "the file is read-only"},
+        {folder.filePath("dangling.pdf"), "it is a symbolic link to no file"},
+    };
+    for (const auto& [output, why] : cases) {
+        QProcess process;
+        prepare(process, {"sheet", input, "-o", output});
+        process.setWorkingDirectory(folder.path());
+        process.start();
+        const Finished refused = finish(process, 30s);
+        EXPECT_EQ(refused.exitCode, 1) << output.toStdString();
+        EXPECT_EQ(refused.err, "Unable to write to " + output + ": " + why + ".\n");
+    }
+    EXPECT_EQ(contentOf(input), configuration);
+    EXPECT_EQ(contentOf(readOnly), "kept");
+    EXPECT_EQ(QFileInfo(folder.filePath("dangling.pdf")).symLinkTarget(),
+              folder.filePath("missing.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing.pdf")));
 }
 
 const QByteArray SmallConfiguration =
@@ -1115,6 +1177,58 @@ const QByteArray SmallConfiguration =
     "[TCZSSMS]\r\ncomboTCZSSMS_IZ=7\r\ncomboTCZSSMS_CZ=9\r\n"
     "[CASRELE1]\r\nSpinCASRELE1=5\r\n"
     "[CASRELE2]\r\nSpinCASRELE2=0\r\n";
+
+// Texts are shown in the code page of the user's language (of messages), or
+// of --code-page: "€" is no control character, "\xE8" is "č" or "è".
+TEST_F(Commands, TextsAreShownInTheCodePageOfTheUsersLanguage) {
+    auto configuration = [&](const char* name, const QByteArray& text) {
+        return writeFile(folder.filePath(name), "[SMSV]\r\nmemoSMSV1=" + text +
+                                                    "\r\n[CASRELE1]\r\nSpinCASRELE1=5\r\n"
+                                                    "[CASRELE2]\r\nSpinCASRELE2=0\r\n");
+    };
+    const QString was = configuration("was.kst", "Po\x9A\x61r \x80");
+    const QString is = configuration("is.kst", "Po\x9A\x61r \xE8");
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> locale;
+        QStringList options;
+        QString letter;
+    };
+    const Case cases[] = {
+        {{{"LANG", "sk_SK.UTF-8"}}, {}, "č"},
+        {{{"LANG", "en_US.UTF-8"}}, {}, "è"},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "cs_CZ.UTF-8"}}, {}, "č"},
+        {{{"LANG", "pl_PL.UTF-8"}, {"LC_ALL", "C.UTF-8"}}, {}, "è"},
+        {{{"LANG", "sk_SK.UTF-8"}}, {"--code-page", "1252"}, "è"},
+        {{{"LANG", "en_US.UTF-8"}}, {"--code-page", "1250"}, "č"},
+    };
+    for (const Case& c : cases) {
+        auto run = [&](const QStringList& arguments) {
+            QProcess process;
+            prepare(process, arguments + c.options);
+            QProcessEnvironment environment = process.processEnvironment();
+            for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+                environment.remove(name);
+            }
+            for (const auto& [name, value] : c.locale) {
+                environment.insert(name, value);
+            }
+            process.setProcessEnvironment(environment);
+            process.start();
+            return finish(process, 30s).out;
+        };
+        SCOPED_TRACE((c.options.join(' ') + " " + c.letter).toStdString());
+        EXPECT_TRUE(
+            run({"describe", is}).contains("  SMS on activation: \"Pošar " + c.letter + "\"\n"));
+        EXPECT_EQ(run({"diff", was, is}),
+                  "Input 1, SMS on activation: \"Pošar €\" → \"Pošar " + c.letter + "\"\n");
+        EXPECT_EQ(run({"diff", "--files", was, is}),
+                  "memoSMSV1: Pošar € → Pošar " + c.letter + "\n");
+        EXPECT_TRUE(run({"sheet", is, "-o", "-"}).contains("Pošar " + c.letter));
+    }
+    EXPECT_EQ(runProgrammer({"describe", is, "--code-page", "1251"}).err,
+              "tarvik-programmer: --code-page takes 1250 or 1252\n"
+              "Try 'tarvik-programmer --help'.\n");
+}
 
 TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     struct Case {
@@ -1166,16 +1280,14 @@ TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     EXPECT_EQ(unreadable.err, "Unable to read " + missing + " (No such file or directory)\n");
     const Finished unbuilt = runProgrammer({"diff", base, DataFolder + "/relay300.kst"});
     EXPECT_EQ(unbuilt.exitCode, 2);
+    // Named as check names it: the file the refusal comes from.
+    EXPECT_EQ(unbuilt.err, DataFolder + "/relay300.kst: Output 2, relay time in seconds "
+                                        "(SpinCASRELE2): Field SpinCASRELE2 holds 300, outside the "
+                                        "range 0 to 255 seconds; give 0 to 255 seconds.\n");
     const Finished oneFile = runProgrammer({"diff", base});
     EXPECT_EQ(oneFile.exitCode, 2);
     EXPECT_EQ(oneFile.err, "tarvik-programmer: 'diff' needs two configuration files\n"
                            "Try 'tarvik-programmer --help'.\n");
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
 }
 
 TEST_F(Commands, NumbersExportedAndImportedGiveTheSameSave) {
@@ -1217,89 +1329,6 @@ TEST_F(Commands, NumbersExportedAndImportedGiveTheSameSave) {
     const QString again = folder.filePath("again.kst");
     saveConfiguration(restored, again.toStdString());
     EXPECT_EQ(contentOf(again), contentOf(saved));
-}
-
-TEST_F(Commands, NumbersTakeWhatSpreadsheetsWrite) {
-    struct Case {
-        const char* name;
-        QByteArray csv;
-        QStringList numbers; // output1-ring afterwards
-    };
-    const Case cases[] = {
-        {"one column, LF", "0905000311\n0905000312\n", {"0905000311", "0905000312"}},
-        {"a header, CR LF, a UTF-8 mark",
-         "\xEF\xBB\xBFnumber\r\n+421905000311\r\n",
-         {"+421905000311"}},
-        {"semicolons and quotes",
-         "Name;Phone\r\n\"Novak; Jan\";\"+421 905 000 311\"\r\n",
-         {"+421905000311"}},
-        {"what people type",
-         "0905-000-311\n(0905) 000311\n\n  0905 000 313  \n",
-         {"0905000311", "0905000311", "0905000313"}},
-        {"this programmer's own columns",
-         "list,position,number\r\ninput1-sms,1,111\r\n"
-         "output1-ring,1,222\r\noutput1-ring,2,333\r\n",
-         {"222", "333"}},
-        {"no rows", "", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString kst = writeFile(folder.filePath("a.kst"), SmallConfiguration);
-        const QString csv = writeFile(folder.filePath("list.csv"), c.csv);
-        const Finished run = runProgrammer({"numbers", kst, "--import", csv});
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        MemoryFields fields;
-        openConfiguration(fields, kst.toStdString());
-        QStringList numbers;
-        for (int n = 1; n <= 64 && !fields.text(fieldName(prefix::RingingNumbers, 1, n)).empty();
-             ++n) {
-            numbers << QString::fromStdString(fields.text(fieldName(prefix::RingingNumbers, 1, n)));
-        }
-        EXPECT_EQ(numbers, c.numbers);
-        EXPECT_EQ(fields.text("editTCV1_1"), "+421905111222"); // other lists stay
-    }
-}
-
-TEST_F(Commands, NumbersThatCannotBeTakenAreRefused) {
-    const QString kst = writeFile(folder.filePath("a.kst"), SmallConfiguration);
-    const QString csv = writeFile(folder.filePath("list.csv"),
-                                  "0905000311\n0905x\n09+05\n+4219050003111234\n0905000312\n");
-    const Finished refused = runProgrammer({"numbers", kst, "--import", csv});
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err,
-              csv + ", line 2: '0905x' holds a character a phone number cannot hold.\n" + csv +
-                  ", line 3: '09+05' has a + that is not its first character.\n" + csv +
-                  ", line 4: '+4219050003111234' is longer than the 14 characters a phone "
-                  "number may have.\n"
-                  "Nothing written: 3 rows cannot be taken (--skip-bad leaves them out)\n");
-    EXPECT_EQ(contentOf(kst), SmallConfiguration);
-
-    const QString out = folder.filePath("out.kst");
-    const Finished skipped =
-        runProgrammer({"numbers", kst, "--import", csv, "--skip-bad", "-o", out});
-    EXPECT_EQ(skipped.exitCode, 0);
-    EXPECT_EQ(contentOf(kst), SmallConfiguration);
-    MemoryFields fields;
-    openConfiguration(fields, out.toStdString());
-    EXPECT_EQ(fields.text("editPOV1_2"), "0905000312");
-    EXPECT_EQ(fields.text("editPOV1_3"), "");
-
-    QByteArray nine;
-    for (int n = 1; n <= 9; ++n) {
-        nine += "090500031" + QByteArray::number(n) + "\n";
-    }
-    const Finished tooMany =
-        runProgrammer({"numbers", kst, "--import", writeFile(folder.filePath("nine.csv"), nine),
-                       "--list", "status"});
-    EXPECT_EQ(tooMany.exitCode, 1);
-    EXPECT_EQ(tooMany.err, folder.filePath("nine.csv") + " holds 9 numbers; status takes 8.\n");
-
-    const Finished unknown = runProgrammer({"numbers", kst, "--import", csv, "--list", "output3"});
-    EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_EQ(unknown.err, "There is no list 'output3'; the lists are input1-sms, input1-call, "
-                           "input2-sms, input2-call, status, output1-ring, output2-ring.\n");
-    const Finished alone = runProgrammer({"numbers", kst, "--list", "status"});
-    EXPECT_EQ(alone.exitCode, 2);
 }
 
 TEST_F(Commands, SendWritesASheetForEachDialerCompletelyProgrammed) {

@@ -105,16 +105,24 @@ completes() {
     [ "$got" = "$expected" ] || fail "$line<Tab> offers '$got', not '$expected'"
 }
 mkdir -p "$stage/work/sub"
-touch "$stage/work/alarm.kst" "$stage/work/notes.txt"
+touch "$stage/work/alarm.kst" "$stage/work/notes.txt" "$stage/work/list.xlsx" "$stage/work/list.pdf"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"a"="/dev/tarvik-completion"\r\n' \
     > "$stage/work/registry.reg"
 completes tarvik-programmer "tarvik-programmer se" "send "
-completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout --ask-unit "
+completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout --archive --ask-unit "
+completes tarvik-programmer "tarvik-programmer history s" "show "
+completes tarvik-programmer "tarvik-programmer history --result f" "failed "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
-completes tarvik-programmer "tarvik-programmer help d" "describe diff "
-completes tarvik-programmer "tarvik-programmer check -" "--help --quiet -q "
+completes tarvik-programmer "tarvik-programmer help d" "describe diff doctor "
+completes tarvik-programmer "tarvik-programmer check -" "--help --quiet --region -q "
+completes tarvik-programmer "tarvik-programmer numbers alarm.kst --import " "list.xlsx notes.txt sub "
+completes tarvik-programmer "tarvik-programmer numbers alarm.kst --a" "--allow-empty "
 completes tarvik-programmer "tarvik-programmer sheet alarm.kst --page l" "letter "
-completes tarvik-programmer "tarvik-programmer d" "describe diff "
+completes tarvik-programmer "tarvik-programmer describe alarm.kst --code-page " "1250 1252 "
+completes tarvik-programmer "tarvik-programmer d" "describe diff doctor "
+completes tarvik-programmer "tarvik-programmer doctor --" "--help --port --registry "
+completes tarvik-programmer "tarvik-programmer doctor --registry registry.reg --port /dev/tarvik-c" \
+    "/dev/tarvik-completion "
 completes tarvik-programmer "tarvik-programmer check " "alarm.kst sub "
 completes tarvik-programmer "tarvik-programmer send alarm.kst --registry registry.reg --port /dev/tarvik-c" \
     "/dev/tarvik-completion "
@@ -129,8 +137,14 @@ said=$(headless "$programmer" --version)
 grep -q "tarvik-programmer $version" <<< "$said" ||
     fail "--version does not say tarvik-programmer $version"
 help=$(headless "$programmer" --help)
-for command in send check describe frames ports sheet diff numbers; do
+for command in send check describe frames ports sheet diff numbers history doctor; do
     grep -qw "$command" <<< "$help" || fail "--help does not name $command"
 done
 documents_options tarvik-programmer "$programmer"
+# The workbook writer is found where the install put it.
+printf '[POV]\r\neditPOV1_1=0905000311\r\n' > "$stage/work/numbers.kst"
+headless "$programmer" numbers "$stage/work/numbers.kst" -o "$stage/work/numbers.xlsx" ||
+    fail "the installed programmer writes no workbook"
+said=$(headless "$programmer" numbers "$stage/work/numbers.kst" --import "$stage/work/numbers.xlsx" 2>&1)
+[ "$said" = "output1-ring: 1 number, was 1" ] || fail "the installed programmer's workbook gives: $said"
 echo "install tree: all checks passed"

@@ -9,6 +9,8 @@ programmer=$1 sim=$2 remember=$3 configuration=$4
 source "$(dirname "$0")/../dist/common.sh"
 
 work=$(mktemp -d)
+# The units send records go to an archive of the test's own.
+export XDG_DATA_HOME=$work/data
 dialer=
 cleanup() {
     if [ -n "$dialer" ]; then

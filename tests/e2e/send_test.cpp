@@ -9,6 +9,7 @@
 #include "core/fieldaccess.h"
 #include "core/sendframe.h"
 #include "link/senddialog/odoslat.h"
+#include "mainwindowprobe.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
 
@@ -52,11 +53,11 @@ protected:
         options.clock = [] { return LocalTime{2024, 3, 3, 9, 5}; };
         options.registryPath = registry.toStdString();
         window = std::make_unique<TfHlavny>(options);
-        dialog = &window->sendDialog();
+        dialog = &TfHlavnyProbe(*window).sendDialog();
         window->show();
         // The port list offers the dialer's port from the device map; the
         // programmer opens it under the dialer's own name for it.
-        QComboBox* ports = window->portList();
+        QComboBox* ports = TfHlavnyProbe(*window).portList();
         ASSERT_GE(ports->findText(dialer->port()), 0);
         ports->addItem(dialer->ownPort());
         ports->setCurrentIndex(ports->count() - 1);
@@ -102,7 +103,7 @@ protected:
         if (press) {
             press();
         } else {
-            QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+            QTest::mouseClick(TfHlavnyProbe(*window).sendButton(), Qt::LeftButton);
         }
         return std::chrono::milliseconds(took.elapsed());
     }
@@ -113,7 +114,7 @@ protected:
         std::map<int, DialerSimProcess::Block> blocks;
         SendFrame frame;
         for (int n = 1; n <= lastRecord; ++n) {
-            const ImageRecord& record = window->imageTable().at(n);
+            const ImageRecord& record = TfHlavnyProbe(*window).imageTable().at(n);
             frame.load(record);
             DialerSimProcess::Block block{};
             std::copy(frame.bytes().begin() + 2, frame.bytes().end(), block.begin());
@@ -153,9 +154,9 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
     pressSend();
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(window->vaComm().IsPortOpen());
-    EXPECT_EQ(dialog->ProgressBar1->value(), 239);
-    EXPECT_EQ(window->transfer().transferPosition(), 240);
+    EXPECT_FALSE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
+    EXPECT_EQ(dialog->findChild<QProgressBar*>("ProgressBar1")->value(), 239);
+    EXPECT_EQ(TfHlavnyProbe(*window).transfer().transferPosition(), 240);
     EXPECT_EQ(dialerMemory(239), expectedMemory());
 
     // A second Send in the same run programs it again from the start.
@@ -178,7 +179,9 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
         EXPECT_TRUE(dump.contains(line)) << line.toStdString() << dump.toStdString();
     }
     // The dialer reads its memory as the programmer reads the image it sent.
-    EXPECT_TRUE(dump.endsWith(QString::fromStdString(describeImage(window->imageTable()))))
+    EXPECT_TRUE(
+        dump.endsWith(QString::fromStdString(
+            describeImage(TfHlavnyProbe(*window).imageTable(), userCodePage()))))
         << dump.toStdString();
 }
 
@@ -189,16 +192,17 @@ TEST_F(SendToDialer, AccessKeyRunsTheWholeTransferWithinTheKeyPress) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     int shown = 0;
-    QObject::connect(dialog->ProgressBar1, &QProgressBar::valueChanged, [&] { ++shown; });
+    QObject::connect(dialog->findChild<QProgressBar*>("ProgressBar1"), &QProgressBar::valueChanged,
+                     [&] { ++shown; });
     pressSend(30s, [this] {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
         // The key press has returned once the transfer was through.
-        EXPECT_EQ(window->transfer().transferPosition(), 240);
+        EXPECT_EQ(TfHlavnyProbe(*window).transfer().transferPosition(), 240);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_EQ(shown, 239);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(window->vaComm().IsPortOpen());
+    EXPECT_FALSE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     EXPECT_EQ(dialerMemory(239), expectedMemory());
 }
 
@@ -217,12 +221,12 @@ TEST_F(SendToDialer, DisturbedEchoesStillProgramTheDialer) {
         TransferTimings quick;
         quick.echoWait = 200ms;
         quick.quietTime = 50ms;
-        window->transfer().setTimings(quick);
+        TfHlavnyProbe(*window).transfer().setTimings(quick);
         pressSend();
         EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-        EXPECT_EQ(window->transfer().transferPosition(), 240);
+        EXPECT_EQ(TfHlavnyProbe(*window).transfer().transferPosition(), 240);
         EXPECT_EQ(dialerMemory(239), expectedMemory());
-        EXPECT_FALSE(window->vaComm().IsPortOpen());
+        EXPECT_FALSE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     }
 }
 
@@ -233,7 +237,7 @@ TEST_F(SendToDialer, DialerThatHangsUpIsReportedWithinTheBound) {
     const std::chrono::milliseconds took = pressSend(15s);
     EXPECT_LT(took, 15s);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(window->vaComm().IsPortOpen());
+    EXPECT_FALSE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].toStdString(),
               "The dialer was not completely programmed: the transfer stopped at record 51 of 239 "
@@ -247,7 +251,7 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
     openWindow();
     pressSend(15s);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(window->vaComm().IsPortOpen());
+    EXPECT_FALSE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     ASSERT_EQ(errors.size(), 1);
     // Whichever the port noticed first: the next frame's writing or the hang-up.
     // The dialer ends as soon as it has echoed frame 30; a hang-up that comes
@@ -257,7 +261,8 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
         "^The dialer was not completely programmed: the transfer stopped at record 3[01] of 239 "
         "\\((Write|Read) error \\(5\\), Input/output error\\)\\. Send the configuration again\\.$");
     EXPECT_TRUE(expected.match(errors[0]).hasMatch()) << errors[0].toStdString();
-    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.");
+    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.\n"
+                        "Run 'tarvik-programmer doctor' for a full check.");
 }
 
 // A failure the port reports on its own while the records go out stops the
@@ -265,36 +270,43 @@ TEST_F(SendToDialer, LineThatGoesAwayIsReported) {
 TEST_F(SendToDialer, PortFailureCarriesItsCodeToTheBoxAndItsHint) {
     startDialer();
     openWindow();
-    QObject::connect(dialog->ProgressBar1, &QProgressBar::valueChanged, [&](int record) {
-        if (record == 3) { // as the port reports it: once the event loop runs again
-            QTimer::singleShot(
-                0, [&] { emit window->vaComm().OnPortError(&window->vaComm(), ENODEV); });
-        }
-    });
+    QObject::connect(dialog->findChild<QProgressBar*>("ProgressBar1"), &QProgressBar::valueChanged,
+                     [&](int record) {
+                         if (record ==
+                             3) { // as the port reports it: once the event loop runs again
+                             QTimer::singleShot(0, [&] {
+                                 emit TfHlavnyProbe(*window).vaComm().OnPortError(
+                                     &TfHlavnyProbe(*window).vaComm(), ENODEV);
+                             });
+                         }
+                     });
     pressSend(15s);
     ASSERT_EQ(errors.size(), 1);
     const std::string shown = errors[0].toLatin1().toStdString(); // the box's bytes
     EXPECT_NE(shown.find(" (Read error (19), No such device). "), std::string::npos) << shown;
-    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.");
+    EXPECT_EQ(hints[0], "The cable was unplugged or the adapter was reset.\n"
+                        "Run 'tarvik-programmer doctor' for a full check.");
 }
 
 TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
     startDialer({"--no-ready"});
     openWindow();
-    dialog->timerStart->setInterval(50ms);
+    TfHlavnyProbe(*window).driver().wakeUpTimer().setInterval(50ms);
     int ticks = 0;
-    QObject::connect(dialog->timerStart, &QTimer::timeout, [&] {
+    QObject::connect(&TfHlavnyProbe(*window).driver().wakeUpTimer(), &QTimer::timeout, [&] {
         if (++ticks == 2) {
-            QTimer::singleShot(0, [this] { QTest::mouseClick(dialog->btnStorno, Qt::LeftButton); });
+            QTimer::singleShot(0, [this] {
+                QTest::mouseClick(dialog->findChild<QPushButton*>("btnStorno"), Qt::LeftButton);
+            });
         }
     });
     pressSend();
     EXPECT_EQ(ticks, 2);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(dialog->timerStart->isActive());
-    EXPECT_FALSE(window->vaComm().IsPortOpen());
-    EXPECT_EQ(window->transfer().transferPosition(), 0);
+    EXPECT_FALSE(TfHlavnyProbe(*window).driver().wakeUpTimer().isActive());
+    EXPECT_FALSE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
+    EXPECT_EQ(TfHlavnyProbe(*window).transfer().transferPosition(), 0);
     EXPECT_TRUE(dialer->memory().empty());
 }
 
@@ -302,10 +314,11 @@ TEST_F(SendToDialer, PortThatCannotBeOpenedShowsNoDialog) {
     startDialer();
     openWindow();
     const QString missing = QString::fromStdString(ownDeviceName("/dev/no-such-port"));
-    window->portList()->addItem(missing);
-    window->portList()->setCurrentIndex(window->portList()->count() - 1);
+    TfHlavnyProbe(*window).portList()->addItem(missing);
+    TfHlavnyProbe(*window).portList()->setCurrentIndex(TfHlavnyProbe(*window).portList()->count() -
+                                                       1);
     pressSend(5s);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0], "Specified device not found (" + missing + ").");
-    EXPECT_EQ(window->imageTable().at(239).address(), 0); // nothing built
+    EXPECT_EQ(TfHlavnyProbe(*window).imageTable().at(239).address(), 0); // nothing built
 }

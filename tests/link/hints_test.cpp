@@ -1,5 +1,8 @@
 #include "link/hints/hints.h"
 
+#include "fakefacts.h"
+#include "link/hints/portchecks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,59 +11,10 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
-
-constexpr unsigned Dialout = 20;
-constexpr unsigned Uucp = 14;
-constexpr unsigned Users = 100;
-
-// A machine made up for each case.
-class FakeFacts : public SystemFacts {
-public:
-    std::optional<DeviceNode> deviceNode(const std::string& path) const override {
-        const auto found = nodes.find(path);
-        return found != nodes.end() ? std::optional(found->second) : std::nullopt;
-    }
-    std::string groupName(unsigned group) const override {
-        const auto found = groupNames.find(group);
-        return found != groupNames.end() ? found->second : std::to_string(group);
-    }
-    std::vector<unsigned> sessionGroups() const override { return session; }
-    std::vector<unsigned> accountGroups() const override { return account; }
-    std::string realPath(const std::string& path) const override {
-        const auto found = links.find(path);
-        return found != links.end() ? found->second : path;
-    }
-    std::optional<std::string> fileText(const std::string& path) const override {
-        const auto found = files.find(path);
-        return found != files.end() ? std::optional(found->second) : std::nullopt;
-    }
-    std::vector<RunningProcess> processes() const override { return running; }
-    bool isRunning(int pid) const override {
-        return std::any_of(running.begin(), running.end(),
-                           [&](const RunningProcess& p) { return p.pid == pid; }) ||
-               hidden.count(pid) != 0;
-    }
-    PathState pathState(const std::string& path, bool) const override {
-        const auto found = paths.find(path);
-        return found != paths.end() ? found->second : PathState{};
-    }
-    bool spaceLeft(const std::string&) const override { return space; }
-
-    std::map<std::string, DeviceNode> nodes{{"/dev/ttyUSB0", {Dialout, 0660}}};
-    std::map<unsigned, std::string> groupNames{
-        {Dialout, "dialout"}, {Uucp, "uucp"}, {Users, "users"}};
-    std::vector<unsigned> session{Users};
-    std::vector<unsigned> account{Users};
-    std::map<std::string, std::string> links;
-    std::map<std::string, std::string> files;
-    std::vector<RunningProcess> running{{1, "systemd", {}}, {4711, "bash", {"/dev/pts/0"}}};
-    std::set<int> hidden; // running, but not to be seen in the process list
-    std::map<std::string, PathState> paths;
-    bool space = true;
-};
 
 Failure portOpen(const std::string& port, int code) {
     return {Failure::Kind::PortOpen, port, code};
@@ -79,112 +33,144 @@ Failure fileFailure(Failure::Kind kind, const std::string& path) {
 const Failure Denied = portOpen("ttyUSB0", EACCES);
 const Failure Busy = portOpen("ttyUSB0", EBUSY);
 const std::string Unplugged = "The cable was unplugged or the adapter was reset.";
+const std::string Advice(DoctorAdvice);
 
 } // namespace
+
+// A port's hint: what the checks that bear on its failure say, then the
+// line that points to doctor.
+std::string portHint(const std::string& said) {
+    return said.empty() ? Advice : said + "\n" + Advice;
+}
 
 TEST(FailureHint, PermissionDeniedNamesTheDevicesGroupAndTheCure) {
     FakeFacts facts;
     EXPECT_EQ(failureHint(Denied, facts),
-              "The device /dev/ttyUSB0 belongs to the group dialout, and you are not in it. "
-              "Add yourself to the group dialout (sudo usermod -aG dialout $USER), then log out "
-              "and in again.");
+              portHint("The device /dev/ttyUSB0 belongs to the group dialout, and you are not in "
+                       "it. Add yourself to the group dialout (sudo usermod -aG dialout $USER), "
+                       "then log out and in again."));
 
     facts.account.push_back(Dialout);
     EXPECT_EQ(failureHint(Denied, facts),
-              "The device /dev/ttyUSB0 belongs to the group dialout. You are in that group, but "
-              "this session began before you were added to it: log out and in again.");
+              portHint("The device /dev/ttyUSB0 belongs to the group dialout. You are in that "
+                       "group, but this session began before you were added to it. Log out and "
+                       "in again."));
 
     // Already in the group in this session: joining it is no cure.
     facts.session.push_back(Dialout);
-    EXPECT_EQ(failureHint(Denied, facts), "");
+    EXPECT_EQ(failureHint(Denied, facts), Advice);
 }
 
 TEST(FailureHint, PermissionDeniedFollowsTheDeviceNode) {
     FakeFacts facts;
     facts.nodes["/dev/ttyACM0"] = {Uucp, 0660};
-    facts.nodes["/dev/pts/3"] = {5, 0620};
+    facts.nodes["/dev/pts/3"] = {5, 0620, 1001};
     EXPECT_EQ(failureHint(portOpen("ttyACM0", EACCES), facts),
-              "The device /dev/ttyACM0 belongs to the group uucp, and you are not in it. Add "
-              "yourself to the group uucp (sudo usermod -aG uucp $USER), then log out and in "
-              "again.");
+              portHint("The device /dev/ttyACM0 belongs to the group uucp, and you are not in it. "
+                       "Add yourself to the group uucp (sudo usermod -aG uucp $USER), then log "
+                       "out and in again."));
     EXPECT_EQ(failureHint(portOpen("/dev/pts/3", EACCES), facts),
-              "Only the owner of /dev/pts/3 may read and write it.");
-    EXPECT_EQ(failureHint(portOpen("ttyS9", EPERM), facts), "");
+              portHint("Only the owner of /dev/pts/3 may read and write it. Use it as its owner "
+                       "(1001), or have it given to the group dialout (a udev rule with "
+                       "GROUP=\"dialout\", MODE=\"0660\")."));
+    EXPECT_EQ(failureHint(portOpen("ttyS9", EPERM), facts), Advice);
 }
 
 TEST(FailureHint, BusyPortNamesItsHolderAndThePortTakingServices) {
     FakeFacts facts;
-    EXPECT_EQ(failureHint(Busy, facts), "Another program holds the port.");
+    EXPECT_EQ(failureHint(Busy, facts), portHint("Another program holds the port."));
 
+    const std::string endIt = " End it, or wait until it is done with the port.";
     facts.running.push_back({812, "minicom", {}});
     facts.files["/run/lock/LCK..ttyUSB0"] = "       812\n";
-    EXPECT_EQ(failureHint(Busy, facts), "Another program holds the port: minicom (process 812).");
+    EXPECT_EQ(failureHint(Busy, facts),
+              portHint("Another program holds the port: minicom (process 812)." + endIt));
 
     // Another user's lock left by a program that ended stands in the way.
     facts.files["/run/lock/LCK..ttyUSB0"] = "999\ntarvik-programmer\nhost\n";
     EXPECT_EQ(failureHint(Busy, facts),
-              "The lock file /run/lock/LCK..ttyUSB0 is left from a program that has ended: remove "
-              "it (sudo rm /run/lock/LCK..ttyUSB0).");
+              portHint("The lock file /run/lock/LCK..ttyUSB0 is left from a program that has "
+                       "ended. Remove it (sudo rm /run/lock/LCK..ttyUSB0)."));
     // A lock of a process that runs out of sight is no stale lock.
     facts.hidden.insert(999);
-    EXPECT_EQ(failureHint(Busy, facts), "Another program holds the port.");
+    EXPECT_EQ(failureHint(Busy, facts), portHint("Another program holds the port."));
 
     // An open descriptor names its process, whatever the lock says.
     facts.running.push_back({4712, "screen", {"/dev/null", "/dev/ttyUSB0"}});
-    EXPECT_EQ(failureHint(Busy, facts), "Another program holds the port: screen (process 4712).");
+    EXPECT_EQ(failureHint(Busy, facts),
+              portHint("Another program holds the port: screen (process 4712)." + endIt));
     // A port named by a link is held as the device the link leads to.
     facts.links["/dev/serial/by-id/usb-dialer"] = "/dev/ttyUSB0";
     EXPECT_EQ(failureHint(portOpen("/dev/serial/by-id/usb-dialer", EBUSY), facts),
-              "Another program holds the port: screen (process 4712).");
+              portHint("Another program holds the port: screen (process 4712)." + endIt));
 
+    // ModemManager and brltty are named where their checks find them in the way.
     facts.running.push_back({640, "ModemManager", {}});
     facts.running.push_back({641, "brltty", {}});
     EXPECT_EQ(failureHint(Busy, facts),
-              "Another program holds the port: screen (process 4712). ModemManager is running: it "
-              "probes new serial ports for a modem and holds them open for some seconds (sudo "
-              "systemctl stop ModemManager). brltty is running: it takes some USB serial adapters "
-              "for a braille display (sudo systemctl mask --now brltty-udev.service "
-              "brltty.service).");
+              portHint("Another program holds the port: screen (process 4712)." + endIt));
+    facts.commandLines[640] = "/usr/sbin/ModemManager --filter-policy=legacy";
+    facts.ttys["/dev/ttyUSB0"] = ttyOf("ch341", std::nullopt, "1a86:7523");
+    facts.paths["/usr/bin/brltty"] = {true, false, 0};
+    facts.files["/usr/lib/udev/rules.d/85-brltty.rules"] =
+        "ENV{PRODUCT}==\"1a86/7523/*\", ENV{BRLTTY_BRAILLE_DRIVER}=\"bm\"\n";
+    EXPECT_EQ(
+        failureHint(Busy, facts),
+        portHint("Another program holds the port: screen (process 4712)." + endIt +
+                 " ModemManager is running, and its filter policy (legacy) lets it probe this "
+                 "port for a modem, holding it open for some seconds. Keep it off the adapter "
+                 "with a udev rule in /etc/udev/rules.d/99-tarvik.rules "
+                 "(ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\", "
+                 "ENV{ID_MM_DEVICE_IGNORE}=\"1\"), or stop it (sudo systemctl stop "
+                 "ModemManager). brltty is installed, and its udev rules "
+                 "(/usr/lib/udev/rules.d/85-brltty.rules) take the adapter (USB 1a86:7523) for a "
+                 "braille display. Without a braille display, remove it (sudo apt remove brltty) "
+                 "or mask it (sudo systemctl mask --now brltty-udev.service brltty.service)."));
 }
 
 TEST(FailureHint, BusyPseudoTerminalIsFoundByItsLockFileName) {
     FakeFacts facts;
     facts.files["/var/lock/LCK..pts_3"] = "4711\n";
     EXPECT_EQ(failureHint(portOpen("/dev/pts/3", EBUSY), facts),
-              "Another program holds the port: bash (process 4711).");
+              portHint("Another program holds the port: bash (process 4711). End it, or wait "
+                       "until it is done with the port."));
 }
 
 TEST(PortHolders, APortNamedByALinkIsHeldThroughTheLockOfEitherName) {
     FakeFacts facts;
     facts.links["/dev/serial/by-id/usb-dialer"] = "/dev/ttyUSB0";
     facts.running.push_back({812, "minicom", {}});
+    facts.running.push_back({4712, "screen", {"/dev/ttyUSB0"}});
     facts.files["/var/lock/LCK..ttyUSB0"] = "812\n";
     facts.files["/run/lock/LCK..serial_by-id_usb-dialer"] = "999\n";
     facts.hidden.insert(999);
-    std::vector<std::pair<int, std::string>> holders;
+    std::vector<std::tuple<int, std::string, bool>> holders;
     const PortHolders held = portHolders("/dev/serial/by-id/usb-dialer", facts.processes(), facts);
     for (const PortHolder& holder : held.processes) {
-        holders.emplace_back(holder.pid, holder.name);
+        holders.emplace_back(holder.pid, holder.name, holder.locked);
     }
-    const std::vector<std::pair<int, std::string>> expected{{812, "minicom"}, {999, ""}};
+    const std::vector<std::tuple<int, std::string, bool>> expected{
+        {812, "minicom", true}, {999, "", true}, {4712, "screen", false}};
     EXPECT_EQ(holders, expected);
     EXPECT_EQ(held.staleLock, "");
-    EXPECT_EQ(failureHint(portOpen("/dev/serial/by-id/usb-dialer", EBUSY), facts),
-              "Another program holds the port: minicom (process 812).");
 }
 
 TEST(FailureHint, PortThatWentAwaySaysTheCableOrAdapter) {
     const FakeFacts facts;
     using Kind = Failure::Kind;
+    const std::string gone = portHint(Unplugged);
     const std::pair<Failure, std::string> cases[] = {
-        {transferStopped("Read error (5), Input/output error", EIO), Unplugged},
-        {transferStopped("Write error (6), No such device or address", ENXIO), Unplugged},
+        {transferStopped("Read error (5), Input/output error", EIO), gone},
+        {transferStopped("Write error (6), No such device or address", ENXIO), gone},
         {transferStopped("the dialer did not answer", 0), ""},
-        {{Kind::PortWrite, "ttyUSB0", EIO}, Unplugged},
-        {{Kind::PortRead, "ttyUSB0", ENODEV}, Unplugged},
-        {portOpen("ttyUSB0", EIO), Unplugged},
-        {{Kind::PortWrite, "ttyUSB0", EAGAIN}, ""},
-        {{Kind::PortNotFound, "ttyUSB0"}, ""},
+        {{Kind::PortWrite, "ttyUSB0", EIO}, gone},
+        {{Kind::PortRead, "ttyUSB0", ENODEV}, gone},
+        {portOpen("ttyUSB0", EIO), gone},
+        {{Kind::PortWrite, "ttyUSB0", EAGAIN}, Advice},
+        {{Kind::PortNotFound, "ttyUSB5"},
+         portHint("There is no device /dev/ttyUSB5. Plug the cable in and see which name it gets "
+                  "(ls /dev/ttyUSB* /dev/ttyACM*); one that is gone at once is taken by brltty.")},
+        {{Kind::PortNotFound, ""}, Advice},
         {{Kind::ValueType, "COMI"}, ""},
     };
     for (const auto& [failure, hint] : cases) {

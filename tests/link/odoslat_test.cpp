@@ -43,7 +43,7 @@ protected:
     }
 
     void openFast() {
-        dialog.timerStart->setInterval(20ms);
+        driver.wakeUpTimer().setInterval(20ms);
         dialog.open();
     }
 
@@ -78,19 +78,19 @@ TEST_F(SendDialog, LooksAsDesigned) {
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint));
-    EXPECT_EQ(dialog.Label1->pos(), QPoint(64, 8));
-    EXPECT_EQ(dialog.Label1->text(), "Sending ...");
-    EXPECT_EQ(dialog.ProgressBar1->geometry(), QRect(8, 24, 225, 16));
-    EXPECT_EQ(dialog.ProgressBar1->minimum(), 0);
-    EXPECT_EQ(dialog.ProgressBar1->maximum(), 239);
-    EXPECT_EQ(dialog.ProgressBar1->value(), 0);
-    EXPECT_EQ(dialog.btnStorno->geometry(), QRect(96, 45, 49, 25));
-    EXPECT_EQ(dialog.btnStorno->text(), "Cancel");
-    EXPECT_FALSE(dialog.btnStorno->isDefault());
-    EXPECT_FALSE(dialog.btnStorno->autoDefault());
-    EXPECT_FALSE(dialog.timerStart->isActive());
-    EXPECT_EQ(dialog.timerStart->interval(), 500);
-    EXPECT_EQ(dialog.timerStart->timerType(), Qt::PreciseTimer); // the first tick at 500 ms
+    EXPECT_EQ(dialog.findChild<QLabel*>("Label1")->pos(), QPoint(64, 8));
+    EXPECT_EQ(dialog.findChild<QLabel*>("Label1")->text(), "Sending ...");
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("ProgressBar1")->geometry(), QRect(8, 24, 225, 16));
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("ProgressBar1")->minimum(), 0);
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("ProgressBar1")->maximum(), 239);
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
+    EXPECT_EQ(dialog.findChild<QPushButton*>("btnStorno")->geometry(), QRect(96, 45, 49, 25));
+    EXPECT_EQ(dialog.findChild<QPushButton*>("btnStorno")->text(), "Cancel");
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("btnStorno")->isDefault());
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("btnStorno")->autoDefault());
+    EXPECT_FALSE(driver.wakeUpTimer().isActive());
+    EXPECT_EQ(driver.wakeUpTimer().interval(), 500);
+    EXPECT_EQ(driver.wakeUpTimer().timerType(), Qt::PreciseTimer); // the first tick at 500 ms
     EXPECT_EQ(dialog.font(), mainWindow.font());
     EXPECT_EQ(dialog.palette().color(QPalette::Window), dialog.palette().color(QPalette::Button));
     EXPECT_FALSE(dialog.isVisible());
@@ -99,10 +99,10 @@ TEST_F(SendDialog, LooksAsDesigned) {
 TEST_F(SendDialog, ShownItWaitsForTheDialerCentredOnTheMainWindow) {
     comm.OpenPort();
     dialog.open();
-    EXPECT_EQ(dialog.Label1->text(), "Waiting answer...");
-    EXPECT_TRUE(dialog.btnStorno->isVisible());
-    EXPECT_EQ(dialog.ProgressBar1->value(), 0);
-    EXPECT_TRUE(dialog.timerStart->isActive());
+    EXPECT_EQ(dialog.findChild<QLabel*>("Label1")->text(), "Waiting answer...");
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("btnStorno")->isVisible());
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
+    EXPECT_TRUE(driver.wakeUpTimer().isActive());
     EXPECT_LE(
         (dialog.frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(),
         4);
@@ -114,7 +114,7 @@ TEST_F(SendDialog, NeitherEscapeNorEnterNorTheTitleBarCloseIt) {
     comm.OpenPort();
     dialog.open();
     QTest::keyClick(&dialog, Qt::Key_Escape);
-    QTest::keyClick(dialog.btnStorno, Qt::Key_Escape);
+    QTest::keyClick(dialog.findChild<QPushButton*>("btnStorno"), Qt::Key_Escape);
     QTest::keyClick(&dialog, Qt::Key_Return);
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());
@@ -125,10 +125,10 @@ TEST_F(SendDialog, CancelBeforeTheAnswerEndsTheTransfer) {
     comm.OpenPort();
     openFast();
     ASSERT_EQ(pty.receive(1), "\xAA");
-    QTest::mouseClick(dialog.btnStorno, Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnStorno"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_FALSE(dialog.timerStart->isActive());
+    EXPECT_FALSE(driver.wakeUpTimer().isActive());
     EXPECT_FALSE(comm.IsPortOpen());
     EXPECT_EQ(transfer.transferPosition(), 0);
 }
@@ -139,23 +139,23 @@ TEST_F(SendDialog, RecordsHideCancelAndASecondShowStartsAgain) {
     ASSERT_EQ(pty.receive(1), "\xAA");
     pty.send(ready);
     ASSERT_TRUE(QTest::qWaitFor([&] { return transfer.transferPosition() == 1; }, 2000));
-    EXPECT_EQ(dialog.Label1->text(), "Posielam konfiguračné dáta...");
-    EXPECT_FALSE(dialog.btnStorno->isVisible());
-    EXPECT_FALSE(dialog.timerStart->isActive());
-    EXPECT_EQ(dialog.ProgressBar1->value(), 1);
+    EXPECT_EQ(dialog.findChild<QLabel*>("Label1")->text(), "Posielam konfiguračné dáta...");
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("btnStorno")->isVisible());
+    EXPECT_FALSE(driver.wakeUpTimer().isActive());
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("ProgressBar1")->value(), 1);
     const std::string frame = pty.receive(18);
     ASSERT_EQ(frame.size(), 18u);
     pty.send(frame.substr(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return transfer.transferPosition() == 2; }, 2000));
-    EXPECT_EQ(dialog.ProgressBar1->value(), 2);
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("ProgressBar1")->value(), 2);
 
     dialog.done(QDialog::Rejected); // as the end of a transfer does
     EXPECT_FALSE(comm.IsPortOpen());
     comm.OpenPort();
     dialog.open();
-    EXPECT_EQ(dialog.Label1->text(), "Waiting answer...");
-    EXPECT_TRUE(dialog.btnStorno->isVisible());
-    EXPECT_EQ(dialog.ProgressBar1->value(), 0);
+    EXPECT_EQ(dialog.findChild<QLabel*>("Label1")->text(), "Waiting answer...");
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("btnStorno")->isVisible());
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
     EXPECT_EQ(transfer.transferPosition(), 0);
 }
 
@@ -165,9 +165,9 @@ TEST_F(SendDialog, WakeUpThatIsNotWrittenShowsWritingError) {
     EXPECT_EQ(boxes[0].title, "ERROR_202");
     EXPECT_EQ(boxes[0].text, "Writing error!");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_FALSE(dialog.timerStart->isActive());
+    EXPECT_FALSE(driver.wakeUpTimer().isActive());
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(dialog.btnStorno->isVisible());
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("btnStorno")->isVisible());
     EXPECT_EQ(boxes.size(), 1u);
 }
 
@@ -187,11 +187,11 @@ TEST(SendDialogErrors, WakeUpWriteErrorGoesToTheErrorBox) {
         EXPECT_EQ(parent, &dialog);
         errors.push_back(error.what());
     });
-    dialog.timerStart->setInterval(1ms);
+    driver.wakeUpTimer().setInterval(1ms);
     dialog.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 2000));
     EXPECT_EQ(errors, std::vector<std::string>{"Write error (5), Input/output error"});
-    EXPECT_FALSE(dialog.timerStart->isActive()); // the wake-up stops, as for a write not done
-    EXPECT_TRUE(dialog.btnStorno->isVisible());
+    EXPECT_FALSE(driver.wakeUpTimer().isActive()); // the wake-up stops, as for a write not done
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("btnStorno")->isVisible());
     EXPECT_TRUE(dialog.isVisible());
 }

@@ -33,6 +33,17 @@ TEST(SysfsTree, TheDriverTheLatencyTimerAndTheUsbIdOfEachKindOfPort) {
         EXPECT_EQ(device.latencyTimer, c.latency) << c.name;
         EXPECT_EQ(device.usbId, c.usbId) << c.name;
     }
+    // The USB interface's class and protocol, and the numbers udev keeps
+    // the tty's and the USB device's properties by.
+    const TtyDevice acm = tree.device("ttyACM0");
+    EXPECT_EQ(acm.interfaceClass, "02");
+    EXPECT_EQ(acm.interfaceProtocol, "01");
+    EXPECT_EQ(acm.ttyNumbers, "188:3");
+    EXPECT_EQ(acm.usbNumbers, "189:3");
+    const TtyDevice ftdi = tree.device("ttyUSB0");
+    EXPECT_EQ(ftdi.interfaceClass, "ff");
+    EXPECT_EQ(ftdi.usbNumbers, "189:1");
+    EXPECT_EQ(tree.device("ttyS0").interfaceClass, "");
 }
 
 TEST(SysfsTree, ALatencyTimerThatIsNoNumberIsNone) {

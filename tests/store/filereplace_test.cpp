@@ -327,6 +327,7 @@ TEST(SaveFile, AKilledSaveInAFolderTheUserMayNotWriteLosesNothing) {
     const std::string path = shared + "/a.kst";
     fs::create_directory(shared);
     fs::create_directory(cache);
+    fs::permissions(cache, fs::perms(0700));
     fs::permissions(folder.file(""), fs::perms(0755));
     writeBytes(path, "old");
     ASSERT_EQ(::chown(path.c_str(), *user.uid(), user.gid()), 0);
@@ -337,10 +338,165 @@ TEST(SaveFile, AKilledSaveInAFolderTheUserMayNotWriteLosesNothing) {
                 saveFile(path, std::string(1 << 16, 'x'), {LockWait, cache});
         },
         user.uid());
-    const std::optional<std::string> notice = leftBackupNotice(cache, path);
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_EQ(readBytes(notice->substr(notice->rfind(' ') + 1)), "old");
+    // The user's own backup, that only the user's processes use.
+    EXPECT_EQ(leftBackupNotice(cache, path), std::nullopt);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::optional<std::string> notice =
+            becomeUser(*user.uid()) ? leftBackupNotice(cache, path) : std::nullopt;
+        ::_exit(notice && readBytes(notice->substr(notice->rfind(' ') + 1)) == "old" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(fs::directory_iterator(shared)->path().filename(), "a.kst") << "nothing beside it";
+}
+
+// XDG_RUNTIME_DIR set to `folder`, or unset when empty, for as long as it lives.
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const std::string& folder) {
+        if (const char* was = std::getenv("XDG_RUNTIME_DIR")) {
+            saved_ = was;
+        }
+        folder.empty() ? ::unsetenv("XDG_RUNTIME_DIR")
+                       : ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        saved_ ? ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+fs::perms modeOf(const std::string& path) {
+    return fs::symlink_status(path).permissions() & fs::perms::all;
+}
+
+// What a Save run as root with the user's HOME (sudo -E), or a user after
+// such a Save, finds as the cache folder.
+TEST(BackupFolder, OnlyAFolderOfTheProcesssOwnIsUsedOrMade) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give folders to another user";
+    }
+    constexpr uid_t Other = 65534;
+    TempFolder folder;
+    const std::string runtime = folder.file("runtime");
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms(0700));
+    const std::string others = folder.file("others");
+    fs::create_directory(others);
+    ASSERT_EQ(::chown(others.c_str(), Other, Other), 0);
+    fs::create_directory(folder.file("own"));
+    fs::permissions(folder.file("own"), fs::perms(0700));
+    enum class Plant { Nothing, OthersFolder, OpenFolder, Link };
+    struct Case {
+        std::string preferred;
+        Plant plant;
+        bool used;
+    };
+    const Case cases[] = {
+        {folder.file("cache/tarvik-programmer"), Plant::Nothing, true}, // made, with its parent
+        {folder.file("own"), Plant::Nothing, true},
+        {folder.file("theirs"), Plant::OthersFolder, false},
+        {folder.file("open"), Plant::OpenFolder, false},
+        {folder.file("link"), Plant::Link, false},
+        {others + "/.cache/tarvik-programmer", Plant::Nothing, false}, // in another's home
+    };
+    for (const Case& c : cases) {
+        switch (c.plant) {
+        case Plant::Nothing:
+            break;
+        case Plant::OthersFolder:
+            fs::create_directory(c.preferred);
+            fs::permissions(c.preferred, fs::perms(0700));
+            ASSERT_EQ(::chown(c.preferred.c_str(), Other, Other), 0);
+            break;
+        case Plant::OpenFolder:
+            fs::create_directory(c.preferred);
+            fs::permissions(c.preferred, fs::perms(0755));
+            break;
+        case Plant::Link:
+            fs::create_directory_symlink(folder.file("own"), c.preferred);
+            break;
+        }
+        for (const bool withRuntime : {true, false}) {
+            const RuntimeFolder set(withRuntime ? runtime : "");
+            std::string made;
+            {
+                const BackupFolder backups(c.preferred, BackupFolder::Use::Make);
+                ASSERT_TRUE(backups.found()) << c.preferred;
+                const std::string expected = c.used        ? c.preferred
+                                             : withRuntime ? runtime + "/tarvik-programmer"
+                                                           : backups.path();
+                EXPECT_EQ(backups.path(), expected) << c.preferred;
+                EXPECT_TRUE(c.used || withRuntime || backups.path().starts_with("/tmp/"));
+                EXPECT_EQ(modeOf(backups.path()), fs::perms(0700)) << c.preferred;
+                EXPECT_EQ(fs::status(backups.path()).permissions(), fs::perms(0700));
+                made = backups.path();
+            }
+            EXPECT_EQ(fs::exists(made), c.used || withRuntime) << "a private folder left empty";
+            EXPECT_FALSE(fs::exists(others + "/.cache"));
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(folder.file("own")));
+}
+
+// As a user's cache folder is after a Save as root under sudo -E.
+TEST(SaveFile, ACacheFolderOfAnotherUserNeitherStopsASaveInPlaceNorGetsItsText) {
+    const ThrowawayUser user("cache");
+    if (!user.uid()) {
+        GTEST_SKIP() << "needs root to make a user of its own";
+    }
+    TempFolder folder;
+    fs::permissions(folder.file(""), fs::perms(0755));
+    const std::string home = folder.file("home");
+    const std::string cache = home + "/tarvik-programmer";
+    const std::string path = home + "/a.kst";
+    fs::create_directories(cache);
+    fs::permissions(cache, fs::perms(0700)); // root's
+    writeBytes(path, "old");
+    fs::create_hard_link(path, home + "/b.kst");
+    for (const std::string& own : {home, path, home + "/b.kst"}) {
+        ASSERT_EQ(::chown(own.c_str(), *user.uid(), user.gid()), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        const bool saved =
+            becomeUser(*user.uid()) && static_cast<bool>(saveFile(path, "new", {LockWait, cache}));
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saved";
+    EXPECT_EQ(readBytes(home + "/b.kst"), "new");
+    EXPECT_TRUE(fs::is_empty(cache));
+}
+
+TEST(SaveFile, AFullCacheIsNamedWithItsDiskNotTakenForTheFilesDisk) {
+    TempFolder folder;
+    const std::string disk = folder.file("disk");
+    fs::create_directory(disk);
+    if (::mount("tarvik-test", disk.c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system: " << std::strerror(errno);
+    }
+    const std::string path = folder.file("a.kst");
+    const std::string old(32768, 'o');
+    writeBytes(path, old);
+    fs::create_hard_link(path, folder.file("b.kst"));
+    const SaveOptions options{LockWait, disk};
+    MemoryFields fields;
+    EXPECT_EQ(errorOf([&] { saveConfiguration(fields, path, options); }),
+              "Unable to write to " + path + ": its previous text cannot be kept in " + disk +
+                  ", on the disk mounted at " + disk + " (No space left on device)");
+    EXPECT_EQ(readBytes(path), old);
+    ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 TEST(SaveFile, AFullDiskLeavesAFileWrittenInPlaceByteForByte) {

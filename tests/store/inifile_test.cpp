@@ -141,9 +141,9 @@ TEST(IniWrite, ReplacesInPlaceAddsAtTheEndOfTheSectionAndKeepsEveryOtherLine) {
     IniDocument ini(before);
     ini.writeText("FIRST", "Key", "new");
     ini.writeText("Second", "added", "a");
-    ini.writeIndex("second", "index", -1);
+    ini.writeText("second", "index", IniDocument::indexText(-1));
     ini.writeText("Last", "z", "after");
-    ini.writeFlag("New", "flag", true);
+    ini.writeText("New", "flag", IniDocument::flagText(true));
     ini.writeText("New", "flag", "0");
     EXPECT_EQ(ini.bytes(), "; hand-written notes\n"
                            "[First]\n"

@@ -64,6 +64,12 @@ TEST(RegistryValue, EncodedValuesReadBackAsWritten) {
         EXPECT_EQ(value.text, text);
     }
     EXPECT_EQ(decodeValue(encodeDword(0x80000001)).number, 0x80000001u);
+    EXPECT_EQ(encodeQword(0x0102030405060708), "hex(b):08,07,06,05,04,03,02,01");
+    const RegistryValue wide = decodeValue(encodeQword(0xfedcba9876543210));
+    EXPECT_TRUE(wide.readable);
+    EXPECT_EQ(wide.type, RegistryType::Qword);
+    EXPECT_EQ(wide.wideNumber, 0xfedcba9876543210u);
+    EXPECT_FALSE(decodeValue("hex(b):01,02,03,04").readable);
 }
 
 TEST(RegistryDocument, OnlyATextWithTheHeaderIsADocument) {

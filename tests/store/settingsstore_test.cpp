@@ -51,8 +51,8 @@ TEST_F(SettingsStoreTest, CreatesTheKeyAndWritesTypedValuesInTheExportFormat) {
     {
         auto key = store.openKey(Kestrin, true);
         ASSERT_NE(key, nullptr);
-        key->writeString("COM", "ttyUSB0");
-        key->writeInteger("COMI", 3);
+        key->writeValues({{"COM", encodeString("ttyUSB0")}});
+        key->writeValues({{"COMI", encodeDword(3)}});
     }
     EXPECT_EQ(readBytes(path), "Windows Registry Editor Version 5.00\n"
                                "\n"
@@ -73,9 +73,9 @@ TEST_F(SettingsStoreTest, CreatesTheKeyAndWritesTypedValuesInTheExportFormat) {
 TEST_F(SettingsStoreTest, EscapesAndControlCharactersComeBackWhole) {
     auto key = store.openKey(Kestrin, true);
     ASSERT_NE(key, nullptr);
-    key->writeString("Quote\"And\\Slash", "C:\\dir\\\"name\"");
-    key->writeString("Lines", "one\r\ntwo\n\"three\"");
-    key->writeInteger("Max", 0xFFFFFFFFu);
+    key->writeValues({{"Quote\"And\\Slash", encodeString("C:\\dir\\\"name\"")}});
+    key->writeValues({{"Lines", encodeString("one\r\ntwo\n\"three\"")}});
+    key->writeValues({{"Max", encodeDword(0xFFFFFFFFu)}});
     const std::string text = readBytes(path);
     EXPECT_NE(text.find("\"Quote\\\"And\\\\Slash\"=\"C:\\\\dir\\\\\\\"name\\\"\"\n"),
               std::string::npos);
@@ -121,10 +121,10 @@ TEST_F(SettingsStoreTest, WritesKeepEveryOtherLine) {
     {
         auto key = store.openKey(Kestrin, true);
         ASSERT_NE(key, nullptr);
-        key->writeString("COM", "ttyUSB1");
-        key->writeInteger("COMI", 2);
-        EXPECT_TRUE(key->deleteValue("torn"));
-        EXPECT_FALSE(key->deleteValue("torn"));
+        key->writeValues({{"COM", encodeString("ttyUSB1")}});
+        key->writeValues({{"COMI", encodeDword(2)}});
+        EXPECT_TRUE(key->deleteValues({"torn"}));
+        EXPECT_FALSE(key->deleteValues({"torn"}));
     }
     ASSERT_NE(store.openKey("HKEY_LOCAL_MACHINE\\Software\\New", true), nullptr);
 
@@ -143,12 +143,12 @@ TEST_F(SettingsStoreTest, WritesKeepEveryOtherLine) {
 TEST_F(SettingsStoreTest, ListsStringValuesInFileOrder) {
     auto key = store.openKey(SerialComm, true);
     ASSERT_NE(key, nullptr);
-    key->writeString("/dev/pts/7", "/dev/pts/7");
-    key->writeInteger("Count", 2);
-    key->writeString("Sim2", "/dev/pts/3");
+    key->writeValues({{"/dev/pts/7", encodeString("/dev/pts/7")}});
+    key->writeValues({{"Count", encodeDword(2)}});
+    key->writeValues({{"Sim2", encodeString("/dev/pts/3")}});
     EXPECT_EQ(key->stringValues(), (std::vector<std::pair<std::string, std::string>>{
                                        {"/dev/pts/7", "/dev/pts/7"}, {"Sim2", "/dev/pts/3"}}));
-    EXPECT_TRUE(key->deleteValue("/dev/pts/7"));
+    EXPECT_TRUE(key->deleteValues({"/dev/pts/7"}));
     EXPECT_EQ(store.openKeyReadOnly(SerialComm)->stringValues(),
               (std::vector<std::pair<std::string, std::string>>{{"Sim2", "/dev/pts/3"}}));
 }
@@ -162,12 +162,15 @@ TEST_F(SettingsStoreTest, AMissingKeyIsCreatedOnlyWhenAsked) {
 }
 
 TEST_F(SettingsStoreTest, AReadOnlyKeyRefusesWrites) {
-    store.openKey(Kestrin, true)->writeString("COM", "ttyS0");
+    store.openKey(Kestrin, true)->writeValues({{"COM", encodeString("ttyS0")}});
     auto key = store.openKeyReadOnly(Kestrin);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->readString("COM"), "ttyS0");
-    EXPECT_EQ(errorOf([&] { key->writeString("COM", "ttyS1"); }), "Failed to set data for 'COM'");
-    EXPECT_FALSE(key->deleteValue("COM"));
+    EXPECT_EQ(errorOf([&] {
+                  key->writeValues({{"COM", encodeString("ttyS1")}});
+              }),
+              "Failed to set data for 'COM'");
+    EXPECT_FALSE(key->deleteValues({"COM"}));
     EXPECT_EQ(key->readString("COM"), "ttyS0");
 }
 
@@ -189,10 +192,8 @@ TEST_F(SettingsStoreTest, AStoreLargerThanOneMebibyteIsRefusedUnreadAndUnchanged
     const std::string port = "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n\"COM\"=\"ttyS0\"\n";
     const off_t limit = off_t{1} << 20;
     // At the limit, a store like any other.
-    writeBytes(path, header + std::string(static_cast<std::size_t>(limit) - header.size() -
-                                              port.size(),
-                                          '\n') +
-                         port);
+    const std::string blanks(static_cast<std::size_t>(limit) - header.size() - port.size(), '\n');
+    writeBytes(path, header + blanks + port);
     EXPECT_EQ(store.openKey(Kestrin, false)->readString("COM"), "ttyS0");
     EXPECT_EQ(store.openKeyReadOnly(Kestrin)->readString("COM"), "ttyS0");
 
@@ -217,7 +218,7 @@ TEST_F(SettingsStoreTest, AnEmptyFileIsAnEmptyStore) {
         writeBytes(path, empty);
         auto key = store.openKey(Kestrin, true);
         ASSERT_NE(key, nullptr);
-        key->writeInteger("COMI", 0);
+        key->writeValues({{"COMI", encodeDword(0)}});
         EXPECT_EQ(readBytes(path), "Windows Registry Editor Version 5.00\n\n"
                                    "[HKEY_LOCAL_MACHINE\\Software\\Kestrin]\n"
                                    "\"COMI\"=dword:00000000\n");
@@ -227,13 +228,19 @@ TEST_F(SettingsStoreTest, AnEmptyFileIsAnEmptyStore) {
 TEST_F(SettingsStoreTest, AFailedWriteLeavesTheStoreAsItWas) {
     auto key = store.openKey(Kestrin, true);
     ASSERT_NE(key, nullptr);
-    key->writeString("COM", "ttyS0");
+    key->writeValues({{"COM", encodeString("ttyS0")}});
     const std::string before = readBytes(path);
     // The file turns into something that cannot be replaced.
     std::filesystem::rename(path, folder.file("saved"));
     std::filesystem::create_directory(path);
-    EXPECT_EQ(errorOf([&] { key->writeString("COM", "ttyS1"); }), "Failed to set data for 'COM'");
-    EXPECT_EQ(errorOf([&] { key->writeInteger("COMI", 1); }), "Failed to set data for 'COMI'");
+    EXPECT_EQ(errorOf([&] {
+                  key->writeValues({{"COM", encodeString("ttyS1")}});
+              }),
+              "Failed to set data for 'COM'");
+    EXPECT_EQ(errorOf([&] {
+                  key->writeValues({{"COMI", encodeDword(1)}});
+              }),
+              "Failed to set data for 'COMI'");
     EXPECT_EQ(errorOf([&] {
                   key->writeValues({{"COM", encodeString("ttyS1")}, {"COMI", encodeDword(1)}});
               }),
@@ -251,7 +258,8 @@ TEST_F(SettingsStoreTest, WritersOfSeveralStoresLoseNoUpdate) {
     auto writer = [&](const std::string& tag) {
         SettingsStore own(path);
         for (int i = 0; i < PerWriter; ++i) {
-            own.openKey(SerialComm, true)->writeString(tag + std::to_string(i), "/dev/pts/1");
+            own.openKey(SerialComm, true)
+                ->writeValues({{tag + std::to_string(i), encodeString("/dev/pts/1")}});
         }
     };
     std::thread first(writer, "a");
@@ -266,7 +274,7 @@ TEST_F(SettingsStoreTest, TheLockFileTakesTheStoreModeWhateverTheUmask) {
         mode_t saved = ::umask(077);
         ~StrictUmask() { ::umask(saved); }
     } strict;
-    store.openKey(Kestrin, true)->writeString("COM", "ttyS0");
+    store.openKey(Kestrin, true)->writeValues({{"COM", encodeString("ttyS0")}});
     const auto modeOf = [](const std::string& p) {
         return std::filesystem::status(p).permissions() & std::filesystem::perms::all;
     };
@@ -275,7 +283,7 @@ TEST_F(SettingsStoreTest, TheLockFileTakesTheStoreModeWhateverTheUmask) {
     // A lock file found is never changed, even its owner's: under its name
     // may stand any file of the owner's.
     std::filesystem::permissions(path + ".lock", std::filesystem::perms::owner_read);
-    store.openKey(Kestrin, true)->writeString("COM", "ttyS1");
+    store.openKey(Kestrin, true)->writeValues({{"COM", encodeString("ttyS1")}});
     EXPECT_EQ(modeOf(path + ".lock"), std::filesystem::perms::owner_read);
 }
 
@@ -320,7 +328,7 @@ TEST(SharedStore, ALinkOrAnythingButAPlainFileIsRefusedAndNothingChangesThroughI
                 EXPECT_EQ(errorOf([&] {
                               auto key = shared.openKey(Kestrin, create);
                               ASSERT_NE(key, nullptr);
-                              key->writeString("COM", "ttyS0");
+                              key->writeValues({{"COM", encodeString("ttyS0")}});
                           }),
                           message);
             }
@@ -365,10 +373,11 @@ TEST(SharedStore, MembersOfTheGroupShareTheStoreThatOneOfThemMade) {
         if (child == 0) {
             ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
             const bool written =
-                becomeUser(*user.uid()) &&
-                errorOf([&] {
-                    SettingsStore(path).openKey(Kestrin, true)->writeString("COM", port);
-                }) == "no error";
+                becomeUser(*user.uid()) && errorOf([&] {
+                                               SettingsStore(path)
+                                                   .openKey(Kestrin, true)
+                                                   ->writeValues({{"COM", encodeString(port)}});
+                                           }) == "no error";
             ::_exit(written ? 0 : 1);
         }
         int status = 0;
@@ -402,7 +411,7 @@ TEST_F(SettingsStoreTest, AValueContinuedOnTheLastLineEndsThere) {
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->readInteger("Wide"), 0x103u);
 
-    key->writeString("COM", "ttyS0");
+    key->writeValues({{"COM", encodeString("ttyS0")}});
     EXPECT_EQ(readBytes(path), continued + "\n\n\"COM\"=\"ttyS0\"\n");
     EXPECT_EQ(key->readInteger("Wide"), 0x103u);
     EXPECT_EQ(key->readString("COM"), "ttyS0");

@@ -25,6 +25,7 @@ public:
     void usbSerial(const std::string& name, const std::string& driver, const std::string& vendor,
                    const std::string& product, int latencyTimer = -1) {
         const std::string usb = usbDevice(name, vendor, product);
+        usbInterface(usb, "ff", "00");
         const auto port = device(usb + "/1-1:1.0/" + name, "usb-serial", driver);
         if (latencyTimer >= 0) {
             writeBytes((port / "latency_timer").string(), std::to_string(latencyTimer) + "\n");
@@ -33,11 +34,13 @@ public:
     }
 
     // A USB device of a class the kernel drives itself (cdc_acm): the tty is
-    // on the USB interface.
+    // on the USB interface, of class 02 and the protocol given (01: AT commands).
     void usbInterfaceTty(const std::string& name, const std::string& driver,
-                         const std::string& vendor, const std::string& product) {
+                         const std::string& vendor, const std::string& product,
+                         const std::string& protocol = "01") {
         const std::string usb = usbDevice(name, vendor, product);
         tty(name, device(usb + "/1-1:1.0", "usb", driver));
+        usbInterface(usb, "02", protocol);
     }
 
 private:
@@ -50,7 +53,16 @@ private:
         std::filesystem::create_directories(folder);
         writeBytes((folder / "idVendor").string(), vendor + "\n");
         writeBytes((folder / "idProduct").string(), product + "\n");
+        writeBytes((folder / "dev").string(), "189:" + std::to_string(++usbDevices_) + "\n");
         return usb;
+    }
+
+    void usbInterface(const std::string& usb, const std::string& interfaceClass,
+                      const std::string& protocol) {
+        const auto folder = sys() / "devices" / usb / "1-1:1.0";
+        std::filesystem::create_directories(folder);
+        writeBytes((folder / "bInterfaceClass").string(), interfaceClass + "\n");
+        writeBytes((folder / "bInterfaceProtocol").string(), protocol + "\n");
     }
 
     std::filesystem::path device(const std::string& path, const std::string& bus,
@@ -67,7 +79,10 @@ private:
         const auto folder = sys() / "class/tty" / name;
         std::filesystem::create_directories(folder);
         std::filesystem::create_directory_symlink(device, folder / "device");
+        writeBytes((folder / "dev").string(), "188:" + std::to_string(ttys_++) + "\n");
     }
 
     TempFolder folder_;
+    int usbDevices_ = 0;
+    int ttys_ = 0;
 };

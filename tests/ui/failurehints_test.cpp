@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "link/serialport/vacomm.h"
+#include "mainwindowprobe.h"
 #include "pty.h"
 
 #include <QComboBox>
@@ -20,7 +21,7 @@ namespace {
 class FailureHintWindowTest : public WindowTest {
 protected:
     void choose(const QString& path) {
-        window->configurationDialogs().setRunner(
+        TfHlavnyProbe(*window).configurationDialogs().setRunner(
             [path](QFileDialog&) { return std::optional<QString>(path); });
     }
 
@@ -60,11 +61,11 @@ TEST_F(FailureHintWindowTest, FileThatCannotBeOpenedOrSavedSaysTheSystemsReason)
     const QString folder = files.filePath("folder.kst");
     ASSERT_TRUE(QDir().mkpath(folder));
     choose(folder);
-    QTest::mouseClick(window->openButton(), Qt::LeftButton);
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*window).openButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*window).saveButton(), Qt::LeftButton);
     const QString missing = files.filePath("missing/new.kst");
     choose(missing);
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*window).saveButton(), Qt::LeftButton);
     EXPECT_EQ(errors.texts,
               QStringList({"Unable to read " + folder + ".", "Unable to write to " + folder + ".",
                            "Unable to write to " + missing + "."}));
@@ -78,9 +79,10 @@ TEST_F(FailureHintWindowTest, PortHeldByAnotherProgramNamesTheHolder) {
     holder.setDeviceName(pty.path());
     holder.OpenPort();
     const QString port = QString::fromStdString(pty.path());
-    window->portList()->addItem(port);
-    window->portList()->setCurrentIndex(window->portList()->count() - 1);
-    QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+    TfHlavnyProbe(*window).portList()->addItem(port);
+    TfHlavnyProbe(*window).portList()->setCurrentIndex(TfHlavnyProbe(*window).portList()->count() -
+                                                       1);
+    QTest::mouseClick(TfHlavnyProbe(*window).sendButton(), Qt::LeftButton);
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(errors.texts[0],
               "Can't open specified device " + port + " (Error 16, Device or resource busy)");
@@ -95,7 +97,8 @@ TEST(FailureHintBox, TheHintIsTheBoxsInformativeTextUnderTheMessage) {
     const ShownBox unplugged =
         showInMessageBox(AppError(Failure{Failure::Kind::PortWrite, "ttyUSB0", EIO}));
     EXPECT_EQ(unplugged.text, "Write error (5), Input/output error.");
-    EXPECT_EQ(unplugged.informative, "The cable was unplugged or the adapter was reset.");
+    EXPECT_EQ(unplugged.informative, "The cable was unplugged or the adapter was reset.\n"
+                                     "Run 'tarvik-programmer doctor' for a full check.");
     const ShownBox plain = showInMessageBox(AppError("Integer overflow"));
     EXPECT_EQ(plain.text, "Integer overflow.");
     EXPECT_EQ(plain.informative, "");

@@ -1,5 +1,6 @@
 #include "core/error.h"
 #include "link/serialport/portnames.h"
+#include "mainwindowprobe.h"
 #include "store/devicemap.h"
 #include "ui/recordpanel.h"
 #include "windowfixture.h"
@@ -104,14 +105,14 @@ TEST_F(WindowTest, ButtonsPortAndHiddenControls) {
         EXPECT_EQ(button->palette().color(QPalette::ButtonText), b.colour);
         EXPECT_TRUE(button->icon().isNull());
     }
-    EXPECT_EQ(window->sendButton()->objectName(), "btnOdoslat");
-    EXPECT_EQ(window->openButton()->objectName(), "btnOtvorit");
-    EXPECT_EQ(window->saveButton()->objectName(), "btnUlozit");
+    EXPECT_EQ(TfHlavnyProbe(*window).sendButton()->objectName(), "btnOdoslat");
+    EXPECT_EQ(TfHlavnyProbe(*window).openButton()->objectName(), "btnOtvorit");
+    EXPECT_EQ(TfHlavnyProbe(*window).saveButton()->objectName(), "btnUlozit");
 
     EXPECT_EQ(as<QLabel>("Label99")->text(), "Port:");
     EXPECT_EQ(as<QLabel>("Label99")->pos(), QPoint(360, 558));
     auto* port = as<QComboBox>("comboPort");
-    EXPECT_EQ(port, window->portList());
+    EXPECT_EQ(port, TfHlavnyProbe(*window).portList());
     EXPECT_EQ(port->geometry(), QRect(392, 555, 73, 21));
     EXPECT_FALSE(port->isEditable());
     SettingsStore store(registryPath());
@@ -243,10 +244,10 @@ TEST(PortListAtStart, TakesTheSystemPortsOnceFromTheOptions) {
     TfHlavny window(options);
     window.show();
     EXPECT_EQ(asked, 1);
-    ASSERT_EQ(window.portList()->count(), 2);
-    EXPECT_EQ(window.portList()->itemText(0), "ttyUSB7");
-    EXPECT_EQ(window.portList()->itemText(1), "ttyS2");
-    EXPECT_EQ(window.portList()->currentIndex(), 0);
+    ASSERT_EQ(TfHlavnyProbe(window).portList()->count(), 2);
+    EXPECT_EQ(TfHlavnyProbe(window).portList()->itemText(0), "ttyUSB7");
+    EXPECT_EQ(TfHlavnyProbe(window).portList()->itemText(1), "ttyS2");
+    EXPECT_EQ(TfHlavnyProbe(window).portList()->currentIndex(), 0);
 }
 
 // Each caption's label is as large as its text, as its own size hint measures
@@ -254,7 +255,7 @@ TEST(PortListAtStart, TakesTheSystemPortsOnceFromTheOptions) {
 // panel's labels have places of their own.)
 TEST_F(WindowTest, EveryCaptionIsAsLargeAsItsText) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (label->parentWidget() == window->panel()) {
+        if (label->parentWidget() == TfHlavnyProbe(*window).panel()) {
             continue;
         }
         EXPECT_EQ(label->size(), label->sizeHint()) << label->text().toStdString();
@@ -323,7 +324,7 @@ TEST_F(WindowTest, NoControlCarriesATooltip) {
 // ---- start state ----
 
 TEST_F(WindowTest, StartState) {
-    EXPECT_EQ(QApplication::focusWidget(), window->sendButton());
+    EXPECT_EQ(QApplication::focusWidget(), TfHlavnyProbe(*window).sendButton());
     EXPECT_EQ(as<QTabWidget>("PageControl1")->currentWidget()->objectName(), "TabSheet1");
     EXPECT_EQ(as<QTabWidget>("PageControl4")->currentWidget()->objectName(), "TabSheet9");
     EXPECT_EQ(as<QTabWidget>("PageControl6")->currentWidget()->objectName(), "TabSheet3");
@@ -646,7 +647,7 @@ TEST_F(WindowTest, FillBuildsTheImageFromTheControls) {
     fields().setText("editPOV1_1", "+421905123456");
     fields().setText("SpinCASRELE2", "255");
     window->fill();
-    const ImageTable& table = window->imageTable();
+    const ImageTable& table = TfHlavnyProbe(*window).imageTable();
     EXPECT_EQ(table.at(1).kind, 13);
     EXPECT_EQ(table.at(1).data.str(), "+421905123456");
     EXPECT_EQ(table.at(174).data.at(5), 0xFF);
@@ -662,19 +663,19 @@ TEST_F(WindowTest, FillStopsOnAnEmptyRelayTime) {
     } catch (const AppError& error) {
         EXPECT_STREQ(error.what(), "'' is not a valid integer value");
     }
-    EXPECT_EQ(window->imageTable().at(239).kind, 0);
+    EXPECT_EQ(TfHlavnyProbe(*window).imageTable().at(239).kind, 0);
 }
 
 TEST_F(WindowTest, AccessKeysPressTheButtons) {
     // Send then finds no port to open instead of one of the machine's.
-    window->portList()->clear();
+    TfHlavnyProbe(*window).portList()->clear();
     const struct {
         Qt::Key key;
         QPushButton* button;
     } cases[] = {
-        {Qt::Key_E, window->sendButton()},
-        {Qt::Key_O, window->openButton()},
-        {Qt::Key_S, window->saveButton()},
+        {Qt::Key_E, TfHlavnyProbe(*window).sendButton()},
+        {Qt::Key_O, TfHlavnyProbe(*window).openButton()},
+        {Qt::Key_S, TfHlavnyProbe(*window).saveButton()},
     };
     for (const auto& c : cases) {
         int clicks = 0;
@@ -693,11 +694,11 @@ TEST_F(WindowTest, AccessKeysPressTheButtons) {
 
 TEST_F(WindowTest, SendsAccessKeyRunsSendWithinTheKeyPress) {
     // Send then finds no port to open and says so.
-    window->portList()->clear();
+    TfHlavnyProbe(*window).portList()->clear();
     int clicks = 0;
-    QObject::connect(window->sendButton(), &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(TfHlavnyProbe(*window).sendButton(), &QPushButton::clicked, [&] { ++clicks; });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(errors.texts, QStringList{"Specified device not found ()."});
-    EXPECT_FALSE(window->sendButton()->isDown());
+    EXPECT_FALSE(TfHlavnyProbe(*window).sendButton()->isDown());
 }

@@ -52,11 +52,13 @@ void writeConfiguration(const Configuration& configuration, const std::string& p
             break;
         }
         case ValueForm::Index:
-            file.document().writeIndex(key.section, field.name, configuration.empty ? 0 : 3);
+            file.document().writeText(key.section, field.name,
+                                      IniDocument::indexText(configuration.empty ? 0 : 3));
             break;
         case ValueForm::Flag:
-            file.document().writeFlag(key.section, field.name,
-                                      !configuration.empty && field.position == PolarityNC);
+            file.document().writeText(
+                key.section, field.name,
+                IniDocument::flagText(!configuration.empty && field.position == PolarityNC));
             break;
         }
     }

@@ -1,3 +1,4 @@
+#include "mainwindowprobe.h"
 #include "ui/recordpanel.h"
 #include "windowfixture.h"
 
@@ -8,7 +9,7 @@ class PanelTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        panel = window->panel();
+        panel = TfHlavnyProbe(*window).panel();
         panel->show();
     }
     QStringList shown() const {
@@ -28,8 +29,8 @@ TEST_F(PanelTest, HiddenAtStartWithItsControls) {
     MainWindowOptions options;
     options.registryPath = registryPath();
     auto fresh = std::make_unique<TfHlavny>(options);
-    EXPECT_TRUE(fresh->panel()->isHidden());
-    EXPECT_EQ(fresh->panel()->objectName(), "Panel1");
+    EXPECT_TRUE(TfHlavnyProbe(*fresh).panel()->isHidden());
+    EXPECT_EQ(TfHlavnyProbe(*fresh).panel()->objectName(), "Panel1");
     EXPECT_EQ(panel->edit()->objectName(), "Edit1");
     EXPECT_EQ(panel->edit()->text(), "");
     EXPECT_EQ(panel->closeButton()->text(), "X");

@@ -1,4 +1,5 @@
 #include "core/memoryfields.h"
+#include "mainwindowprobe.h"
 #include "store/configfile.h"
 #include "ui/filedrop.h"
 #include "windowfixture.h"
@@ -86,7 +87,7 @@ protected:
     // The save dialog accepts `path`, or is cancelled when it is empty; the
     // names it offered are kept.
     void saveDialogAnswers(const std::string& path) {
-        window->configurationDialogs().setRunner([this, path](QFileDialog& dialog) {
+        TfHlavnyProbe(*window).configurationDialogs().setRunner([this, path](QFileDialog& dialog) {
             offered = dialog.selectedFiles();
             ++dialogsRun;
             return path.empty() ? std::nullopt : std::optional(QString::fromStdString(path));
@@ -188,7 +189,7 @@ TEST_F(SavedWorkTest, CaptionNamesTheFileAndMarksChangedFields) {
     type("editTCV1_1", "5");
 
     saveDialogAnswers(storeFolder.filePath("full.kst").toStdString());
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*window).saveButton(), Qt::LeftButton);
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Programmer for Tarvik – full.kst[*]"));
     EXPECT_EQ(shownCaption(), QString::fromUtf8("Programmer for Tarvik – full.kst"));
 
@@ -215,21 +216,23 @@ TEST_F(SavedWorkTest, OpenAsksAfterTheFileIsChosen) {
     const std::string path = configurationFile("full.kst");
     const std::string kept = storeFolder.filePath("kept.kst").toStdString();
     saveDialogAnswers(kept);
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*window).saveButton(), Qt::LeftButton);
     type("editTCV1_1", "5");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isWindowModified(); }));
 
     // The dialogs run, in order; the question, naming the chosen file, can
     // only come after the open dialog.
     std::vector<QFileDialog::AcceptMode> dialogs;
-    window->configurationDialogs().setRunner([&](QFileDialog& dialog) {
+    TfHlavnyProbe(*window).configurationDialogs().setRunner([&](QFileDialog& dialog) {
         dialogs.push_back(dialog.acceptMode());
         return std::optional(
             QString::fromStdString(dialog.acceptMode() == QFileDialog::AcceptOpen ? path : kept));
     });
     const auto open = [&](QMessageBox::StandardButton answer) {
         dialogs.clear();
-        return answering(answer, [&] { QTest::mouseClick(window->openButton(), Qt::LeftButton); });
+        return answering(answer, [&] {
+            QTest::mouseClick(TfHlavnyProbe(*window).openButton(), Qt::LeftButton);
+        });
     };
 
     const Question cancelled = open(QMessageBox::Cancel);
@@ -240,7 +243,8 @@ TEST_F(SavedWorkTest, OpenAsksAfterTheFileIsChosen) {
     EXPECT_EQ(dialogs, std::vector{QFileDialog::AcceptOpen});
     EXPECT_EQ(fields().text("editTCV1_1"), "5");
     EXPECT_EQ(shownCaption(), QString::fromUtf8("Programmer for Tarvik – kept.kst*"));
-    EXPECT_EQ(QFileInfo(window->configurationDialogs().lastChosen()).fileName(), "kept.kst")
+    EXPECT_EQ(QFileInfo(TfHlavnyProbe(*window).configurationDialogs().lastChosen()).fileName(),
+              "kept.kst")
         << "the sheet's heading";
 
     // Save: the save dialog after the question, then the file is opened.
@@ -337,7 +341,7 @@ TEST_F(SavedWorkTest, DialogsStartInTheFolderLastUsedInAnEarlierRun) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const std::string saved = (folder + "/full.kst").toStdString();
     saveDialogAnswers(saved);
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*window).saveButton(), Qt::LeftButton);
 
     // The settings are the user's, in the configuration folder this test
     // program was given, and the per-machine store holds none of them.
@@ -361,13 +365,13 @@ TEST_F(SavedWorkTest, DialogsStartInTheFolderLastUsedInAnEarlierRun) {
         QList<QUrl> places;
     };
     std::vector<Start> starts;
-    next.configurationDialogs().setRunner([&](QFileDialog& dialog) {
+    TfHlavnyProbe(next).configurationDialogs().setRunner([&](QFileDialog& dialog) {
         starts.push_back({dialog.acceptMode(), dialog.directory().absolutePath(), dialog.history(),
                           dialog.sidebarUrls()});
         return std::optional<QString>();
     });
-    QTest::mouseClick(next.openButton(), Qt::LeftButton);
-    QTest::mouseClick(next.saveButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(next).openButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(next).saveButton(), Qt::LeftButton);
     ASSERT_EQ(starts.size(), 2U);
     for (const Start& start : starts) {
         EXPECT_EQ(start.directory, folder) << start.mode;

@@ -1,5 +1,6 @@
 // Ctrl+P and Ctrl+Shift+P on the window: the handover sheet printed through
 // the print dialog or saved as PDF, built as Send builds the image.
+#include "mainwindowprobe.h"
 #include "sheet/digest.h"
 #include "ui/sheetshortcuts.h"
 #include "windowfixture.h"
@@ -14,7 +15,7 @@ using SheetShortcutsTest = WindowTest;
 
 TEST_F(SheetShortcutsTest, CtrlPOpensThePrintDialogForTheSheet) {
     int shown = 0;
-    window->sheetShortcuts().setPrintRunner([&](QPrintDialog& dialog) {
+    TfHlavnyProbe(*window).sheetShortcuts().setPrintRunner([&](QPrintDialog& dialog) {
         ++shown;
         EXPECT_EQ(dialog.parentWidget(), window.get());
         return false;
@@ -45,8 +46,8 @@ TEST_F(SheetShortcutsTest, APrintModuleThatDoesNotLoadRaisesTheErrorBox) {
             file.write(c.content);
         }
         errors.texts.clear();
-        SheetShortcuts shortcuts(*window, window->configurationDialogs(), [](ImageTable&) {},
-                                 {folder.path()});
+        SheetShortcuts shortcuts(*window, TfHlavnyProbe(*window).configurationDialogs(),
+                                 [](ImageTable&) {}, {folder.path()});
         shortcuts.setPrintRunner([](QPrintDialog&) {
             ADD_FAILURE() << "the print dialog was shown";
             return false;
@@ -72,7 +73,7 @@ TEST_F(SheetShortcutsTest, CtrlShiftPSavesTheSheetAsPdf) {
     QTemporaryDir folder;
     const QString pdf = folder.filePath("sheet.pdf");
     QString suffix;
-    window->sheetShortcuts().setSaveRunner([&](QFileDialog& dialog) {
+    TfHlavnyProbe(*window).sheetShortcuts().setSaveRunner([&](QFileDialog& dialog) {
         suffix = dialog.defaultSuffix();
         return std::optional<QString>(pdf);
     });
@@ -88,7 +89,8 @@ TEST_F(SheetShortcutsTest, CtrlShiftPSavesTheSheetAsPdf) {
     // No file saved or opened yet.
     EXPECT_TRUE(QRegularExpression("File\\s+none\\s").match(text).hasMatch()) << text.toStdString();
     window->fill();
-    EXPECT_TRUE(text.contains(QString::fromStdString(configurationDigest(window->imageTable()))));
+    EXPECT_TRUE(text.contains(
+        QString::fromStdString(configurationDigest(TfHlavnyProbe(*window).imageTable()))));
 }
 
 } // namespace

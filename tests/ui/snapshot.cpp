@@ -8,6 +8,7 @@
 #include "darkpalette.h"
 
 #include "core/fieldaccess.h"
+#include "mainwindowprobe.h"
 #include "ui/mainwindow.h"
 #include "ui/portlist.h"
 #include "ui/recordpanel.h"
@@ -54,13 +55,13 @@ int main(int argc, char* argv[]) {
     fields.setChoicePosition("comboTCZSSMS_IZ", 14);
     fields.setChoicePosition("comboTCZSSMS_CZ", 23);
     window.fill();
-    window.panel()->show();
-    window.panel()->edit()->setText("238");
-    QTest::mouseClick(window.panel()->nextButton(), Qt::LeftButton);
+    TfHlavnyProbe(window).panel()->show();
+    TfHlavnyProbe(window).panel()->edit()->setText("238");
+    QTest::mouseClick(TfHlavnyProbe(window).panel()->nextButton(), Qt::LeftButton);
     window.grab().save(folder + "/window-filled.png");
 
     // The port list dropped down, with the details a USB adapter would bring.
-    QComboBox* ports = window.portList();
+    QComboBox* ports = TfHlavnyProbe(window).portList();
     refreshPortList(*ports, {"ttyS0", "ttyUSB0", "/dev/pts/3"},
                     {"", "USB Serial, QinHeng Electronics, USB 1a86:7523, serial number 0001", ""});
     ports->setCurrentIndex(1);

@@ -1,5 +1,6 @@
 // The window's tab order: the focus chain as the window sets it, and as the
 // user meets it, the focus walked by real Tab key presses.
+#include "mainwindowprobe.h"
 #include "windowfixture.h"
 
 #include <QPushButton>
@@ -93,12 +94,12 @@ protected:
     // The stops that presses of `key` visit from Send until the focus is back
     // on Send, or at most `limit` of them.
     QStringList walkFromSend(Qt::Key key, qsizetype limit) {
-        window->sendButton()->setFocus();
+        TfHlavnyProbe(*window).sendButton()->setFocus();
         QStringList visited;
         while (visited.size() < limit) {
             QTest::keyClick(QApplication::focusWidget(), key);
             visited << nameOf(QApplication::focusWidget());
-            if (QApplication::focusWidget() == window->sendButton()) {
+            if (QApplication::focusWidget() == TfHlavnyProbe(*window).sendButton()) {
                 break;
             }
         }

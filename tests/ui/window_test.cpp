@@ -7,6 +7,7 @@
 #include "tempfolder.h"
 #include "ui/errorbox.h"
 
+#include "mainwindowprobe.h"
 #include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "ui/portlist.h"
@@ -42,13 +43,13 @@ protected:
         MainWindowOptions options;
         options.registryPath = registry;
         auto window = std::make_unique<TfHlavny>(options);
-        window->vaComm().setClosePause(std::chrono::milliseconds(0));
+        TfHlavnyProbe(*window).vaComm().setClosePause(std::chrono::milliseconds(0));
         return window;
     }
 
     // The dialogs of `window` accept `path` without showing.
     static void chooseWith(TfHlavny& window, const std::string& path) {
-        window.configurationDialogs().setRunner(
+        TfHlavnyProbe(window).configurationDialogs().setRunner(
             [path](QFileDialog&) { return std::optional(QString::fromStdString(path)); });
     }
 
@@ -63,13 +64,13 @@ protected:
     void listInDeviceMap(const std::vector<std::string>& ports) {
         auto key = SettingsStore(registry).openKey(DeviceMapKey, true);
         for (std::size_t i = 0; i < ports.size(); ++i) {
-            key->writeString("Test" + std::to_string(i), ports[i]);
+            key->writeValues({{"Test" + std::to_string(i), encodeString(ports[i])}});
         }
     }
 
     // The user picks the item of that name in the port list.
     static void pick(TfHlavny& window, const std::string& name) {
-        QComboBox* list = window.portList();
+        QComboBox* list = TfHlavnyProbe(window).portList();
         const int position = list->findText(QString::fromStdString(name));
         ASSERT_GE(position, 0) << name;
         list->setCurrentIndex(position);
@@ -86,25 +87,25 @@ protected:
 TEST_F(PortWindowTest, APickThatOpensIsRememberedAndRestored) {
     listInDeviceMap({pty.path()});
     auto window = makeWindow();
-    QComboBox* list = window->portList();
+    QComboBox* list = TfHlavnyProbe(*window).portList();
     const int position = list->findText(QString::fromStdString(pty.path()));
     ASSERT_GT(position, -1);
     EXPECT_EQ(list->currentIndex(), 0);
     // A selection made from code is no pick.
     list->setCurrentIndex(position);
-    EXPECT_FALSE(window->vaComm().IsPortOpen());
+    EXPECT_FALSE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     EXPECT_FALSE(remembered()->valueExists("COM"));
 
     pick(*window, pty.path());
     EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_TRUE(window->vaComm().IsPortOpen());
+    EXPECT_TRUE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     EXPECT_EQ(remembered()->readString("COM"), pty.path());
     EXPECT_EQ(remembered()->readInteger("COMI"), static_cast<std::uint32_t>(position));
 
     window.reset();
     auto restarted = makeWindow();
-    EXPECT_EQ(restarted->portList()->currentIndex(), position);
-    EXPECT_FALSE(restarted->vaComm().IsPortOpen());
+    EXPECT_EQ(TfHlavnyProbe(*restarted).portList()->currentIndex(), position);
+    EXPECT_FALSE(TfHlavnyProbe(*restarted).vaComm().IsPortOpen());
 }
 
 // The send dialog is the view of the port's events: it is built when the port
@@ -116,14 +117,14 @@ TEST_F(PortWindowTest, TheSendDialogIsBuiltWhenThePortFirstOpens) {
     EXPECT_TRUE(window->findChildren<TfOdoslat*>().isEmpty());
 
     pick(*window, pty.path());
-    ASSERT_TRUE(window->vaComm().IsPortOpen());
+    ASSERT_TRUE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     const QList<TfOdoslat*> built = window->findChildren<TfOdoslat*>();
     ASSERT_EQ(built.size(), 1);
     EXPECT_FALSE(built[0]->isVisible());
 
     pick(*window, pty.path());
     EXPECT_EQ(window->findChildren<TfOdoslat*>(), built);
-    EXPECT_EQ(&window->sendDialog(), built[0]);
+    EXPECT_EQ(&TfHlavnyProbe(*window).sendDialog(), built[0]);
 }
 
 TEST_F(PortWindowTest, APickThatFailsKeepsThePreviousChoice) {
@@ -131,23 +132,23 @@ TEST_F(PortWindowTest, APickThatFailsKeepsThePreviousChoice) {
     listInDeviceMap({pty.path(), missing});
     auto window = makeWindow();
     pick(*window, pty.path());
-    const int position = window->portList()->currentIndex();
+    const int position = TfHlavnyProbe(*window).portList()->currentIndex();
     pick(*window, missing);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(missing), std::string::npos) << errors[0];
-    EXPECT_EQ(window->portList()->currentText().toStdString(), missing);
+    EXPECT_EQ(TfHlavnyProbe(*window).portList()->currentText().toStdString(), missing);
     EXPECT_EQ(remembered()->readString("COM"), pty.path());
 
     window.reset();
-    EXPECT_EQ(makeWindow()->portList()->currentIndex(), position);
+    EXPECT_EQ(TfHlavnyProbe(*makeWindow()).portList()->currentIndex(), position);
 }
 
 TEST_F(PortWindowTest, AStoreThatCannotBeOpenedIsSilent) {
     registry = folder.file("none/registry.reg");
     auto window = makeWindow();
-    window->portList()->addItem(QString::fromStdString(pty.path()));
+    TfHlavnyProbe(*window).portList()->addItem(QString::fromStdString(pty.path()));
     pick(*window, pty.path());
-    EXPECT_TRUE(window->vaComm().IsPortOpen());
+    EXPECT_TRUE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(std::filesystem::exists(folder.file("none")));
 }
@@ -159,7 +160,7 @@ TEST_F(PortWindowTest, ARememberedValueOfTheWrongTypeIsShownAtStart) {
         ->writeValues({{"COM", encodeDword(1)}, {"COMI", encodeDword(1)}});
     auto window = makeWindow();
     EXPECT_EQ(errors, std::vector<std::string>{"Invalid data type for 'COM'"});
-    EXPECT_EQ(window->portList()->currentIndex(), 0);
+    EXPECT_EQ(TfHlavnyProbe(*window).portList()->currentIndex(), 0);
 }
 
 TEST_F(PersistenceWindowTest, SaveThenOpenRestoresEveryField) {
@@ -168,11 +169,11 @@ TEST_F(PersistenceWindowTest, SaveThenOpenRestoresEveryField) {
     fillEveryFieldDistinctly(saving->fields());
     saving->fields().setText("MemoDTMFZAP2", "12\r\n34");
     chooseWith(*saving, path);
-    QTest::mouseClick(saving->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*saving).saveButton(), Qt::LeftButton);
 
     auto opening = makeWindow();
     chooseWith(*opening, path);
-    QTest::mouseClick(opening->openButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*opening).openButton(), Qt::LeftButton);
     expectSameFields(saving->fields(), opening->fields());
     EXPECT_EQ(opening->fields().text("MemoDTMFZAP2"), "12\r\n34");
     EXPECT_TRUE(errors.empty());
@@ -192,11 +193,11 @@ TEST_F(PersistenceWindowTest, FailuresShowTheirMessageAndChangeNothing) {
         }
     });
     discard.start(5);
-    QTest::mouseClick(window->openButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*window).openButton(), Qt::LeftButton);
     discard.stop();
     const std::string unwritable = folder.file("none/x.kst");
     chooseWith(*window, unwritable);
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(TfHlavnyProbe(*window).saveButton(), Qt::LeftButton);
 
     EXPECT_EQ(errors, (std::vector<std::string>{"Unable to read " + missing + ".",
                                                 "Unable to write to " + unwritable + "."}));
@@ -210,7 +211,7 @@ class PortRefreshTest : public PortWindowTest {
 protected:
     // The list as the user would see it dropped down.
     QStringList droppedDown(TfHlavny& window) {
-        QComboBox* list = window.portList();
+        QComboBox* list = TfHlavnyProbe(window).portList();
         list->showPopup();
         QStringList names;
         for (int i = 0; i < list->count(); ++i) {
@@ -228,9 +229,9 @@ protected:
 TEST_F(PortRefreshTest, DroppingDownListsThePortsOfNowAndKeepsTheChoice) {
     listInDeviceMap({pty.path()});
     auto window = makeWindow();
-    QComboBox* list = window->portList();
+    QComboBox* list = TfHlavnyProbe(*window).portList();
     pick(*window, pty.path());
-    ASSERT_TRUE(window->vaComm().IsPortOpen());
+    ASSERT_TRUE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     EXPECT_FALSE(droppedDown(*window).contains(QString::fromStdString(plugged.path())));
 
     // The cable is plugged in: the new port is offered, the choice stays,
@@ -244,8 +245,8 @@ TEST_F(PortRefreshTest, DroppingDownListsThePortsOfNowAndKeepsTheChoice) {
               names.indexOf(QString::fromStdString(pty.path())) + 1)
         << "the order of the list";
     EXPECT_EQ(list->currentText().toStdString(), pty.path());
-    EXPECT_TRUE(window->vaComm().IsPortOpen());
-    EXPECT_EQ(window->vaComm().DeviceName(), pty.path());
+    EXPECT_TRUE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
+    EXPECT_EQ(TfHlavnyProbe(*window).vaComm().DeviceName(), pty.path());
     EXPECT_EQ(storeBytes(), before);
     EXPECT_EQ(std::filesystem::last_write_time(registry), written);
     // The closed list shows bare names: a pseudo-terminal has no details.
@@ -257,7 +258,7 @@ TEST_F(PortRefreshTest, DroppingDownListsThePortsOfNowAndKeepsTheChoice) {
     // Picking the new port works as before.
     pick(*window, plugged.path());
     EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_EQ(window->vaComm().DeviceName(), plugged.path());
+    EXPECT_EQ(TfHlavnyProbe(*window).vaComm().DeviceName(), plugged.path());
     EXPECT_EQ(remembered()->readString("COM"), plugged.path());
     EXPECT_EQ(remembered()->readInteger("COMI"), static_cast<std::uint32_t>(list->currentIndex()));
 
@@ -290,12 +291,12 @@ TEST_F(PortRefreshTest, TheKeyboardOnTheClosedListMeetsThePortsOfNow) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     listInDeviceMap({pty.path(), plugged.path()});
-    QComboBox* list = window->portList();
+    QComboBox* list = TfHlavnyProbe(*window).portList();
     list->setFocus(Qt::TabFocusReason);
     QTest::keyClick(list, Qt::Key_End);
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(list->currentText().toStdString(), plugged.path());
-    EXPECT_EQ(window->vaComm().DeviceName(), plugged.path());
+    EXPECT_EQ(TfHlavnyProbe(*window).vaComm().DeviceName(), plugged.path());
     EXPECT_EQ(remembered()->readString("COM"), plugged.path());
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(remembered()->readString("COM"), pty.path());

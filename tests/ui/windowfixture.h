@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/fields.h"
+#include "mainwindowprobe.h"
 #include "support.h"
 #include "ui/mainwindow.h"
 #include "ui/memoedit.h"
@@ -40,7 +41,7 @@ protected:
         options.printModuleFolders = {QStringLiteral(TARVIK_PRINT_MODULE_DIR)};
         window = std::make_unique<TfHlavny>(options);
         // Save and Open cancel their dialogs at once instead of waiting for a user.
-        window->configurationDialogs().setRunner(
+        TfHlavnyProbe(*window).configurationDialogs().setRunner(
             [](QFileDialog&) { return std::optional<QString>(); });
         window->show();
         window->activateWindow();

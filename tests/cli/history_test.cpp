@@ -1,0 +1,295 @@
+// The archive through the real program: send records each unit, history
+// reads it back, with simulated dialers, into the local SQLite file and into
+// a PostgreSQL server of the test's own.
+
+#include "dialersim.h"
+#include "postgresserver.h"
+
+#include "archive/archive.h"
+#include "cli/configuration.h"
+#include "store/filereplace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString DataFolder = QStringLiteral(CLI_TEST_DATA);
+
+struct Finished {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The programmer with no display, in the environment of the test (whose
+// data folder, and so whose local archive, is the test's own).
+class Programmer {
+public:
+    explicit Programmer(const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral(PROGRAMMER_PATH), arguments);
+    }
+
+    bool said(const QString& cue, qsizetype times = 1) {
+        const bool heard = QTest::qWaitFor(
+            [&] {
+                process_.waitForReadyRead(10);
+                err_ += QString::fromLocal8Bit(process_.readAllStandardError());
+                return err_.count(cue) >= times;
+            },
+            20000);
+        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << ":\n"
+                           << err_.toStdString();
+        return heard;
+    }
+    void type(const char* line) { process_.write(line); }
+    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+
+    Finished end() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(30000)) {
+            ADD_FAILURE() << "the programmer still ran";
+            process_.kill();
+            process_.waitForFinished();
+        }
+        return {process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1,
+                QString::fromLocal8Bit(process_.readAllStandardOutput()),
+                err_ + QString::fromLocal8Bit(process_.readAllStandardError())};
+    }
+
+private:
+    QProcess process_;
+    QString err_;
+};
+
+Finished run(const QStringList& arguments) {
+    return Programmer(arguments).end();
+}
+
+void writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList lines(const QString& text) {
+    return text.split('\n', Qt::SkipEmptyParts);
+}
+
+class History : public ::testing::Test {
+protected:
+    void startDialers(int count, const QStringList& options = {}) {
+        for (int n = 0; n < count; ++n) {
+            dialers.push_back(std::make_unique<DialerSimProcess>(
+                registry, options, QStringLiteral("dialer%1").arg(dialers.size() + 1)));
+        }
+    }
+    QStringList send(const QString& file, const QStringList& more = {}) const {
+        QStringList arguments{"send", file, "--registry", registry, "--answer-timeout", "10"};
+        for (const auto& dialer : dialers) {
+            arguments << "--port" << dialer->ownPort();
+        }
+        return arguments + more;
+    }
+    // The short ids history lists, newest first.
+    static QStringList listedIds(const QStringList& more = {}) {
+        const Finished listed = run(QStringList{"history"} + more);
+        EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+        QStringList ids;
+        for (const QString& line : lines(listed.out)) {
+            ids << line.section(' ', 0, 0);
+        }
+        return ids;
+    }
+
+    QTemporaryDir folder;
+    QString registry = folder.filePath("registry.reg");
+    std::vector<std::unique_ptr<DialerSimProcess>> dialers;
+};
+
+TEST_F(History, GivesBackWhatEachUnitWasSent) {
+    startDialers(1);
+    const QString small = DataFolder + "/small.kst";
+    const QString relay = folder.filePath("fire.kst");
+    writeFileBytes(relay, QByteArray::fromStdString(readFileBytes(small.toStdString()))
+                              .replace("Smoke!", "Fire!"));
+    ASSERT_EQ(run(send(small)).exitCode, 0);
+    ASSERT_EQ(run(send(relay)).exitCode, 0);
+
+    const Finished listed = run({"history"});
+    ASSERT_EQ(lines(listed.out).size(), 2) << listed.out.toStdString();
+    const QStringList newest = lines(listed.out)[0].split("  ");
+    EXPECT_EQ(newest.value(2), "-");
+    EXPECT_EQ(newest.value(3), "fire.kst");
+    EXPECT_EQ(newest.value(4), "programmed");
+    EXPECT_EQ(newest.value(6), dialers[0]->ownPort());
+    const QStringList ids = listedIds();
+    EXPECT_EQ(listedIds({"--file", "SMALL"}), QStringList{ids[1]});
+
+    // Written out as sent: diff finds it the same, and a Save of what it
+    // opens writes the same bytes again.
+    const QString got = folder.filePath("got.kst");
+    const Finished get = run({"history", "get", ids[1], "-o", got});
+    ASSERT_EQ(get.exitCode, 0) << get.err.toStdString();
+    EXPECT_EQ(run({"diff", got, small}).exitCode, 0);
+    const std::string bytes = readFileBytes(got.toStdString());
+    EXPECT_EQ(OpenedConfiguration::ofText(bytes).savedText(), bytes);
+
+    const Finished shown = run({"history", "show", ids[1]});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_TRUE(shown.out.contains("Result:     programmed\n")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.endsWith(run({"describe", small}).out)) << shown.out.toStdString();
+
+    const Finished same = run({"history", "diff", ids[1], ids[1]});
+    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_EQ(same.out, "");
+    const Finished differs = run({"history", "diff", ids[1], ids[0]});
+    EXPECT_EQ(differs.exitCode, 1);
+    EXPECT_EQ(differs.out, run({"diff", small, relay}).out);
+
+    const Finished sheet = run({"sheet", "--unit", ids[0], "-o", "-"});
+    EXPECT_EQ(sheet.exitCode, 0) << sheet.err.toStdString();
+    EXPECT_TRUE(sheet.out.contains("fire.kst"));
+    EXPECT_TRUE(sheet.out.contains("port " + dialers[0]->ownPort()));
+
+    const Finished missing = run({"history", "show", "ffffffff"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.startsWith("No unit ffffffff in the archive ")) << missing.err.toStdString();
+}
+
+// A programmer stopped by a signal mid-transfer records the unit as
+// interrupted; one killed outright records nothing of it, and the archive
+// keeps every unit before it whole.
+TEST_F(History, KeepsNoHalfUnitOfAProgrammerStoppedMidTransfer) {
+    startDialers(1, {"--pace"});
+    const QString small = DataFolder + "/small.kst";
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        Programmer programmer(send(small));
+        programmer.said("Record 24 of 239");
+        programmer.signal(signal);
+        programmer.end();
+    }
+    const Finished interrupted = run({"history", "--long", "--result", "interrupted"});
+    EXPECT_EQ(interrupted.exitCode, 0) << interrupted.err.toStdString();
+    EXPECT_EQ(interrupted.out.count("Unit:"), 1) << interrupted.out.toStdString();
+    EXPECT_EQ(listedIds().size(), 1);
+    const Archive archive(localArchive());
+    const UnitRecord unit = archive.units().front();
+    EXPECT_GE(unit.record, 24);
+    EXPECT_LT(unit.record, 239);
+    EXPECT_EQ(unit.configuration.toStdString(),
+              OpenedConfiguration(small.toStdString()).savedText());
+}
+
+TEST_F(History, AnArchiveThatIsNoDatabaseLeavesProgrammingAsItWas) {
+    startDialers(1);
+    const QString path = localArchive().path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFileBytes(path, QByteArray(8192, 'x'));
+    const QString message = path + " is not an archive: the file holds no database (file is not "
+                                   "a database)";
+    const Finished sent = run(send(DataFolder + "/small.kst"));
+    EXPECT_EQ(sent.exitCode, 0);
+    EXPECT_TRUE(sent.err.endsWith("warning: the unit is not recorded: " + message + "\n"))
+        << sent.err.toStdString();
+    EXPECT_EQ(dialers[0]->memory().size(), 239U);
+    const Finished listed = run({"history"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.err, message + "\n");
+}
+
+class SharedHistory : public History {
+protected:
+    void SetUp() override { SKIP_WITHOUT_POSTGRES(server); }
+    PostgresServer server;
+};
+
+// Two benches of four dialers each, at the same time, into one archive
+// neither has used before.
+TEST_F(SharedHistory, TakesEveryUnitOfTwoProgrammersAtOnce) {
+    const QString url = server.createDatabase("workshop");
+    startDialers(8);
+    const QString small = DataFolder + "/small.kst";
+    std::vector<std::unique_ptr<Programmer>> benches;
+    for (int bench = 0; bench < 2; ++bench) {
+        QStringList arguments{"send", small, "--registry", registry, "--archive", url};
+        for (int n = 0; n < 4; ++n) {
+            arguments << "--port" << dialers[static_cast<std::size_t>(bench * 4 + n)]->ownPort();
+        }
+        benches.push_back(std::make_unique<Programmer>(arguments));
+    }
+    for (auto& bench : benches) {
+        const Finished ended = bench->end();
+        EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
+        EXPECT_FALSE(ended.err.contains("warning")) << ended.err.toStdString();
+    }
+    const std::vector<UnitRecord> units = Archive(*parseArchiveLocation(url)).units();
+    QStringList ports;
+    QStringList ids;
+    for (const UnitRecord& unit : units) {
+        ports << unit.port;
+        ids << unit.id;
+    }
+    ports.sort();
+    ids.removeDuplicates();
+    QStringList expected;
+    for (const auto& dialer : dialers) {
+        expected << dialer->ownPort();
+    }
+    expected.sort();
+    EXPECT_EQ(ports, expected);
+    EXPECT_EQ(ids.size(), 8);
+}
+
+TEST_F(SharedHistory, KeepsUnitsLocallyWhileTheServerIsDownAndPushesThemOnce) {
+    const QString url = server.createDatabase("workshop");
+    startDialers(1);
+    Programmer batch(send(DataFolder + "/small.kst", {"--repeat", "--archive", url}));
+    batch.said("Connect the next dialer");
+    ASSERT_TRUE(server.stop());
+    batch.type("\n");
+    batch.said("Connect the next dialer", 2);
+    batch.type("q\n");
+    const Finished ended = batch.end();
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_TRUE(ended.err.contains("warning: The shared archive " + url + " cannot be reached ("))
+        << ended.err.toStdString();
+    EXPECT_EQ(dialers[0]->memory().size(), 239U);
+
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(run({"history", "push", "--archive", url}).out,
+              "1 of 1 units pushed to " + url + "; the others were there already.\n");
+    EXPECT_EQ(run({"history", "push", "--archive", url}).out,
+              "0 of 1 units pushed to " + url + "; the others were there already.\n");
+    EXPECT_EQ(listedIds({"--archive", url}).size(), 2);
+}
+
+TEST_F(SharedHistory, AServerRefusingTheLoginLeavesProgrammingAsItWas) {
+    QString url = server.createDatabase("workshop");
+    url.replace("archive@", "stranger@");
+    startDialers(1);
+    const Finished sent = run(send(DataFolder + "/small.kst", {"--archive", url}));
+    EXPECT_EQ(sent.exitCode, 0);
+    EXPECT_TRUE(sent.err.contains("warning: The shared archive " + url + " refused the login ("))
+        << sent.err.toStdString();
+    EXPECT_TRUE(sent.err.contains("FATAL: role \"stranger\" does not exist)"));
+    EXPECT_EQ(dialers[0]->memory().size(), 239U);
+    EXPECT_EQ(listedIds().size(), 1) << "the unit is kept locally";
+}
+
+} // namespace
