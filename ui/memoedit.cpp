@@ -4,6 +4,9 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -83,6 +86,30 @@ bool MemoEdit::setText(const std::string& text) {
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     setPlainText(plain);
     return true;
+}
+
+bool MemoEdit::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QStyleOptionFrame frame;
+        frame.initFrom(this);
+        frame.lineWidth = frameWidth();
+        frame.midLineWidth = 0;
+        frame.state |= QStyle::State_Sunken | QStyle::State_HasFocus;
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
+    }
+    return handled;
+}
+
+void MemoEdit::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    update(); // the frame, which is the box's own, not its viewport's
+}
+
+void MemoEdit::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    update();
 }
 
 int MemoEdit::room() const {

@@ -21,6 +21,11 @@ public:
     static int countedLength(const QString& text);
 
 protected:
+    // While the box has the focus its frame is the style's focused frame of
+    // a single-line box, drawn in the highlight colour.
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
