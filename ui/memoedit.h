@@ -21,8 +21,8 @@ public:
     static int countedLength(const QString& text);
 
 protected:
-    // While the box has the focus its frame is the style's focused frame of
-    // a single-line box, drawn in the highlight colour.
+    // The box's frame is the style's frame of a single-line box: while the
+    // box has the focus, drawn in the highlight colour.
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
