@@ -1,8 +1,8 @@
 #include "sendcommand.h"
 
 #include "commands.h"
-#include "historycommand.h"
 #include "configuration.h"
+#include "historycommand.h"
 #include "interrupt.h"
 #include "portchoice.h"
 #include "progress.h"
