@@ -53,7 +53,11 @@ const OptionRule Options[] = {
                                                "interrupted, port), record, seconds, port"},
     {QCommandLineOption("answer-timeout", {}, "SECONDS"),
      "give up when the dialer has not answered by then,\n"
-     "1 to 86400 (default: wait until Ctrl+C)"},
+     "0 to 86400, 0 waiting until Ctrl+C (default: 30\n"
+     "with --repeat or several ports, else 0)"},
+    {QCommandLineOption("ask-unit"), "ask for each dialer's label or serial before it\n"
+                                     "is programmed (a barcode scanner types it and\n"
+                                     "Enter); as --unit gives it"},
     {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
     {QCommandLineOption(QStringList{"q", "quiet"}), "check says nothing of a file that is fine"},
     {QCommandLineOption("sheet", {}, "DIR"), "write a handover sheet (PDF) into DIR for each\n"
@@ -67,16 +71,21 @@ const OptionRule Options[] = {
     {QCommandLineOption("note", {}, "TEXT"), "a line under the sheet's title (site, customer)"},
     {QCommandLineOption("page", {}, "a4|letter"), "the PDF's paper size (default: a4)"},
     {QCommandLineOption("files"), "diff: compare the values as the files store them"},
+    {QCommandLineOption("code-page", {}, "1250|1252"),
+     "describe, diff, sheet: the Windows code page the\n"
+     "texts' letters are read in (default: 1250 for\n"
+     "Slovak, Czech, Polish, Hungarian, Slovenian,\n"
+     "Croatian and Romanian, else 1252, by the language\n"
+     "of LC_ALL, LC_MESSAGES or LANG)"},
     {QCommandLineOption("import", {}, "LIST"),
      "numbers: put the numbers of a CSV file or a workbook\n"
      "(.xlsx) into their lists and save the configuration\n"
      "(into FILE.kst, the previous text kept as FILE.kst~,\n"
      "or -o OUT.kst)"},
-    {QCommandLineOption("list", {}, "NAME"),
-     "numbers: the list to fill (default: each list a\n"
-     "list column names, else output1-ring): input1-sms,\n"
-     "input1-call, input2-sms, input2-call, status,\n"
-     "output1-ring, output2-ring"},
+    {QCommandLineOption("list", {}, "NAME"), "numbers: the list to fill (default: each list a\n"
+                                             "list column names, else output1-ring): input1-sms,\n"
+                                             "input1-call, input2-sms, input2-call, status,\n"
+                                             "output1-ring, output2-ring"},
     {QCommandLineOption("column", {}, "NAME|N"),
      "numbers: the column of numbers, by its header or\n"
      "its number from 1 (default: the one headed Number,\n"
@@ -85,10 +94,9 @@ const OptionRule Options[] = {
     {QCommandLineOption("separator", {}, "tab|comma|semicolon"),
      "numbers: the CSV's separator (default: found in\n"
      "its first row)"},
-    {QCommandLineOption("region", {}, "CC"),
-     "numbers, check, describe: the country numbers are\n"
-     "dialled in, for restoring and judging them\n"
-     "(default: SK, CZ under a Czech locale)"},
+    {QCommandLineOption("region", {}, "CC"), "numbers, check, describe: the country numbers are\n"
+                                             "dialled in, for restoring and judging them\n"
+                                             "(default: SK, CZ under a Czech locale)"},
     {QCommandLineOption("skip-bad"), "numbers: leave out rows that fail instead of\n"
                                      "refusing"},
     {QCommandLineOption("allow-empty"), "numbers: let an import leave a list empty"},
@@ -101,8 +109,11 @@ const OptionRule Options[] = {
      "postgresql://[user@]host[:port]/db for a shared\n"
      "server, or an SQLite file (default: the setting\n"
      "archive/location, else %1)"},
-    {QCommandLineOption("unit", {}, "TEXT|ID"), "history: units whose label holds TEXT; sheet:\n"
-                                                "the archive's unit ID instead of a file"},
+    {QCommandLineOption("unit", {}, "TEXT|ID"),
+     "send: the one dialer's label or serial, for the\n"
+     "log's unit column and the sheet; history: units\n"
+     "whose label holds TEXT; sheet: the archive's unit\n"
+     "ID instead of a file"},
     {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT"},
     {QCommandLineOption("file", {}, "TEXT"), "history: units whose file name holds TEXT"},
     {QCommandLineOption("since", {}, "DATE"), "history: units from that day on (YYYY-MM-DD)"},
@@ -135,7 +146,8 @@ const CommandRule Commands[] = {
      Command::Send,
      1,
      "FILE.kst",
-     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry", "archive"},
+     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "unit", "ask-unit",
+      "registry", "archive"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -147,7 +159,7 @@ const CommandRule Commands[] = {
      Command::Describe,
      1,
      "FILE.kst",
-     {"region"},
+     {"region", "code-page"},
      "what the dialer will do, from the image"},
     {"frames",
      Command::Frames,
@@ -165,9 +177,14 @@ const CommandRule Commands[] = {
      Command::Sheet,
      1,
      "FILE.kst",
-     {"o", "output", "note", "page", "unit", "archive"},
+     {"o", "output", "note", "page", "unit", "archive", "code-page"},
      "the handover sheet: what the dialer holds, with the SHA-256 of the unit log"},
-    {"diff", Command::Diff, 2, "A.kst B.kst", {"files"}, "what the dialers would get differently"},
+    {"diff",
+     Command::Diff,
+     2,
+     "A.kst B.kst",
+     {"files", "code-page"},
+     "what the dialers would get differently"},
     {"numbers",
      Command::Numbers,
      1,
@@ -178,8 +195,7 @@ const CommandRule Commands[] = {
      Command::History,
      2,
      "[show ID | get ID -o FILE.kst | diff ID1 ID2 | push]",
-     {"site", "unit", "file", "since", "until", "result", "long", "csv", "o", "output",
-      "archive"},
+     {"site", "unit", "file", "since", "until", "result", "long", "csv", "o", "output", "archive"},
      "the units programmed, newest first; one unit, its configuration, two compared, "
      "or the units kept here pushed to the shared archive"},
     {"doctor",
@@ -261,26 +277,53 @@ QString unknownCommand(const QString& name) {
     return QStringLiteral("unknown command '%1'").arg(name) + suggestion(name, known);
 }
 
+// The command the arguments name, as the parser would find it: the first
+// argument that is neither an option nor an option's value; the window when
+// that is no command.
+const CommandRule& namedRule(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith('-')) {
+            const CommandRule* rule = commandNamed(argument);
+            return rule != nullptr ? *rule : Window;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const auto option =
+            std::find_if(std::begin(Options), std::end(Options),
+                         [&](const OptionRule& o) { return o.option.names().contains(name); });
+        if (option != std::end(Options) && !option->option.valueName().isEmpty()) {
+            ++i; // its value
+        }
+    }
+    return Window;
+}
+
 // The parser's own complaint (an unknown option, a missing value) in the
-// command line's words.
-QString parseError(const QCommandLineParser& parser) {
+// command line's words; a mistyped option is matched against the options of
+// the command it was given to.
+QString parseError(const QCommandLineParser& parser, const QStringList& arguments) {
     const QStringList unknown = parser.unknownOptionNames();
     if (unknown.isEmpty()) {
         QString error = parser.errorText();
         error[0] = error[0].toLower();
         return error.endsWith('.') ? error.chopped(1) : error;
     }
-    QStringList known;
-    for (const OptionRule& o : Options) {
-        known << dashed(o.option.names().constLast());
+    const bool asksHelp = arguments.contains(QStringLiteral("help"));
+    const CommandRule& rule = asksHelp ? Window : namedRule(arguments);
+    QStringList known{QStringLiteral("--help")};
+    if (&rule == &Window) {
+        known << QStringLiteral("--version");
+    }
+    for (const QString& option : asksHelp ? QStringList() : rule.options) {
+        known << dashed(option);
     }
     const QString name = dashed(unknown.first());
     return QStringLiteral("unknown option '%1'").arg(name) + suggestion(name, known);
 }
 
 std::optional<char> separatorNamed(const QString& name) {
-    const std::pair<const char*, char> names[] = {
-        {"tab", '\t'}, {"\t", '\t'}, {"comma", ','}, {",", ','}, {"semicolon", ';'}, {";", ';'}};
+    const std::pair<const char*, char> names[] = {{"tab", '\t'}, {"\t", '\t'},       {"comma", ','},
+                                                  {",", ','},    {"semicolon", ';'}, {";", ';'}};
     for (const auto& [text, separator] : names) {
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) {
             return separator;
@@ -293,8 +336,8 @@ std::optional<char> separatorNamed(const QString& name) {
 // Czech Republic for a user who speaks Czech.
 QString defaultRegion() {
     const QLocale locale = QLocale::system();
-    const bool czech = locale.language() == QLocale::Czech ||
-                       locale.territory() == QLocale::CzechRepublic;
+    const bool czech =
+        locale.language() == QLocale::Czech || locale.territory() == QLocale::CzechRepublic;
     return czech ? QStringLiteral("CZ") : QStringLiteral("SK");
 }
 
@@ -306,7 +349,7 @@ bool isConfigurationFile(const QString& argument) {
 std::optional<std::chrono::seconds> parseSeconds(const QString& text) {
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > MaxAnswerTimeout) {
+    if (!ok || seconds < 0 || seconds > MaxAnswerTimeout) {
         return std::nullopt;
     }
     return std::chrono::seconds(seconds);
@@ -394,17 +437,19 @@ Invocation historyInvocation(const QCommandLineParser& parser, const QStringList
                                          {"push", HistoryAction::Push, 0}};
     Invocation invocation = only(Command::History);
     if (!positional.isEmpty()) {
-        const auto named = std::find_if(std::begin(Actions), std::end(Actions),
-                                        [&](const ActionRule& a) { return positional[0] == a.name; });
+        const auto named =
+            std::find_if(std::begin(Actions), std::end(Actions),
+                         [&](const ActionRule& a) { return positional[0] == a.name; });
         if (named == std::end(Actions)) {
             return usageError(QStringLiteral("'history' takes show, get, diff or push, not '%1'")
                                   .arg(positional[0]));
         }
         if (positional.size() - 1 != named->ids) {
-            return usageError(named->ids == 0 ? QStringLiteral("'history push' takes no ids")
-                              : named->ids == 1
-                                  ? QStringLiteral("'history %1' needs one unit's id").arg(named->name)
-                                  : QStringLiteral("'history diff' needs two units' ids"));
+            return usageError(
+                named->ids == 0 ? QStringLiteral("'history push' takes no ids")
+                : named->ids == 1
+                    ? QStringLiteral("'history %1' needs one unit's id").arg(named->name)
+                    : QStringLiteral("'history diff' needs two units' ids"));
         }
         invocation.historyAction = named->action;
         invocation.unitIds = positional.mid(1);
@@ -427,8 +472,8 @@ Invocation historyInvocation(const QCommandLineParser& parser, const QStringList
     invocation.fileFilter = parser.value(optionNamed("file"));
     invocation.longList = parser.isSet(optionNamed("long"));
     invocation.csv = parser.isSet(optionNamed("csv"));
-    for (const auto& [name, day] : {std::pair{"since", &invocation.since},
-                                    std::pair{"until", &invocation.until}}) {
+    for (const auto& [name, day] :
+         {std::pair{"since", &invocation.since}, std::pair{"until", &invocation.until}}) {
         if (parser.isSet(QString::fromLatin1(name))) {
             *day = parseDay(parser.value(QString::fromLatin1(name)));
             if (!day->isValid()) {
@@ -467,11 +512,12 @@ Invocation parseInvocation(const QStringList& arguments) {
     }
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{Program} + arguments)) {
-        return usageError(parseError(parser));
+        return usageError(parseError(parser, arguments));
     }
     QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty() && positional[0] == QStringLiteral("help")) {
-        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr) {
+        if (positional.size() > 1 && commandNamed(positional[1]) == nullptr &&
+            positional[1] != QStringLiteral("help")) {
             return usageError(unknownCommand(positional[1]));
         }
         return helpFor(positional.value(1));
@@ -531,8 +577,19 @@ Invocation parseInvocation(const QStringList& arguments) {
         invocation.answerTimeout = parseSeconds(parser.value(optionNamed("answer-timeout")));
         if (!invocation.answerTimeout) {
             return usageError(QStringLiteral("--answer-timeout needs a whole number of seconds, "
-                                             "1 to %1")
+                                             "0 to %1")
                                   .arg(MaxAnswerTimeout));
+        }
+    }
+    invocation.askUnit = parser.isSet(optionNamed("ask-unit"));
+    if (rule->command == Command::Send && parser.isSet(optionNamed("unit"))) {
+        if (parser.value(optionNamed("unit")).trimmed().isEmpty()) {
+            return usageError(QStringLiteral("--unit needs a label or serial"));
+        }
+        if (invocation.askUnit || invocation.repeat || invocation.allPorts ||
+            invocation.ports.size() > 1) {
+            return usageError(QStringLiteral("--unit names one dialer; with --repeat or several "
+                                             "ports, use --ask-unit"));
         }
     }
     if (parser.isSet(optionNamed("clock"))) {
@@ -571,6 +628,14 @@ Invocation parseInvocation(const QStringList& arguments) {
         return usageError(QStringLiteral("--region takes a country's two-letter code, such as SK "
                                          "or CZ"));
     }
+    if (parser.isSet(optionNamed("code-page"))) {
+        const QString page = parser.value(optionNamed("code-page"));
+        if (page != QLatin1String("1250") && page != QLatin1String("1252")) {
+            return usageError(QStringLiteral("--code-page takes 1250 or 1252"));
+        }
+        invocation.codePage =
+            page == QLatin1String("1250") ? CodePage::Windows1250 : CodePage::Windows1252;
+    }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));
         if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
@@ -588,8 +653,21 @@ Invocation parseInvocation(const QStringList& arguments) {
     return invocation;
 }
 
+std::optional<std::chrono::seconds> answerTimeoutOf(const Invocation& invocation,
+                                                    bool severalPorts) {
+    constexpr std::chrono::seconds Bench{30};
+    if (invocation.answerTimeout) {
+        return invocation.answerTimeout->count() > 0 ? invocation.answerTimeout : std::nullopt;
+    }
+    return invocation.repeat || severalPorts ? std::optional(Bench) : std::nullopt;
+}
+
 std::string configurationPath(const Invocation& invocation) {
     return QFile::encodeName(invocation.file).toStdString();
+}
+
+CodePage shownCodePage(const Invocation& invocation) {
+    return invocation.codePage.value_or(userCodePage());
 }
 
 std::string settingsStorePath(const Invocation& invocation) {
@@ -598,6 +676,11 @@ std::string settingsStorePath(const Invocation& invocation) {
 }
 
 QString usageText(const QString& command) {
+    if (command == QStringLiteral("help")) {
+        return "Usage: " + Program + " help [COMMAND]\n" +
+               "The usage of every command, or of the one named (as\n" + Program +
+               " COMMAND --help shows it).\n";
+    }
     if (const CommandRule* rule = commandNamed(command)) {
         QString summary = QString::fromLatin1(rule->summary);
         summary[0] = summary[0].toUpper();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/builder.h"
+#include "core/codepage.h"
 
 #include <QDate>
 #include <QString>
@@ -60,12 +61,14 @@ struct Invocation {
     bool repeat = false;   // send --repeat
     bool longList = false; // ports --long
     bool quiet = false;    // check -q: nothing said of a file that is fine
-    std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
+    std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout; 0 waits
+    bool askUnit = false;                              // send --ask-unit
     std::optional<LocalTime> clock;                    // frames --clock
     QString output;                                    // sheet -o: a .pdf, a .html or "-"
     QString note;                                      // sheet --note
     bool letterPages = false;                          // sheet --page letter; A4 otherwise
     bool storedValues = false;                         // diff --files
+    std::optional<CodePage> codePage; // describe, diff, sheet --code-page; the user's without
     QString importPath;                                // numbers --import
     QString list;                                      // numbers --list
     bool skipBad = false;                              // numbers --skip-bad
@@ -92,10 +95,20 @@ struct Invocation {
 // window.
 Invocation parseInvocation(const QStringList& arguments);
 
+// How long send waits for a dialer's answer: --answer-timeout, where 0 is
+// no limit; without it 30 s with --repeat or on several ports, so that a
+// bench goes on without a dialer left switched off, else no limit (as the
+// window waits). Nothing for no limit.
+std::optional<std::chrono::seconds> answerTimeoutOf(const Invocation& invocation,
+                                                    bool severalPorts);
+
 // In the file system's encoding: the configuration file, and the settings
 // store (the build's own unless --registry names another).
 std::string configurationPath(const Invocation& invocation);
 std::string settingsStorePath(const Invocation& invocation);
+
+// The code page texts are shown in: --code-page, else the user's language's.
+CodePage shownCodePage(const Invocation& invocation);
 
 // The usage text of --help: of every command, or of the one named.
 QString usageText(const QString& command = {});

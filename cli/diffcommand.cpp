@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "terminal.h"
 
+#include "core/codepage.h"
 #include "core/compare.h"
 #include "core/describe.h"
 #include "sheet/digest.h"
@@ -13,12 +14,22 @@
 
 namespace {
 
-// Both images are built at one time, so their clock records agree.
+// Both images are built at one time, so their clock records agree. A value
+// the build refuses is said as check says it, after the file's name.
 ImageTable imageOf(const QString& file) {
+    const OpenedConfiguration configuration(QFile::encodeName(file).toStdString());
+    bool refused = false;
+    for (const Finding& finding : configuration.findings()) {
+        if (finding.kind == Finding::Kind::Refused) {
+            writeErr(file.toStdString() + ": " + finding.text() + "\n");
+            refused = true;
+        }
+    }
+    if (refused) {
+        throw CommandFailure(ExitCode::Usage, "");
+    }
     ImageTable table;
-    OpenedConfiguration(QFile::encodeName(file).toStdString()).build(table, [] {
-        return LocalTime{2000, 1, 1, 0, 0};
-    });
+    configuration.build(table, [] { return LocalTime{2000, 1, 1, 0, 0}; });
     return table;
 }
 
@@ -26,7 +37,8 @@ std::vector<std::string> imageDifferences(const Invocation& invocation, bool& sa
     const ImageTable before = imageOf(invocation.file);
     const ImageTable after = imageOf(invocation.otherFile);
     same = configurationDigest(before) == configurationDigest(after);
-    return describedDifferences(describedImage(before), describedImage(after));
+    const CodePage page = shownCodePage(invocation);
+    return describedDifferences(describedImage(before, page), describedImage(after, page));
 }
 
 IniDocument storedDocument(const QString& file) {
@@ -38,12 +50,14 @@ IniDocument storedDocument(const QString& file) {
 std::vector<std::string> storedDifferences(const Invocation& invocation, bool& same) {
     const IniDocument before = storedDocument(invocation.file);
     const IniDocument after = storedDocument(invocation.otherFile);
+    const CodePage page = shownCodePage(invocation);
     std::vector<std::string> lines;
     for (const ConfigurationKey& key : configurationKeys()) {
         const std::string was = before.read(key.section, key.field->name).value_or("");
         const std::string is = after.read(key.section, key.field->name).value_or("");
         if (was != is) {
-            lines.push_back(key.field->name + ": " + changeText(was, is));
+            lines.push_back(key.field->name + ": " +
+                            changeText(shownText(was, page), shownText(is, page)));
         }
     }
     same = lines.empty();

@@ -38,7 +38,15 @@ void exportNumbers(const Invocation& invocation, const MemoryFields& fields) {
     if (invocation.output.isEmpty()) {
         writeOut(numbersCsv(fields));
     } else if (isWorkbookPath(invocation.output)) {
-        throw CommandFailure(ExitCode::Usage, "numbers -o writes CSV; name the file .csv");
+        const std::string path = encoded(invocation.output);
+        std::string bytes;
+        try {
+            // The positions number cells, the lists' names and the numbers text cells.
+            bytes = workbookBytes(numberRows(fields), {1});
+        } catch (const AppError& error) {
+            throw AppError("Unable to write to " + path + " (" + error.what() + ")");
+        }
+        writeCarefully(path, bytes);
     } else {
         writeCarefully(encoded(invocation.output), numbersCsv(fields));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/codepage.h"
 #include "core/image.h"
 
 #include <QDateTime>
@@ -14,6 +15,8 @@ struct SheetHeading {
     QString fileName; // the configuration file's name, without its folder; empty for none
     QDateTime date;
     QString note; // the site or the customer; may be empty
+    QString unit; // the dialer's label or serial; may be empty
+    QString port; // the port it was programmed through; empty for none
 };
 
 // The record handed to the customer: a title, the file's name, the date, the
@@ -25,7 +28,8 @@ class HandoverSheet {
 public:
     static const QString Title;
 
-    HandoverSheet(const ImageTable& table, const SheetHeading& heading);
+    // The configuration's texts are read in `page`.
+    HandoverSheet(const ImageTable& table, const SheetHeading& heading, CodePage page);
 
     const QString& html() const { return html_; }
 

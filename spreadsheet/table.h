@@ -53,6 +53,15 @@ bool isWorkbookPath(const QString& path);
 // read PATH (reason)" when it cannot be read.
 Table readTable(const QString& path, const CsvOptions& options = {});
 
+// The bytes of a workbook of one sheet holding `rows`: every cell a text
+// cell, but for the columns in `numericColumns` (from 0), whose whole numbers
+// are number cells. A column of text cells is formatted as text, so that what
+// a person types under it stays text too. Written by the workbook writer
+// program, found beside the running program, else where an install puts it.
+// AppError with the reason when it cannot be made.
+std::string workbookBytes(const std::vector<std::vector<std::string>>& rows,
+                          const std::vector<std::size_t>& numericColumns = {});
+
 // A name as headers are compared: lower case, without diacritics, blanks
 // around it dropped ("  Telefón " and "TELEFON" are both "telefon").
 std::string foldedName(std::string_view name);

@@ -13,8 +13,13 @@ namespace {
 HandoverSheet sheetOf(const SheetShortcuts::Build& build, const ConfigurationDialogs& dialogs) {
     ImageTable table;
     build(table);
-    return HandoverSheet(table, SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
-                                             QDateTime::currentDateTime(), QString()});
+    return HandoverSheet(table,
+                         SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
+                                      QDateTime::currentDateTime(),
+                                      QString(),
+                                      {},
+                                      {}},
+                         userCodePage());
 }
 
 } // namespace
@@ -23,8 +28,8 @@ SheetShortcuts::SheetShortcuts(QWidget& window, const ConfigurationDialogs& dial
                                QStringList printModuleFolders)
     : QObject(&window), window_(window), dialogs_(dialogs), build_(std::move(build)),
       printModule_(std::move(printModuleFolders)) {
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &window), &QShortcut::activated,
-            this, &SheetShortcuts::print);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &window), &QShortcut::activated, this,
+            &SheetShortcuts::print);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), &window),
             &QShortcut::activated, this, &SheetShortcuts::savePdf);
 }

@@ -1,6 +1,8 @@
 // The numbers command run as the real program on lists as spreadsheets and
 // people write them: what it takes, what it restores and what it refuses.
 
+#include "valuesatlimit.h"
+
 #include "core/fields.h"
 #include "core/memoryfields.h"
 #include "store/configfile.h"
@@ -9,6 +11,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,6 +46,14 @@ Finished runProgrammer(const QStringList& arguments) {
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput().toStdString(),
             process.readAllStandardError().toStdString()};
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
 }
 
 QByteArray contentOf(const QString& path) {
@@ -296,6 +307,21 @@ TEST_F(Numbers, WhatCannotBeTakenIsRefused) {
          list + ": No column plainly holds the numbers; name it with --column N; the columns of "
                 "the first row are 1 '0905000311', 2 '0905000312'\n",
          1},
+        {"a binary line, quoted in part and escaped",
+         "0905000311\n" + QByteArray("x\x1B[31m\x01\xC3").repeated(100000) + "\n",
+         {},
+         at + "2: '" + repeated("x\\x1B[31m\\x01\\xC3", 5) +
+             "…' holds a character a phone number cannot hold.\n" +
+             "Nothing written: 1 row cannot be taken (--skip-bad leaves them out)\n",
+         1},
+        {"a long header",
+         "Name," + QByteArray("Č").repeated(60) + "\r\nJan,jan@example.com\r\n",
+         {},
+         list +
+             ": No column plainly holds the numbers; name it with --column NAME or N; the "
+             "columns are 1 'Name', 2 '" +
+             repeated("Č", 40) + "…'\n",
+         1},
         {"a column that is not there",
          "Phone\n0905000311\n",
          {"--column", "Fax"},
@@ -355,6 +381,26 @@ TEST_F(Numbers, SkipBadAndAllowEmptyLetTheRestThrough) {
     EXPECT_EQ(listIn(configuration, "output1-ring"), Numbers_{});
 }
 
+// On the command line a file that cannot be written is told with the
+// system's reason, whether or not the write kept the system's code.
+TEST_F(Numbers, WritesThatFailSayWhy) {
+    const QString missing = folder.filePath("missing/list.xlsx");
+    const Finished exported = runProgrammer({"numbers", kst(), "-o", missing});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_EQ(exported.err,
+              "Unable to write to " + missing.toStdString() + " (No such file or directory)\n");
+
+    const QString configuration = kst();
+    ASSERT_TRUE(QFile::setPermissions(configuration, QFile::ReadOwner | QFile::ReadGroup));
+    const Finished imported =
+        runProgrammer({"numbers", configuration, "--import", write("list.csv", "0905000311\n")});
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_TRUE(imported.err.ends_with("Unable to write to " + configuration.toStdString() +
+                                       " (Permission denied)\n"))
+        << imported.err;
+    EXPECT_EQ(contentOf(configuration), SmallConfiguration);
+}
+
 TEST_F(Numbers, CheckAndDescribeWarnOfNumbersThatCannotBeDialled) {
     const QString configuration =
         write("a.kst", "[TCV]\r\neditTCV1_1=+421905111222\r\neditTCV1_2=12\r\n"
@@ -370,6 +416,89 @@ TEST_F(Numbers, CheckAndDescribeWarnOfNumbersThatCannotBeDialled) {
     EXPECT_EQ(describe.exitCode, 0);
     EXPECT_EQ(describe.err, warning);
     EXPECT_TRUE(runProgrammer({"frames", configuration}).err.empty());
+}
+
+// Every list of a configuration filled to its limit goes out as a workbook and
+// comes back from it into a configuration without numbers: the Save is the
+// same, byte for byte. Where LibreOffice is there, the workbook goes through
+// it too, opened and saved as a person would.
+TEST_F(Numbers, AWorkbookKeepsEveryNumberOnItsRoundTrip) {
+    MemoryFields full;
+    fillEveryFieldToItsLimit(full);
+    const QString saved = folder.filePath("full.kst");
+    saveConfiguration(full, saved.toStdString());
+    const QString book = folder.filePath("numbers.xlsx");
+    const Finished exported = runProgrammer({"numbers", saved, "-o", book});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_TRUE(exported.out.empty());
+
+    std::vector<QString> books = {book};
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!office.isEmpty()) {
+        const QString resaved = folder.filePath("office");
+        QProcess process;
+        process.start(office,
+                      {"-env:UserInstallation=file://" + folder.filePath("profile"), "--headless",
+                       "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", resaved, book});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        books.push_back(QDir(resaved).filePath("numbers.xlsx"));
+        ASSERT_TRUE(QFile::exists(books.back())) << process.readAllStandardError().toStdString();
+    }
+    for (const QString& each : books) {
+        SCOPED_TRACE(each.toStdString());
+        // Emptying the lists empties the texts tied to their first numbers;
+        // those stay in the file as it was saved, so they are put back after.
+        MemoryFields stripped;
+        openConfiguration(stripped, saved.toStdString());
+        for (const NamedNumberList& list : namedNumberLists()) {
+            replaceNumbers(stripped, list, {});
+        }
+        const QString current = folder.filePath("stripped.kst");
+        QFile::remove(current);
+        saveConfiguration(stripped, current.toStdString());
+        const Finished imported = runProgrammer({"numbers", current, "--import", each});
+        ASSERT_EQ(imported.exitCode, 0) << imported.err;
+        EXPECT_EQ(imported.err, "input1-sms: 8 numbers, was 0\ninput1-call: 8 numbers, was 0\n"
+                                "input2-sms: 8 numbers, was 0\ninput2-call: 8 numbers, was 0\n"
+                                "status: 8 numbers, was 0\noutput1-ring: 64 numbers, was 0\n"
+                                "output2-ring: 64 numbers, was 0\n");
+        MemoryFields restored;
+        openConfiguration(restored, current.toStdString());
+        for (const NumberChain& chain : numberChains()) {
+            for (const std::string& text : chain.tiedTexts) {
+                restored.setText(text, full.text(text));
+            }
+        }
+        const QString again = folder.filePath("again.kst");
+        QFile::remove(again);
+        saveConfiguration(restored, again.toStdString());
+        EXPECT_EQ(contentOf(again), contentOf(saved));
+    }
+}
+
+// A list typed into LibreOffice as people type it: the numbers become
+// quantities without their "+" or 0, and come back restored.
+TEST_F(Numbers, ANumberListTypedIntoLibreOfficeComesBackWhole) {
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    }
+    const QString typed = write("typed.csv", "Phone\n+421905000311\n0905000312\n");
+    QProcess process;
+    process.start(office, {"-env:UserInstallation=file://" + folder.filePath("profile"),
+                           "--headless", "--infilter=CSV:44,34,76,1", "--convert-to",
+                           "xlsx:Calc MS Excel 2007 XML", "--outdir", folder.path(), typed});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString book = folder.filePath("typed.xlsx");
+    ASSERT_TRUE(QFile::exists(book)) << process.readAllStandardError().toStdString();
+    const QString configuration = kst();
+    const Finished imported = runProgrammer({"numbers", configuration, "--import", book});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    const std::string at = book.toStdString() + ", line ";
+    EXPECT_EQ(imported.err, at + "2: 421905000311 read as +421905000311\n" + at +
+                                "3: 905000312 read as 0905000312\n"
+                                "output1-ring: 2 numbers, was 2; 2 restored\n");
+    EXPECT_EQ(listIn(configuration, "output1-ring"), (Numbers_{"+421905000311", "0905000312"}));
 }
 
 } // namespace

@@ -109,7 +109,7 @@ touch "$stage/work/alarm.kst" "$stage/work/notes.txt" "$stage/work/list.xlsx" "$
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"a"="/dev/tarvik-completion"\r\n' \
     > "$stage/work/registry.reg"
 completes tarvik-programmer "tarvik-programmer se" "send "
-completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout --archive "
+completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout --archive --ask-unit "
 completes tarvik-programmer "tarvik-programmer history s" "show "
 completes tarvik-programmer "tarvik-programmer history --result f" "failed "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "
@@ -118,6 +118,7 @@ completes tarvik-programmer "tarvik-programmer check -" "--help --quiet --region
 completes tarvik-programmer "tarvik-programmer numbers alarm.kst --import " "list.xlsx notes.txt sub "
 completes tarvik-programmer "tarvik-programmer numbers alarm.kst --a" "--allow-empty "
 completes tarvik-programmer "tarvik-programmer sheet alarm.kst --page l" "letter "
+completes tarvik-programmer "tarvik-programmer describe alarm.kst --code-page " "1250 1252 "
 completes tarvik-programmer "tarvik-programmer d" "describe diff doctor "
 completes tarvik-programmer "tarvik-programmer doctor --" "--help --port --registry "
 completes tarvik-programmer "tarvik-programmer doctor --registry registry.reg --port /dev/tarvik-c" \
@@ -140,4 +141,10 @@ for command in send check describe frames ports sheet diff numbers history docto
     grep -qw "$command" <<< "$help" || fail "--help does not name $command"
 done
 documents_options tarvik-programmer "$programmer"
+# The workbook writer is found where the install put it.
+printf '[POV]\r\neditPOV1_1=0905000311\r\n' > "$stage/work/numbers.kst"
+headless "$programmer" numbers "$stage/work/numbers.kst" -o "$stage/work/numbers.xlsx" ||
+    fail "the installed programmer writes no workbook"
+said=$(headless "$programmer" numbers "$stage/work/numbers.kst" --import "$stage/work/numbers.xlsx" 2>&1)
+[ "$said" = "output1-ring: 1 number, was 1" ] || fail "the installed programmer's workbook gives: $said"
 echo "install tree: all checks passed"

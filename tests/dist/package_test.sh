@@ -26,17 +26,18 @@ diff -u <(LC_ALL=C sort "$expected" "$package_only") \
     fail "the package's files differ from $expected and $package_only"
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 libfontconfig1 \
-    libquazip1-qt6-1 libphonenumber8; do
+    libquazip1-qt6-1 libphonenumber8 libxlsxwriter4; do
     grep -q "\b$library (>= " <<< "$depends" || fail "Depends lacks $library: $depends"
 done
 grep -qw fonts-liberation2 <<< "$depends" || fail "Depends lacks fonts-liberation2: $depends"
 grep -qw libqt6sql6-sqlite <<< "$depends" || fail "Depends lacks libqt6sql6-sqlite: $depends"
 [ "$(dpkg-deb --field "$deb" Recommends)" = libqt6sql6-psql ] ||
     fail "Recommends is not libqt6sql6-psql: $(dpkg-deb --field "$deb" Recommends)"
-# Programs and the print module alike are linked with the hardening flags.
+# Programs, the workbook writer and the print module alike are linked with
+# the hardening flags.
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
-for binary in "$unpacked"/usr/bin/* "$unpacked"/usr/lib/tarvik-programmer/*.so; do
+for binary in "$unpacked"/usr/bin/* "$unpacked"/usr/lib/tarvik-programmer/*; do
     dynamic=$(readelf -d "$binary")
     grep -q 'FLAGS.*BIND_NOW' <<< "$dynamic" || fail "${binary#"$unpacked"} is not linked with -z now"
 done
