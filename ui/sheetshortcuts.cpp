@@ -15,7 +15,10 @@ HandoverSheet sheetOf(const SheetShortcuts::Build& build, const ConfigurationDia
     build(table);
     return HandoverSheet(table,
                          SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
-                                      QDateTime::currentDateTime(), QString()},
+                                      QDateTime::currentDateTime(),
+                                      QString(),
+                                      {},
+                                      {}},
                          userCodePage());
 }
 
