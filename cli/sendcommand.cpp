@@ -196,13 +196,13 @@ void writeUnitSheet(const QString& folder, const QString& file, const ImageTable
     for (int n = 2; QFileInfo::exists(path); ++n) {
         path = stem + QStringLiteral("-%1.pdf").arg(n);
     }
-    HandoverSheet(table,
-                  {QFileInfo(file).fileName(), time, QString(), unit,
-                   QFile::decodeName(QByteArray::fromStdString(port)),
-                   QDateTime(QDate(clock.year, clock.month, clock.day),
-                             QTime(clock.hour, clock.minute))
-                       .toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
-                  userCodePage())
+    HandoverSheet(
+        table,
+        {QFileInfo(file).fileName(), time, QString(), unit,
+         QFile::decodeName(QByteArray::fromStdString(port)),
+         QDateTime(QDate(clock.year, clock.month, clock.day), QTime(clock.hour, clock.minute))
+             .toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+        userCodePage())
         .writePdf(path, QPageSize::A4);
 }
 

@@ -78,11 +78,10 @@ QString escaped(const std::string& text) {
 
 // A row of a label and its value across the rest of the table.
 QString row(const QString& head, const QString& cell, const QString& cellClass = {}) {
-    const QString open = cellClass.isEmpty()
-                             ? QStringLiteral("<td colspan=\"%1\">").arg(TableCells - 1)
-                             : QStringLiteral("<td colspan=\"%1\" class=\"%2\">")
-                                   .arg(TableCells - 1)
-                                   .arg(cellClass);
+    const QString open =
+        cellClass.isEmpty()
+            ? QStringLiteral("<td colspan=\"%1\">").arg(TableCells - 1)
+            : QStringLiteral("<td colspan=\"%1\" class=\"%2\">").arg(TableCells - 1).arg(cellClass);
     return QStringLiteral("<tr><th width=\"26%\">%1</th>%2%3</td></tr>\n").arg(head, open, cell);
 }
 
@@ -90,8 +89,9 @@ QString row(const QString& head, const QString& cell, const QString& cellClass =
 // a list's), repeated on each page the table goes on to, and so kept with
 // the table's first rows.
 QString tableHead(const QString& heading, const QString& headClass, const QString& more = {}) {
-    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\">\n<thead>\n<tr><th colspan=\"%1\" "
-                          "class=\"%2\">%3</th></tr>\n%4</thead>\n")
+    return QStringLiteral(
+               "<table width=\"100%\" cellspacing=\"0\">\n<thead>\n<tr><th colspan=\"%1\" "
+               "class=\"%2\">%3</th></tr>\n%4</thead>\n")
         .arg(TableCells)
         .arg(headClass, heading, more);
 }
@@ -122,10 +122,9 @@ QString listHtml(const DescribedLine& line, const QString& sectionHeading) {
                                "<th width=\"18%\">Number</th>");
     }
     head += QStringLiteral("</tr>\n");
-    QString out = tableHead(sectionHeading.isEmpty() ? heading : sectionHeading,
-                            sectionHeading.isEmpty() ? QStringLiteral("list")
-                                                     : QStringLiteral("section"),
-                            head);
+    QString out = tableHead(
+        sectionHeading.isEmpty() ? heading : sectionHeading,
+        sectionHeading.isEmpty() ? QStringLiteral("list") : QStringLiteral("section"), head);
     const std::size_t count = line.entries.size();
     for (std::size_t first = 0; first < count; first += ListColumns) {
         out += QStringLiteral("<tr>");
@@ -171,8 +170,9 @@ QString sectionHtml(const DescribedSection& section, const std::string& sectionH
             out += listHtml(line, heading);
         } else {
             if (!inTable) {
-                out += heading.isEmpty() ? QStringLiteral("<table width=\"100%\" cellspacing=\"0\">\n")
-                                         : tableHead(heading, QStringLiteral("section"));
+                out += heading.isEmpty()
+                           ? QStringLiteral("<table width=\"100%\" cellspacing=\"0\">\n")
+                           : tableHead(heading, QStringLiteral("section"));
             }
             out += valueRows(line);
         }
@@ -183,12 +183,11 @@ QString sectionHtml(const DescribedSection& section, const std::string& sectionH
 }
 
 QString sheetHtml(const ImageTable& table, const SheetHeading& heading, CodePage page) {
-    QString out =
-        QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
-                       "<meta charset=\"utf-8\"/>\n<title>%1</title>\n"
-                       "<style>\n%2</style>\n</head>\n<body>\n<h1>%1</h1>\n")
-            .arg(HandoverSheet::Title,
-                 QString::fromLatin1(Style).arg(cssString(footerText(table, heading))));
+    QString out = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
+                                 "<meta charset=\"utf-8\"/>\n<title>%1</title>\n"
+                                 "<style>\n%2</style>\n</head>\n<body>\n<h1>%1</h1>\n")
+                      .arg(HandoverSheet::Title,
+                           QString::fromLatin1(Style).arg(cssString(footerText(table, heading))));
     if (!heading.note.isEmpty()) {
         out += QStringLiteral("<p class=\"note\">%1</p>\n").arg(heading.note.toHtmlEscaped());
     }
@@ -207,14 +206,16 @@ QString sheetHtml(const ImageTable& table, const SheetHeading& heading, CodePage
     for (const DescribedSection& section : describedImage(table, page)) {
         // A unit's sheet says the clock it was sent, not an example.
         const bool sentClock = section.title == "Clock" && !heading.clock.isEmpty();
-        out += sectionHtml(section, sentClock ? "Clock: set to " + heading.clock.toStdString() +
-                                                    " when sent"
-                                              : section.heading);
+        out += sectionHtml(section,
+                           sentClock ? "Clock: set to " + heading.clock.toStdString() + " when sent"
+                                     : section.heading);
     }
     out += QStringLiteral(
-        "<table class=\"signatures\" width=\"100%\" cellspacing=\"0\">\n<thead>\n<tr><th width=\"40%\">"
+        "<table class=\"signatures\" width=\"100%\" cellspacing=\"0\">\n<thead>\n<tr><th "
+        "width=\"40%\">"
         "Technician's signature</th><th width=\"40%\">Customer's signature</th>"
-        "<th width=\"20%\">Date</th></tr>\n</thead>\n<tr><td class=\"signature\"><br/><br/><br/></td>"
+        "<th width=\"20%\">Date</th></tr>\n</thead>\n<tr><td "
+        "class=\"signature\"><br/><br/><br/></td>"
         "<td class=\"signature\"></td><td class=\"signature\"></td></tr>\n</table>\n");
     return out + QStringLiteral("</body>\n</html>\n");
 }

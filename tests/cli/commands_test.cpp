@@ -1720,10 +1720,10 @@ TEST_F(Commands, SheetOfAFullConfigurationTakesTwoFootedPages) {
         EXPECT_LE(pages, 2);
         for (int page = 1; page <= pages; ++page) {
             const QString text =
-                popplerSays("pdftotext", {"-f", QString::number(page), "-l",
-                                          QString::number(page), "-layout", pdf, "-"});
-            EXPECT_TRUE(text.contains(QString::fromUtf8("full.kst \u00b7 SHA-256 ") +
-                                      digest.left(16)))
+                popplerSays("pdftotext", {"-f", QString::number(page), "-l", QString::number(page),
+                                          "-layout", pdf, "-"});
+            EXPECT_TRUE(
+                text.contains(QString::fromUtf8("full.kst \u00b7 SHA-256 ") + digest.left(16)))
                 << text.toStdString();
             EXPECT_TRUE(text.contains(QString("page %1 of %2").arg(page).arg(pages)));
         }
@@ -1738,7 +1738,8 @@ TEST_F(Commands, SheetOfAFullConfigurationTakesTwoFootedPages) {
         EXPECT_LT(right, paper.width - 40) << "a word runs into the right margin";
         const QString last = popplerSays(
             "pdftotext", {"-f", QString::number(pages), "-l", QString::number(pages), pdf, "-"});
-        EXPECT_TRUE(last.contains("Technician's signature") && last.contains("Customer's signature"))
+        EXPECT_TRUE(last.contains("Technician's signature") &&
+                    last.contains("Customer's signature"))
             << "the signatures close the last page";
     }
 
