@@ -21,8 +21,11 @@ case "${1:-}" in
     # what the Debian package is built (dependencies through dpkg-shlibdeps,
     # which takes the programs that file(1) finds) and checked with; pdftotext,
     # which the printed sheet is read back with; the PostgreSQL server the
-    # shared archive's tests start on a socket of their own.
-    packages+=(libgtest-dev clang appstream dpkg-dev file lintian poppler-utils postgresql)
+    # shared archive's tests start on a socket of their own; a screen of its
+    # own (Xvfb), a session bus, the accessibility bus and Python's AT-SPI
+    # client, which the screen reader's test reads the window with.
+    packages+=(libgtest-dev clang appstream dpkg-dev file lintian poppler-utils postgresql
+        xvfb dbus-daemon at-spi2-core python3-pyatspi)
     ;;
 *)
     echo "usage: $0 [--test]" >&2

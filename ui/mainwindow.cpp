@@ -312,7 +312,6 @@ void TfHlavny::taken(const FileCommand& done) {
     if (done.path) {
         saved().taken(*done.path);
         showFileState();
-        raiseNotice(done.notice);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "store/inifile.h"
 #include "store/numberlist.h"
 #include "store/portmemory.h"
+#include "store/savebackup.h"
 #include "store/settingsstore.h"
 #include "ui/mainwindow.h"
 
@@ -41,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -1346,6 +1348,52 @@ TEST_F(Commands, NumbersExportedAndImportedGiveTheSameSave) {
     const QString again = folder.filePath("again.kst");
     saveConfiguration(restored, again.toStdString());
     EXPECT_EQ(contentOf(again), contentOf(saved));
+}
+
+// After a Save in place of the file was killed: its text torn, the previous
+// one in the backup folder of the programmer's (under XDG_CACHE_HOME).
+TEST_F(Commands, CommandsTellOfATornFileAndOneThatWouldSaveOverItRefuses) {
+    const QString file = writeFullConfiguration();
+    const QString cache = folder.filePath("cache");
+    ASSERT_TRUE(qputenv("XDG_CACHE_HOME", cache.toLocal8Bit()));
+    const std::string backups = cache.toStdString() + "/tarvik-programmer";
+    const std::string path = file.toStdString();
+    const QByteArray whole = contentOf(file);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    {
+        SaveBackup backup(backups, info);
+        ASSERT_EQ(backup.keep(path, whole.toStdString(), "the new text"), 0);
+    }
+    const QByteArray torn = whole.left(4096);
+    writeFile(file, torn);
+    const std::optional<LeftBackup> left = findLeftBackup(backups, path);
+    ASSERT_TRUE(left.has_value());
+    const QString notice = QString::fromStdString(noticeOf(*left) + ".\n");
+
+    for (const QStringList& command :
+         {QStringList{"check", file}, QStringList{"describe", file}, QStringList{"frames", file},
+          QStringList{"numbers", file}, QStringList{"diff", file, file},
+          QStringList{"diff", "--files", file, file}}) {
+        const Finished run = runProgrammer(command);
+        EXPECT_TRUE(run.err.startsWith(notice))
+            << command.join(' ').toStdString() << ": " << run.err.toStdString();
+    }
+    const QString csv =
+        writeFile(folder.filePath("numbers.csv"), runProgrammer({"numbers", file}).out.toUtf8());
+    for (const QStringList& into : {QStringList{}, QStringList{"-o", file}}) {
+        const Finished refused = runProgrammer(
+            QStringList{"numbers", file, "--import", csv, "--list", "input1-sms"} + into);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.err.toStdString(),
+                  notice.toStdString() + "Not saved: a Save of " + path +
+                      " was cut short and its previous text is kept in " + left->kept +
+                      "; restore it with cp " + left->kept + " " + path + ", or remove " +
+                      left->kept + " to keep the file as it is.\n");
+        EXPECT_EQ(contentOf(file), torn);
+        EXPECT_FALSE(QFileInfo::exists(file + "~"));
+    }
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(Commands, SendWritesASheetForEachDialerCompletelyProgrammed) {
