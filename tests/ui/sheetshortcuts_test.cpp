@@ -82,7 +82,7 @@ TEST_F(SheetShortcutsTest, CtrlShiftPSavesTheSheetAsPdf) {
     EXPECT_EQ(suffix, "pdf");
 
     QProcess pdftotext;
-    pdftotext.start("pdftotext", {pdf, "-"});
+    pdftotext.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(pdftotext.waitForFinished(30000));
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Tarvik dialer configuration")) << text.toStdString();
