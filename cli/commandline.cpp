@@ -182,6 +182,13 @@ const CommandRule Commands[] = {
      "FILE.kst",
      {"import", "list", "column", "separator", "region", "o", "output", "skip-bad", "allow-empty"},
      "the number lists as CSV or a workbook, or put into them"},
+    {"sites",
+     Command::Sites,
+     2,
+     "TEMPLATE.kst SITES.xlsx|SITES.csv",
+     {"o", "output"},
+     "one configuration per site into the folder -o DIR: the template with each site's "
+     "lists and {site} replaced by its name"},
     {"history",
      Command::History,
      2,
@@ -543,6 +550,9 @@ Invocation parseInvocation(const QStringList& arguments) {
     const bool archivedSheet = rule->command == Command::Sheet && parser.isSet(optionNamed("unit"));
     const qsizetype files = rule == &Window || archivedSheet ? 0 : rule->files;
     if (positional.size() < files) {
+        if (rule->command == Command::Sites) {
+            return usageError(QStringLiteral("'sites' needs a template and a file of sites"));
+        }
         return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files").arg(what)
                                      : QStringLiteral("%1 needs a configuration file").arg(what));
     }
@@ -615,6 +625,9 @@ Invocation parseInvocation(const QStringList& arguments) {
         }
         invocation.codePage =
             page == QLatin1String("1250") ? CodePage::Windows1250 : CodePage::Windows1252;
+    }
+    if (rule->command == Command::Sites && invocation.output.isEmpty()) {
+        return usageError(QStringLiteral("'sites' needs -o DIR, the folder to write into"));
     }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));

@@ -39,6 +39,7 @@ enum class Command {
     Numbers,
     Doctor,
     History,
+    Sites,
     Help,
     Version,
     UsageError

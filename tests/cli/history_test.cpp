@@ -292,4 +292,98 @@ TEST_F(SharedHistory, AServerRefusingTheLoginLeavesProgrammingAsItWas) {
     EXPECT_EQ(listedIds().size(), 1) << "the unit is kept locally";
 }
 
+// A template and a file of sites: each site's configuration is the template
+// with the lists the site names replaced and {site} in its texts.
+class Sites : public History {
+protected:
+    void SetUp() override {
+        QByteArray text = QByteArray::fromStdString(readFileBytes((DataFolder + "/small.kst").toStdString()));
+        text.replace("memoSMSV2=Smoke!", "memoSMSV2=Smoke at {site}!");
+        writeFileBytes(templateFile, text);
+        QDir().mkpath(out);
+    }
+    Finished sites(const QByteArray& rows) {
+        writeFileBytes(sitesFile, "site,list,position,number\r\n" + rows);
+        return run({"sites", templateFile, sitesFile, "-o", out});
+    }
+    QStringList written() const { return QDir(out).entryList(QDir::Files, QDir::Name); }
+
+    QString templateFile = folder.filePath("template.kst");
+    QString sitesFile = folder.filePath("sites.csv");
+    QString out = folder.filePath("out");
+};
+
+TEST_F(Sites, EachSiteGetsItsListsAndItsNameOverTheTemplate) {
+    const Finished made = sites("Hotel Tatra,output1-ring,2,0905000312\r\n"
+                                "Hotel Tatra,output1-ring,1,+421905000311\r\n"
+                                "Farm/Barn,input1-sms,1,+421911222333\r\n"
+                                "..,output1-ring,1,0911000111\r\n");
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(written(), (QStringList{"Farm_Barn.kst", "Hotel Tatra.kst", "_..kst"}));
+    const Finished tatra = run({"diff", templateFile, out + "/Hotel Tatra.kst"});
+    EXPECT_EQ(tatra.out, "Input 2, SMS on activation: \"Smoke at {site}!\" → \"Smoke at Hotel "
+                         "Tatra!\"\nOutput 1, ringing position 1: 1234 → +421905000311\n"
+                         "Output 1, ringing position 2: (none) → 0905000312\n")
+        << tatra.out.toStdString();
+    const Finished farm = run({"diff", templateFile, out + "/Farm_Barn.kst"});
+    EXPECT_TRUE(farm.out.startsWith("Input 1, SMS position 1: +421905111222 → +421911222333\n"))
+        << farm.out.toStdString();
+}
+
+TEST_F(Sites, ARefusedSiteOrRowWritesNothing) {
+    const struct {
+        QByteArray rows;
+        QString error;
+    } cases[] = {
+        {"Farm,output1-ring,1,0905x\r\n", "sites.csv, line 2: '0905x' holds a character"},
+        {"Farm,output1-ring,1,0905000311\r\n" + QByteArray(120, 'S') + ",output1-ring,1,0905000312\r\n",
+         "would hold 130 characters with the site's name; it takes 127"},
+        {"A/B,output1-ring,1,0905000311\r\nA_B,output1-ring,1,0905000312\r\n",
+         "two sites would be written to "},
+        {",output1-ring,1,0905000311\r\n", "sites.csv, line 2: no site named"},
+    };
+    for (const auto& c : cases) {
+        const Finished made = sites(c.rows);
+        EXPECT_EQ(made.exitCode, 1) << c.error.toStdString();
+        EXPECT_TRUE(made.err.contains(c.error)) << made.err.toStdString();
+        EXPECT_TRUE(written().isEmpty()) << c.error.toStdString();
+    }
+    writeFileBytes(sitesFile, "list,position,number\r\noutput1-ring,1,0905000311\r\n");
+    EXPECT_TRUE(run({"sites", templateFile, sitesFile, "-o", out})
+                    .err.contains("the first row names no 'site' column"));
+}
+
+// Three sites' files programmed on three dialers at once: each dialer holds
+// its own site's configuration, and the archive gives each file back.
+TEST_F(Sites, ThreeSitesProgrammedAtOnceAreEachArchivedAsMerged) {
+    ASSERT_EQ(sites("North,output1-ring,1,0905000001\r\nSouth,output1-ring,1,0905000002\r\n"
+                    "West,output1-ring,1,0905000003\r\n")
+                  .exitCode,
+              0);
+    startDialers(3);
+    const QStringList names{"North", "South", "West"};
+    std::vector<std::unique_ptr<Programmer>> benches;
+    for (int n = 0; n < 3; ++n) {
+        benches.push_back(std::make_unique<Programmer>(QStringList{
+            "send", out + "/" + names[n] + ".kst", "--registry", registry, "--port",
+            dialers[static_cast<std::size_t>(n)]->ownPort()}));
+    }
+    for (auto& bench : benches) {
+        EXPECT_EQ(bench->end().exitCode, 0);
+    }
+    const std::vector<UnitRecord> units = Archive(localArchive()).units();
+    ASSERT_EQ(units.size(), 3U);
+    for (const UnitRecord& unit : units) {
+        const QString file = QFileInfo(unit.file).fileName();
+        const int n = static_cast<int>(names.indexOf(QFileInfo(unit.file).completeBaseName()));
+        ASSERT_GE(n, 0) << file.toStdString();
+        EXPECT_EQ(unit.port, dialers[static_cast<std::size_t>(n)]->ownPort());
+        const QString got = folder.filePath("got-" + file);
+        ASSERT_EQ(run({"history", "get", unit.id, "-o", got}).exitCode, 0);
+        EXPECT_EQ(readFileBytes(got.toStdString()), readFileBytes(unit.file.toStdString()));
+        EXPECT_TRUE(run({"describe", got}).out.contains("1: 090500000" + QString::number(n + 1)));
+        EXPECT_EQ(dialers[static_cast<std::size_t>(n)]->memory().size(), 239U);
+    }
+}
+
 } // namespace
