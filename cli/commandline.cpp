@@ -106,7 +106,12 @@ const OptionRule Options[] = {
      "archive/location, else %1)"},
     {QCommandLineOption("unit", {}, "TEXT|ID"), "history: units whose label holds TEXT; sheet:\n"
                                                 "the archive's unit ID instead of a file"},
-    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT"},
+    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT; send\n"
+                                             "--sites: program this site only"},
+    {QCommandLineOption("sites", {}, "SITES"),
+     "send: each dialer with the next site of SITES\n"
+     "(.xlsx or .csv, as for 'sites') that the archive\n"
+     "does not hold as programmed"},
     {QCommandLineOption("file", {}, "TEXT"), "history: units whose file name holds TEXT"},
     {QCommandLineOption("since", {}, "DATE"), "history: units from that day on (YYYY-MM-DD)"},
     {QCommandLineOption("until", {}, "DATE"), "history: units up to that day (YYYY-MM-DD)"},
@@ -138,7 +143,8 @@ const CommandRule Commands[] = {
      Command::Send,
      1,
      "FILE.kst",
-     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry", "archive"},
+     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry", "archive", "sites",
+      "site"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -598,6 +604,12 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.skipBad = parser.isSet(optionNamed("skip-bad"));
     invocation.archive = parser.value(optionNamed("archive"));
     invocation.unit = parser.value(optionNamed("unit"));
+    invocation.sitesPath = parser.value(optionNamed("sites"));
+    invocation.site = parser.value(optionNamed("site"));
+    if (rule->command == Command::Send && !invocation.site.isEmpty() &&
+        invocation.sitesPath.isEmpty()) {
+        return usageError(QStringLiteral("--site goes with --sites"));
+    }
     invocation.allowEmpty = parser.isSet(optionNamed("allow-empty"));
     if (parser.isSet(optionNamed("separator"))) {
         invocation.separator = separatorNamed(parser.value(optionNamed("separator")));

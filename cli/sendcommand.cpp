@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "historycommand.h"
+#include "sitescommand.h"
 #include "configuration.h"
 #include "interrupt.h"
 #include "portchoice.h"
@@ -10,11 +11,13 @@
 #include "terminaltransfer.h"
 #include "unitlog.h"
 
+#include "archive/archive.h"
 #include "archive/recorder.h"
 #include "link/hints/hints.h"
 #include "link/serialport/vacomm.h"
 #include "sheet/digest.h"
 #include "sheet/handoversheet.h"
+#include "store/configfile.h"
 #include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
@@ -33,6 +36,7 @@
 #include <numeric>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -226,6 +230,16 @@ struct Station {
     ImageTable table;
     UnitResult unit;
     LocalTime clock{}; // of the clock record sent
+    std::optional<std::size_t> site{}; // with --sites: the site of its unit
+};
+
+// With --sites: a site's image, built once, and what the log and the archive
+// keep of it.
+struct SiteImage {
+    std::string name;
+    ImageTable image;
+    std::string digest;
+    std::string savedText;
 };
 
 // One run of send: the configuration built once, then rounds of units, one
@@ -253,7 +267,11 @@ public:
         }
         digest_ = configurationDigest(image_);
         file_ = QFileInfo(invocation.file).absoluteFilePath();
-        recorder_ = std::make_unique<UnitRecorder>(chosenArchive(invocation), localArchive());
+        const ArchiveLocation archive = chosenArchive(invocation);
+        if (!invocation.sitesPath.isEmpty()) {
+            takeSites(archive);
+        }
+        recorder_ = std::make_unique<UnitRecorder>(archive, localArchive());
     }
 
     ExitCode run() {
@@ -270,7 +288,12 @@ public:
         if (invocation_.repeat) {
             return runBatch(interrupt);
         }
-        runRound(allStations(), interrupt);
+        const std::vector<std::size_t> round = withSites(allStations(), false);
+        if (round.empty()) {
+            throw CommandFailure(ExitCode::Usage, everySiteProgrammed() +
+                                                      "; --site NAME programs one again");
+        }
+        runRound(round, interrupt);
         if (several()) {
             return roundExit(interrupt);
         }
@@ -309,8 +332,14 @@ private:
         int programmed = 0;
         int failed = 0;
         std::vector<std::size_t> round = allStations();
+        bool retry = false;
         for (bool first = true;; first = false) {
             if (!first && !awaitPorts(round, interrupt)) {
+                break;
+            }
+            round = withSites(round, retry);
+            if (round.empty()) {
+                writeErr(everySiteProgrammed() + ".\n");
                 break;
             }
             runRound(round, interrupt);
@@ -333,6 +362,7 @@ private:
             writeErr("Dialers programmed: " + std::to_string(programmed) +
                      (failed > 0 ? ", not programmed: " + std::to_string(failed) : "") + ".\n");
             const std::optional<Step> step = nextStep(interrupt, !failures.empty(), several());
+            retry = step == Step::Retry;
             if (step == Step::Retry) {
                 // The same dialers again: each counts once, as its last try went.
                 if (!failures.empty()) {
@@ -372,10 +402,13 @@ private:
         std::vector<std::size_t> opened;
         for (const std::size_t slot : round) {
             Station& station = stations_[slot];
-            names.push_back(station.port.name);
+            names.push_back(shownName(station));
             station.clock = systemLocalTime();
             stampClock(station.table, [&station] { return station.clock; });
             writeErr(usingPortLine(station.port));
+            if (station.site) {
+                writeErr("Site " + sites_[*station.site].name + "\n");
+            }
             try {
                 reopen(*station.comm, station.port.name);
                 opened.push_back(names.size() - 1);
@@ -445,7 +478,7 @@ private:
         int count = 0;
         for (const std::size_t slot : round) {
             if (stations_[slot].unit.code == ExitCode::Success) {
-                programmed += (count++ == 0 ? "" : ", ") + stations_[slot].port.name;
+                programmed += (count++ == 0 ? "" : ", ") + shownName(stations_[slot]);
             }
         }
         writeErr("Programmed " + std::to_string(count) + " of " + std::to_string(round.size()) +
@@ -453,7 +486,7 @@ private:
         for (const std::size_t slot : round) {
             const Station& station = stations_[slot];
             if (station.unit.code != ExitCode::Success) {
-                writeErr("Not programmed on " + station.port.name + ": ");
+                writeErr("Not programmed on " + shownName(station) + ": ");
                 report(station.unit.failure); // and what to do about it, when a hint says
             }
         }
@@ -489,8 +522,13 @@ private:
     void recordUnit(const Station& station) {
         UnitRecord unit = endedUnit();
         unit.time = station.unit.finished.toOffsetFromUtc(station.unit.finished.offsetFromUtc());
-        unit.configuration = QByteArray::fromStdString(savedText_);
-        unit.sha256 = QString::fromStdString(digest_);
+        const SiteImage* site = station.site ? &sites_[*station.site] : nullptr;
+        unit.configuration = QByteArray::fromStdString(site ? site->savedText : savedText_);
+        unit.sha256 = QString::fromStdString(site ? site->digest : digest_);
+        if (site) {
+            unit.site = QString::fromStdString(site->name);
+            unit.label = unit.site;
+        }
         unit.file = file_;
         unit.port = QFile::decodeName(station.port.name.c_str());
         unit.result = archivedResult(station.unit.word);
@@ -505,18 +543,102 @@ private:
     // other ports' transfers go on meanwhile.
     void logUnit(const Station& station) {
         recordUnit(station);
+        if (station.site && station.unit.code == ExitCode::Success) {
+            programmedSites_.insert(sites_[*station.site].name);
+        }
         if (!log_ || logFailure_) {
             return;
         }
         try {
-            log_->append({station.unit.finished, file_, digest_, station.unit.word,
+            log_->append({station.unit.finished, file_,
+                          station.site ? sites_[*station.site].digest : digest_, station.unit.word,
                           station.unit.record, station.unit.seconds, station.port.name});
         } catch (const AppError& error) {
             logFailure_ = error.failure();
         }
     }
 
+    // Each site of --sites built, and the sites the archive holds as
+    // programmed; a site named by --site must be among them.
+    void takeSites(const ArchiveLocation& archive) {
+        for (const SiteConfiguration& site :
+             siteConfigurations(configurationPath(invocation_), invocation_.sitesPath)) {
+            SiteImage built{site.name, {}, {}, ::savedText(*site.fields)};
+            ImageBuilder(systemLocalTime).fill(*site.fields, built.image);
+            built.digest = configurationDigest(built.image);
+            sites_.push_back(std::move(built));
+        }
+        const std::string named = invocation_.site.toStdString();
+        if (!named.empty() && std::ranges::find(sites_, named, &SiteImage::name) == sites_.end()) {
+            throw AppError(QFile::encodeName(invocation_.sitesPath).toStdString() +
+                           " holds no site '" + named + "'");
+        }
+        try {
+            for (const UnitRecord& unit : Archive(archive).units({.result = "programmed"})) {
+                programmedSites_.insert(unit.site.toStdString());
+            }
+        } catch (const ArchiveFailure& failure) {
+            writeErr("warning: " + failure.text().toStdString() +
+                     "; every site is taken as not yet programmed\n");
+        }
+    }
+
+    // The round's stations each with its site: kept on a retry, else the
+    // next one the archive does not hold as programmed and no other station
+    // of the round has (or the one --site names). A station no site is left
+    // for is left out of the round.
+    std::vector<std::size_t> withSites(const std::vector<std::size_t>& round, bool retry) {
+        if (sites_.empty()) {
+            return round;
+        }
+        std::set<std::size_t> taken;
+        for (const std::size_t slot : round) {
+            if (retry && stations_[slot].site) {
+                taken.insert(*stations_[slot].site);
+            }
+        }
+        std::vector<std::size_t> kept;
+        for (const std::size_t slot : round) {
+            Station& station = stations_[slot];
+            if (!retry || !station.site) {
+                station.site = nextSite(taken);
+            }
+            if (!station.site) {
+                continue;
+            }
+            taken.insert(*station.site);
+            station.table = sites_[*station.site].image;
+            kept.push_back(slot);
+        }
+        return kept;
+    }
+
+    std::optional<std::size_t> nextSite(const std::set<std::size_t>& taken) const {
+        for (std::size_t n = 0; n < sites_.size(); ++n) {
+            const std::string& name = sites_[n].name;
+            if (!invocation_.site.isEmpty()
+                    ? name == invocation_.site.toStdString()
+                    : !taken.contains(n) && !programmedSites_.contains(name)) {
+                return n;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string everySiteProgrammed() const {
+        return "Every site of " + QFile::encodeName(invocation_.sitesPath).toStdString() +
+               " is programmed";
+    }
+
+    // The port, and with --sites the site it programs: "ttyUSB0 (Hotel Tatra)".
+    std::string shownName(const Station& station) const {
+        return station.port.name +
+               (station.site ? " (" + sites_[*station.site].name + ")" : std::string());
+    }
+
     const Invocation& invocation_;
+    std::vector<SiteImage> sites_;
+    std::set<std::string> programmedSites_;
     ImageTable image_;
     std::vector<Station> stations_;
     std::unique_ptr<UnitLog> log_;

@@ -105,17 +105,12 @@ void nameTheSite(MemoryFields& fields, const std::string& site, const std::strin
 
 } // namespace
 
-void sitesCommand(const Invocation& invocation) {
-    const std::string templatePath = configurationPath(invocation);
-    const std::string sitesPath = encoded(invocation.otherFile);
-    if (!QFileInfo(invocation.output).isDir()) {
-        throw AppError("Unable to write to " + encoded(invocation.output) + " (not a folder)");
-    }
-    const std::vector<SiteRows> sites = siteRows(readTable(invocation.otherFile), sitesPath);
-    // Every site is made before any is written: a refusal writes nothing.
-    std::vector<std::pair<QString, std::unique_ptr<MemoryFields>>> made;
+std::vector<SiteConfiguration> siteConfigurations(const std::string& templatePath,
+                                                  const QString& sitesFile) {
+    const std::string sitesPath = encoded(sitesFile);
+    std::vector<SiteConfiguration> made;
     bool refused = false;
-    for (const SiteRows& site : sites) {
+    for (const SiteRows& site : siteRows(readTable(sitesFile), sitesPath)) {
         auto fields = std::make_unique<MemoryFields>();
         openConfiguration(*fields, templatePath);
         const NumberImport imported = importNumbers(site.rows, {});
@@ -133,19 +128,35 @@ void sitesCommand(const Invocation& invocation) {
             replaceNumbers(*fields, *list.list, list.numbers);
         }
         nameTheSite(*fields, site.name, sitesPath);
-        const QString path = QDir(invocation.output).filePath(fileNameOf(site.name));
-        if (std::ranges::find(made, path, &decltype(made)::value_type::first) != made.end()) {
-            throw AppError(sitesPath + ": two sites would be written to " + encoded(path));
-        }
-        made.emplace_back(path, std::move(fields));
+        made.push_back({site.name, std::move(fields)});
     }
     if (refused) {
-        throw AppError("Nothing written: rows of " + sitesPath + " cannot be taken");
+        throw AppError("Nothing done: rows of " + sitesPath + " cannot be taken");
     }
-    for (auto& [path, fields] : made) {
-        if (const auto notice = saveConfiguration(*fields, encoded(path))) {
+    return made;
+}
+
+void sitesCommand(const Invocation& invocation) {
+    if (!QFileInfo(invocation.output).isDir()) {
+        throw AppError("Unable to write to " + encoded(invocation.output) + " (not a folder)");
+    }
+    // Every site is made before any is written: a refusal writes nothing.
+    const std::vector<SiteConfiguration> sites =
+        siteConfigurations(configurationPath(invocation), invocation.otherFile);
+    QStringList paths;
+    for (const SiteConfiguration& site : sites) {
+        const QString path = QDir(invocation.output).filePath(fileNameOf(site.name));
+        if (paths.contains(path)) {
+            throw AppError(encoded(invocation.otherFile) + ": two sites would be written to " +
+                           encoded(path));
+        }
+        paths << path;
+    }
+    for (std::size_t n = 0; n < sites.size(); ++n) {
+        const std::string path = encoded(paths[static_cast<qsizetype>(n)]);
+        if (const auto notice = saveConfiguration(*sites[n].fields, path)) {
             report(*notice);
         }
-        writeErr(encoded(path) + "\n");
+        writeErr(path + "\n");
     }
 }

@@ -7,6 +7,7 @@
 
 #include "archive/archive.h"
 #include "cli/configuration.h"
+#include "core/sendframe.h"
 #include "store/filereplace.h"
 
 #include <QDir>
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -62,7 +65,8 @@ public:
 
     Finished end() {
         process_.closeWriteChannel();
-        if (!process_.waitForFinished(30000)) {
+        // One that has ended already (seen while waiting for its words) is finished.
+        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(30000)) {
             ADD_FAILURE() << "the programmer still ran";
             process_.kill();
             process_.waitForFinished();
@@ -353,37 +357,94 @@ TEST_F(Sites, ARefusedSiteOrRowWritesNothing) {
                     .err.contains("the first row names no 'site' column"));
 }
 
-// Three sites' files programmed on three dialers at once: each dialer holds
-// its own site's configuration, and the archive gives each file back.
-TEST_F(Sites, ThreeSitesProgrammedAtOnceAreEachArchivedAsMerged) {
-    ASSERT_EQ(sites("North,output1-ring,1,0905000001\r\nSouth,output1-ring,1,0905000002\r\n"
-                    "West,output1-ring,1,0905000003\r\n")
-                  .exitCode,
-              0);
+// What a dialer holds after a transfer of `file`'s image, the clock record
+// apart, by block address.
+std::map<int, DialerSimProcess::Block> memoryOf(const QString& file) {
+    ImageTable table;
+    OpenedConfiguration(file.toStdString()).build(table, [] { return LocalTime{2024, 3, 3, 9, 5}; });
+    std::map<int, DialerSimProcess::Block> blocks;
+    const std::vector<FrameBytes> frames = framesOf(table);
+    for (int n = ImageTable::First; n < ImageTable::Last; ++n) {
+        DialerSimProcess::Block block{};
+        const FrameBytes& frame = frames[static_cast<std::size_t>(n - 1)];
+        std::copy(frame.begin() + SendFrame::PayloadOffset, frame.end(), block.begin());
+        blocks[table.at(n).address()] = block;
+    }
+    return blocks;
+}
+
+std::map<int, DialerSimProcess::Block> withoutClock(std::map<int, DialerSimProcess::Block> memory,
+                                                    const QString& file) {
+    ImageTable table;
+    OpenedConfiguration(file.toStdString()).build(table, [] { return LocalTime{2024, 3, 3, 9, 5}; });
+    memory.erase(table.at(ImageTable::Last).address());
+    return memory;
+}
+
+// Three sites on three dialers at once: each dialer holds its own site's
+// configuration, the archive holds the three, and gives each back as the
+// sites command writes it. A second run finds every site programmed.
+TEST_F(Sites, SendProgramsEachDialerWithTheNextSiteNotProgrammed) {
+    const QByteArray rows = "North,output1-ring,1,0905000001\r\nSouth,output1-ring,1,0905000002\r\n"
+                            "West,output1-ring,1,0905000003\r\n";
+    ASSERT_EQ(sites(rows).exitCode, 0);
     startDialers(3);
-    const QStringList names{"North", "South", "West"};
-    std::vector<std::unique_ptr<Programmer>> benches;
-    for (int n = 0; n < 3; ++n) {
-        benches.push_back(std::make_unique<Programmer>(QStringList{
-            "send", out + "/" + names[n] + ".kst", "--registry", registry, "--port",
-            dialers[static_cast<std::size_t>(n)]->ownPort()}));
-    }
-    for (auto& bench : benches) {
-        EXPECT_EQ(bench->end().exitCode, 0);
-    }
+    const Finished sent = run(send(templateFile, {"--sites", sitesFile}));
+    ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    EXPECT_TRUE(sent.err.contains("Programmed 3 of 3 dialers: " + dialers[0]->ownPort() +
+                                  " (North), "))
+        << sent.err.toStdString();
+
     const std::vector<UnitRecord> units = Archive(localArchive()).units();
     ASSERT_EQ(units.size(), 3U);
     for (const UnitRecord& unit : units) {
-        const QString file = QFileInfo(unit.file).fileName();
-        const int n = static_cast<int>(names.indexOf(QFileInfo(unit.file).completeBaseName()));
-        ASSERT_GE(n, 0) << file.toStdString();
-        EXPECT_EQ(unit.port, dialers[static_cast<std::size_t>(n)]->ownPort());
-        const QString got = folder.filePath("got-" + file);
+        SCOPED_TRACE(unit.site.toStdString());
+        const QString merged = out + "/" + unit.site + ".kst";
+        EXPECT_EQ(unit.label, unit.site);
+        EXPECT_EQ(unit.result, "programmed");
+        const QString got = folder.filePath("got-" + unit.site + ".kst");
         ASSERT_EQ(run({"history", "get", unit.id, "-o", got}).exitCode, 0);
-        EXPECT_EQ(readFileBytes(got.toStdString()), readFileBytes(unit.file.toStdString()));
-        EXPECT_TRUE(run({"describe", got}).out.contains("1: 090500000" + QString::number(n + 1)));
-        EXPECT_EQ(dialers[static_cast<std::size_t>(n)]->memory().size(), 239U);
+        EXPECT_EQ(readFileBytes(got.toStdString()), readFileBytes(merged.toStdString()));
+        const auto dialer = std::ranges::find(dialers, unit.port, &DialerSimProcess::ownPort);
+        ASSERT_NE(dialer, dialers.end());
+        EXPECT_EQ(withoutClock((*dialer)->memory(), merged), memoryOf(merged));
     }
+
+    const Finished again = run(send(templateFile, {"--sites", sitesFile}));
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_TRUE(again.err.contains("Every site of " + sitesFile + " is programmed"))
+        << again.err.toStdString();
+    dialers.resize(1);
+    const Finished named = run(send(templateFile, {"--sites", sitesFile, "--site", "South"}));
+    EXPECT_EQ(named.exitCode, 0) << named.err.toStdString();
+    EXPECT_EQ(Archive(localArchive()).units().front().site, "South");
+}
+
+// A site that fails is offered again on r, and the next round goes on with
+// the next site.
+TEST_F(Sites, AFailedSiteIsOfferedAgainOnR) {
+    ASSERT_EQ(sites("North,output1-ring,1,0905000001\r\nSouth,output1-ring,1,0905000002\r\n")
+                  .exitCode,
+              0);
+    startDialers(1, {"--hang-up-after", "20"});
+    Programmer batch(send(templateFile, {"--sites", sitesFile, "--repeat", "--answer-timeout", "5"}));
+    batch.said("r to try this one again");
+    dialers.clear();
+    startDialers(1);
+    // The next dialer on the same port: the new one has the link's name again.
+    batch.type("r\n");
+    batch.said("Connect the next dialer", 2);
+    batch.type("\n");
+    batch.said("Connect the next dialer", 3);
+    batch.type("\n");
+    batch.said("is programmed");
+    const Finished ended = batch.end();
+    QStringList sitesTried;
+    for (const UnitRecord& unit : Archive(localArchive()).units()) {
+        sitesTried.prepend(unit.site + " " + unit.result);
+    }
+    EXPECT_EQ(sitesTried, (QStringList{"North failed", "North programmed", "South programmed"}))
+        << ended.err.toStdString();
 }
 
 } // namespace
