@@ -52,7 +52,11 @@ const OptionRule Options[] = {
                                                "interrupted, port), record, seconds, port"},
     {QCommandLineOption("answer-timeout", {}, "SECONDS"),
      "give up when the dialer has not answered by then,\n"
-     "1 to 86400 (default: wait until Ctrl+C)"},
+     "0 to 86400, 0 waiting until Ctrl+C (default: 30\n"
+     "with --repeat or several ports, else 0)"},
+    {QCommandLineOption("ask-unit"), "ask for each dialer's label or serial before it\n"
+                                     "is programmed (a barcode scanner types it and\n"
+                                     "Enter); as --unit gives it"},
     {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
     {QCommandLineOption(QStringList{"q", "quiet"}), "check says nothing of a file that is fine"},
     {QCommandLineOption("sheet", {}, "DIR"), "write a handover sheet (PDF) into DIR for each\n"
@@ -104,8 +108,11 @@ const OptionRule Options[] = {
      "postgresql://[user@]host[:port]/db for a shared\n"
      "server, or an SQLite file (default: the setting\n"
      "archive/location, else %1)"},
-    {QCommandLineOption("unit", {}, "TEXT|ID"), "history: units whose label holds TEXT; sheet:\n"
-                                                "the archive's unit ID instead of a file"},
+    {QCommandLineOption("unit", {}, "TEXT|ID"),
+     "send: the one dialer's label or serial, for the\n"
+     "log's unit column and the sheet; history: units\n"
+     "whose label holds TEXT; sheet: the archive's unit\n"
+     "ID instead of a file"},
     {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT; send\n"
                                              "--sites: program this site only"},
     {QCommandLineOption("sites", {}, "SITES"),
@@ -143,8 +150,8 @@ const CommandRule Commands[] = {
      Command::Send,
      1,
      "FILE.kst",
-     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry", "archive", "sites",
-      "site"},
+     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "unit", "ask-unit",
+      "registry", "archive", "sites", "site"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -353,7 +360,7 @@ bool isConfigurationFile(const QString& argument) {
 std::optional<std::chrono::seconds> parseSeconds(const QString& text) {
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > MaxAnswerTimeout) {
+    if (!ok || seconds < 0 || seconds > MaxAnswerTimeout) {
         return std::nullopt;
     }
     return std::chrono::seconds(seconds);
@@ -584,8 +591,19 @@ Invocation parseInvocation(const QStringList& arguments) {
         invocation.answerTimeout = parseSeconds(parser.value(optionNamed("answer-timeout")));
         if (!invocation.answerTimeout) {
             return usageError(QStringLiteral("--answer-timeout needs a whole number of seconds, "
-                                             "1 to %1")
+                                             "0 to %1")
                                   .arg(MaxAnswerTimeout));
+        }
+    }
+    invocation.askUnit = parser.isSet(optionNamed("ask-unit"));
+    if (rule->command == Command::Send && parser.isSet(optionNamed("unit"))) {
+        if (parser.value(optionNamed("unit")).trimmed().isEmpty()) {
+            return usageError(QStringLiteral("--unit needs a label or serial"));
+        }
+        if (invocation.askUnit || invocation.repeat || invocation.allPorts ||
+            invocation.ports.size() > 1) {
+            return usageError(QStringLiteral("--unit names one dialer; with --repeat or several "
+                                             "ports, use --ask-unit"));
         }
     }
     if (parser.isSet(optionNamed("clock"))) {
@@ -656,6 +674,15 @@ Invocation parseInvocation(const QStringList& arguments) {
         }
     }
     return invocation;
+}
+
+std::optional<std::chrono::seconds> answerTimeoutOf(const Invocation& invocation,
+                                                    bool severalPorts) {
+    constexpr std::chrono::seconds Bench{30};
+    if (invocation.answerTimeout) {
+        return invocation.answerTimeout->count() > 0 ? invocation.answerTimeout : std::nullopt;
+    }
+    return invocation.repeat || severalPorts ? std::optional(Bench) : std::nullopt;
 }
 
 std::string configurationPath(const Invocation& invocation) {

@@ -62,7 +62,8 @@ struct Invocation {
     bool repeat = false;   // send --repeat
     bool longList = false; // ports --long
     bool quiet = false;    // check -q: nothing said of a file that is fine
-    std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
+    std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout; 0 waits
+    bool askUnit = false;                              // send --ask-unit
     std::optional<LocalTime> clock;                    // frames --clock
     QString output;                                    // sheet -o: a .pdf, a .html or "-"
     QString note;                                      // sheet --note
@@ -95,6 +96,13 @@ struct Invocation {
 // configuration file (a name ending in ".kst", or one that exists), start the
 // window.
 Invocation parseInvocation(const QStringList& arguments);
+
+// How long send waits for a dialer's answer: --answer-timeout, where 0 is
+// no limit; without it 30 s with --repeat or on several ports, so that a
+// bench goes on without a dialer left switched off, else no limit (as the
+// window waits). Nothing for no limit.
+std::optional<std::chrono::seconds> answerTimeoutOf(const Invocation& invocation,
+                                                    bool severalPorts);
 
 // In the file system's encoding: the configuration file, and the settings
 // store (the build's own unless --registry names another).

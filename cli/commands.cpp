@@ -82,10 +82,16 @@ void sheet(const Invocation& invocation) {
     }
     const ImageTable table = unit ? unitImage(*unit) : builtImage(invocation);
     const SheetHeading heading =
-        unit ? SheetHeading{QFileInfo(unit->file).fileName(), unit->time,
-                            invocation.note.isEmpty() ? unitNote(*unit) : invocation.note}
-             : SheetHeading{QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
-                            invocation.note};
+        unit ? SheetHeading{QFileInfo(unit->file).fileName(),
+                            unit->time,
+                            invocation.note.isEmpty() ? unitNote(*unit) : invocation.note,
+                            {},
+                            {}}
+             : SheetHeading{QFileInfo(invocation.file).fileName(),
+                            QDateTime::currentDateTime(),
+                            invocation.note,
+                            {},
+                            {}};
     HandoverSheet document(table, heading, shownCodePage(invocation));
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());

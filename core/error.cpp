@@ -84,11 +84,18 @@ std::string messageOf(const Failure& failure) {
         return "The dialer was not completely programmed: the transfer stopped at record " +
                std::to_string(failure.record) + " of " + std::to_string(ImageTable::Last) + " (" +
                failure.text + "). Send the configuration again.";
+    case Kind::NoAnswer:
+        return "The dialer " + noAnswerText(failure.seconds);
     }
     return failure.text;
 }
 
 } // namespace
+
+std::string noAnswerText(int seconds) {
+    return "did not answer in " + std::to_string(seconds) +
+           " s: is it powered and in programming mode?";
+}
 
 std::string failureText(const Failure& failure) {
     std::string text = messageOf(failure);

@@ -41,6 +41,7 @@ struct Failure {
         PortRead,        // "Read error (CODE), TEXT"
         PortWrite,       // "Write error (CODE), TEXT"
         TransferStopped, // "The dialer was not completely programmed: ... record N ... (`text`)..."
+        NoAnswer, // "The dialer did not answer in N s: is it powered and in programming mode?"
     };
 
     Kind kind = Kind::Message;
@@ -53,9 +54,15 @@ struct Failure {
     int record = 0;       // TransferStopped: the record the transfer stopped at
     std::string notice{}; // a sentence said after the message (a backup left behind)
     std::string place{};  // BackupWrite: the disk (its mount point) the folder `text` is on
+    int seconds = 0;      // NoAnswer: how long the dialer was waited for
 
     bool operator==(const Failure&) const = default;
 };
+
+// "did not answer in 30 s: is it powered and in programming mode?", after
+// "The dialer " in a NoAnswer failure's message and after a port's name on the
+// board of several ports.
+std::string noAnswerText(int seconds);
 
 // The message of a failure, as the user reads it (the error box adds its full stop).
 std::string failureText(const Failure& failure);

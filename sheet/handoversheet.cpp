@@ -87,8 +87,14 @@ QString sheetHtml(const ImageTable& table, const SheetHeading& heading, CodePage
         out += QStringLiteral("<p class=\"note\">%1</p>\n").arg(heading.note.toHtmlEscaped());
     }
     out += QStringLiteral("<table>\n") +
-           row(QStringLiteral("File"), escaped(orNone(heading.fileName.toStdString()))) +
-           row(QStringLiteral("Date"), heading.date.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
+           row(QStringLiteral("File"), escaped(orNone(heading.fileName.toStdString())));
+    if (!heading.unit.isEmpty()) {
+        out += row(QStringLiteral("Unit"), heading.unit.toHtmlEscaped());
+    }
+    if (!heading.port.isEmpty()) {
+        out += row(QStringLiteral("Port"), heading.port.toHtmlEscaped());
+    }
+    out += row(QStringLiteral("Date"), heading.date.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
            row(QStringLiteral("SHA-256"), QString::fromStdString(configurationDigest(table)),
                QStringLiteral("digest")) +
            QStringLiteral("</table>\n");

@@ -15,6 +15,8 @@ struct SheetHeading {
     QString fileName; // the configuration file's name, without its folder; empty for none
     QDateTime date;
     QString note; // the site or the customer; may be empty
+    QString unit; // the dialer's label or serial; may be empty
+    QString port; // the port it was programmed through; empty for none
 };
 
 // The record handed to the customer: a title, the file's name, the date, the

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 QColor windowColour() {
@@ -50,28 +51,9 @@ namespace {
 
 constexpr double ReadableContrast = 4.5;
 
-// x to the power 2.4 for x from 0.09 to 1, as (x^(1/5))^12: the fifth root by
-// Newton's method from 1, which comes down to it without overshooting. Worked
-// out here because this is all the window's start wants of the maths
-// library, whose pow would bring about 0.2 MiB of its code and tables into
-// memory.
-double powerTwoPointFour(double x) {
-    double root = 1;
-    for (;;) {
-        const double fourth = root * root * root * root;
-        const double next = root - (root * fourth - x) / (5 * fourth);
-        if (!(next < root)) {
-            break;
-        }
-        root = next;
-    }
-    const double sixth = root * root * root * root * root * root;
-    return sixth * sixth;
-}
-
 double relativeLuminance(const QColor& colour) {
     auto linear = [](float channel) {
-        return channel <= 0.04045f ? channel / 12.92 : powerTwoPointFour((channel + 0.055) / 1.055);
+        return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
     };
     const QColor rgb = colour.toRgb();
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +

@@ -42,20 +42,6 @@ const QColor WindowBackground(221, 255, 238);
 
 const QString WindowFontFamily = QStringLiteral("MS Sans Serif");
 
-// "MS Sans Serif" 8 pt, 11 pixels high. Where it is missing, Liberation Sans
-// (or the machine's sans-serif font) stands in, drawn a little narrower so
-// that the labels keep within the places the window gives them.
-QFont windowFont() {
-    QFont font;
-    font.setFamilies({WindowFontFamily, QStringLiteral("Liberation Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    if (QFontInfo(font).family() != WindowFontFamily) {
-        font.setStretch(94);
-    }
-    return font;
-}
-
 // A push button's access key shows the button pressed for a moment before it
 // clicks; this one clicks at once, as a mouse click does.
 class ClickAtOnceOnAccessKey : public QObject {
@@ -88,6 +74,17 @@ QString fileName(const std::string& path) {
 }
 
 } // namespace
+
+QFont windowFont() {
+    QFont font;
+    font.setFamilies({WindowFontFamily, QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    if (QFontInfo(font).family() != WindowFontFamily) {
+        font.setStretch(94);
+    }
+    return font;
+}
 
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

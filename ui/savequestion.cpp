@@ -22,10 +22,10 @@ QString happening(FieldsReplacedBy by, const QString& file) {
 
 QMessageBox::StandardButton askToSaveChanges(QWidget* parent, FieldsReplacedBy by,
                                              const QString& file) {
-    QMessageBox box(QMessageBox::Warning, ApplicationTitle,
-                    QStringLiteral("Save changes to the configuration before %1?")
-                        .arg(happening(by, file)),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    QMessageBox box(
+        QMessageBox::Warning, ApplicationTitle,
+        QStringLiteral("Save changes to the configuration before %1?").arg(happening(by, file)),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     box.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard"));

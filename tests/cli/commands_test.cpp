@@ -412,8 +412,7 @@ TEST_F(Commands, DialerThatNeverAnswersIsGivenUpOnTimeoutOrCtrlC) {
                                                          << "1");
     EXPECT_EQ(timedOut.exitCode, 4);
     EXPECT_TRUE(timedOut.err.endsWith(
-        "The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
-        "(the dialer did not answer). Send the configuration again.\n"))
+        "The dialer did not answer in 1 s: is it powered and in programming mode?\n"))
         << timedOut.err.toStdString();
 
     // Ctrl+C, SIGTERM and the terminal's hang-up end it as a shell expects.
@@ -447,7 +446,7 @@ TEST_F(Commands, HangUpWhileRecordsGoOutStopsAndIsLogged) {
     const QString line =
         QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts).last();
     EXPECT_TRUE(QRegularExpression(",interrupted," + QString::number(record) + ",\\d+\\.\\d," +
-                                   QRegularExpression::escape(dialer->ownPort()) + "$")
+                                   QRegularExpression::escape(dialer->ownPort()) + ",$")
                     .match(line)
                     .hasMatch())
         << line.toStdString();
@@ -463,18 +462,24 @@ TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
+    const QString listed = folder.filePath("dialer-port");
+    writeFile(registry, deviceMap({{"a", listed}}));
     const QString log = folder.filePath("units.csv");
     const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--port", missing,
                                         "--registry", registry, "--log", log});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing))
+    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing + ","))
         << logLines(log).join('\n').toStdString();
-    // What a port that is not there calls for, then the pointer to doctor.
-    EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
-                           missing + ").\nThere is no device " + missing +
-                           ". Plug the cable in and see which name it gets (ls /dev/ttyUSB* "
-                           "/dev/ttyACM*); one that is gone at once is taken by brltty.\n"
-                           "Run 'tarvik-programmer doctor' for a full check.\n");
+    // What a port that is not there calls for, the pointer to doctor, then
+    // what is there instead: the system's ports, then the store's.
+    EXPECT_TRUE(run.err.startsWith(
+        "Using port " + missing + " (given)\nSpecified device not found (" + missing +
+        ").\nThere is no device " + missing +
+        ". Plug the cable in and see which name it gets (ls /dev/ttyUSB* "
+        "/dev/ttyACM*); one that is gone at once is taken by brltty.\n"
+        "Run 'tarvik-programmer doctor' for a full check.\nThe ports there are:\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("\n" + listed + "\n")) << run.err.toStdString();
 }
 
 TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
@@ -500,7 +505,7 @@ TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
     const QRegularExpression unit("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d," +
                                   QRegularExpression::escape(file + "," + digest) +
                                   ",programmed,239,\\d+\\.\\d," +
-                                  QRegularExpression::escape(dialer->ownPort()) + "$");
+                                  QRegularExpression::escape(dialer->ownPort()) + ",$");
     for (const QString& line : lines.mid(1)) {
         EXPECT_TRUE(unit.match(line).hasMatch()) << line.toStdString();
     }
@@ -528,7 +533,9 @@ TEST_F(Commands, BatchGoesOnAfterAFailedDialerAndRetriesItOnR) {
     const Finished run = batch.end();
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err.count("Using port " + dialer->ownPort() + " (given)"), 3);
-    EXPECT_EQ(run.err.count("(the dialer did not answer). Send the configuration again.\n"), 1);
+    EXPECT_EQ(run.err.count("The dialer did not answer in 1 s: is it powered and in programming "
+                            "mode?\n"),
+              1);
     EXPECT_TRUE(run.err.contains("Dialers programmed: 1, not programmed: 1.\n"));
     EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed.\n"))
         << run.err.toStdString();
@@ -1397,8 +1404,9 @@ TEST_F(Commands, FourDialersAtOnceEachHoldTheImageAndTheirOwnRow) {
     }
     const QString digest = QString::fromStdString(configurationDigest(expected));
     for (const QStringList& row : rowsByDialer(log)) {
-        ASSERT_EQ(row.size(), 7);
+        ASSERT_EQ(row.size(), 8);
         EXPECT_EQ(row.mid(1, 5), (QStringList{file, digest, "programmed", "239", row[5]}));
+        EXPECT_EQ(row[7], "") << "no unit named";
     }
     EXPECT_EQ(logLines(log).size(), 5);
 }
@@ -1462,13 +1470,12 @@ TEST_F(Commands, AllPortsLeavesTheBuiltInOnesAndGivesUpOnOneThatNeverAnswers) {
         EXPECT_TRUE(run.err.contains("Using port " + each->ownPort() + " (listed)\n"));
     }
     const QString silent = dialers[1]->ownPort();
-    EXPECT_TRUE(
-        run.err.contains(silent + ": failed at record 0 of 239: the dialer did not answer\n"))
+    EXPECT_TRUE(run.err.contains(
+        silent + ": did not answer in 1 s: is it powered and in programming mode?\n"))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.endsWith(
-        "Not programmed on " + silent +
-        ": The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
-        "(the dialer did not answer). Send the configuration again.\n"))
+    EXPECT_TRUE(run.err.endsWith("Not programmed on " + silent +
+                                 ": The dialer did not answer in 1 s: is it powered and in "
+                                 "programming mode?\n"))
         << run.err.toStdString();
     EXPECT_EQ(dialers[0]->memory().size(), 239u);
     EXPECT_EQ(dialers[2]->memory().size(), 239u);
@@ -1542,9 +1549,114 @@ TEST_F(Commands, RepeatOnSeveralPortsRunsEachRoundOnTheSamePorts) {
         const QString port = dialers[i]->ownPort();
         EXPECT_EQ(run.err.count("Using port " + port + " (given)\n"), expected[i]);
         EXPECT_EQ(
-            rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + "$")).size(),
+            rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + ",$")).size(),
             expected[i]);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A bench round as a technician runs it: each unit's label scanned before it
+// is programmed, one port skipped while the other goes on. The labels go
+// into the log, the sheets and the sheets' names.
+TEST_F(Commands, BenchAsksEachUnitsLabelAndSkipsAPortOnS) {
+    startDialers({{}, {"--no-ready"}}, registry);
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const QString sheets = folder.filePath("sheets");
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const QString first = dialers[0]->ownPort();
+    const QString silent = dialers[1]->ownPort();
+    Session batch(sendToEach(file) << "--repeat"
+                                   << "--ask-unit"
+                                   << "--answer-timeout"
+                                   << "0"
+                                   << "--log" << log << "--sheet" << sheets);
+    ASSERT_TRUE(batch.said("To skip a port for a round, type s and its number, then Enter: 1 " +
+                           first + ", 2 " + silent + ".\n"));
+    ASSERT_TRUE(batch.said("The dialer on " + first + ": its label or serial (Enter for none)? "));
+    batch.type("A-0001\n");
+    ASSERT_TRUE(batch.said("The dialer on " + silent + ": its label or serial (Enter for none)? "));
+    batch.type("SN 7/2, \"west\"\n");
+    ASSERT_TRUE(batch.said(first + ": programmed in "));
+    ASSERT_TRUE(batch.said(silent + ": Waiting answer..."));
+    batch.type("s 3\n");
+    ASSERT_TRUE(batch.said("There is no port 3; the ports are 1 to 2.\n"));
+    batch.type("s 2\n");
+    ASSERT_TRUE(batch.said("Skipping " + silent + " in this round.\n"));
+    ASSERT_TRUE(batch.said(silent + ": skipped\n"));
+    ASSERT_TRUE(batch.said("Dialers programmed: 1, skipped: 1.\n"));
+    // Skipped before the next round: that port is left alone in it.
+    batch.type("s2\n");
+    ASSERT_TRUE(batch.said("Skipping " + silent + " in the next round.\n"));
+    batch.type("\n");
+    ASSERT_TRUE(batch.said("The dialer on " + first + ": its label or serial", 2));
+    batch.type("A-0003\n");
+    ASSERT_TRUE(batch.said(first + ": programmed in ", 2));
+    ASSERT_TRUE(batch.said("Dialers programmed: 2, skipped: 2.\n"));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 0) << "a port skipped is no failure\n" << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed, 2 skipped.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count("Using port " + silent), 1) << "not opened in the second round";
+    EXPECT_EQ(run.err.count("The dialer on " + silent + ": its label"), 1);
+
+    ASSERT_EQ(logLines(log).size(), 5);
+    QStringList units; // result, port and unit
+    for (const QString& line : logLines(log).mid(1)) {
+        units << line.section(',', 3, 3) + " " + line.section(',', 6);
+    }
+    // In the order they ended; a port skipped ahead is logged as its round begins.
+    EXPECT_EQ(units, (QStringList{"programmed " + first + ",A-0001",
+                                  "skipped " + silent + ",\"SN 7/2, \"\"west\"\"\"",
+                                  "skipped " + silent + ",", "programmed " + first + ",A-0003"}))
+        << logLines(log).join('\n').toStdString();
+
+    const QStringList names = QDir(sheets).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2) << names.join(' ').toStdString();
+    EXPECT_TRUE(names[0].startsWith("full-A-0001-")) << names[0].toStdString();
+    EXPECT_TRUE(names[1].startsWith("full-A-0003-")) << names[1].toStdString();
+    const QString text = pdfText(QDir(sheets).filePath(names[0]));
+    EXPECT_TRUE(text.contains("A-0001")) << text.toStdString();
+    EXPECT_TRUE(withoutBlanks(text).contains(withoutBlanks(first))) << text.toStdString();
+}
+
+TEST_F(Commands, OneUnitsLabelGoesIntoTheLogAndItsSheet) {
+    startDialer();
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const QString sheets = folder.filePath("sheets");
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const Finished run = runProgrammer(sendTo(file) << "--unit"
+                                                    << "../SN 7/1"
+                                                    << "--log" << log << "--sheet" << sheets);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(logLines(log).value(1).endsWith("," + dialer->ownPort() + ",../SN 7/1"));
+    const QStringList names = QDir(sheets).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(names[0].startsWith("full-_._SN_7_1-"))
+        << "no folder named through the label: " << names[0].toStdString();
+    EXPECT_TRUE(pdfText(QDir(sheets).filePath(names[0])).contains("../SN 7/1"));
+}
+
+// Without --port, send never takes a built-in ttyS port by itself.
+TEST_F(Commands, OnlyBuiltInPortsListedAreNeverPickedAndAreListed) {
+    for (const std::string& name : systemPortNames()) {
+        if (!QString::fromStdString(name).section('/', -1).startsWith("ttyS")) {
+            GTEST_SKIP() << "this machine lists " << name;
+        }
+    }
+    const QString builtIn = folder.filePath("ttyS9");
+    writeFile(registry, deviceMap({{"Serial9", builtIn}}));
+    const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--registry", registry});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.startsWith("No USB serial adapter is plugged in; plug in the dialer's "
+                                   "cable, or name the port with --port.\nThe ports there are:\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("\n" + builtIn + "\n")) << run.err.toStdString();
 }
 
 } // namespace
