@@ -28,7 +28,8 @@ UnitRecord unitAt(const QString& time, const QString& site, const QString& label
     unit.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     unit.time = QDateTime::fromString(time, Qt::ISODateWithMs);
     // Bytes that are no UTF-8 (code page 1250), and the file's CR LF.
-    unit.configuration = QByteArray("[Vstup1]\r\nMemoSMSZAP1=\x8a\x9e\xe8 \x00 x\r\n", 34);
+    static const char text[] = "[Vstup1]\r\nMemoSMSZAP1=\x8a\x9e\xe8 \x00 x\r\n";
+    unit.configuration = QByteArray(text, sizeof text - 1);
     unit.sha256 = QStringLiteral("cf0f4523ab59d2a56594c3e1234e34a05603356593c08e9ab300c1c8bdfc6c0e");
     unit.file = QStringLiteral("/home/eva/") + site + QStringLiteral(".kst");
     unit.port = QStringLiteral("ttyUSB0");
