@@ -143,7 +143,8 @@ void Archive::connect() {
         db_.setPort(location_.port);
         db_.setUserName(location_.user);
         db_.setDatabaseName(location_.database);
-        db_.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=tarvik-programmer"));
+        db_.setConnectOptions(
+            QStringLiteral("connect_timeout=5;application_name=tarvik-programmer"));
         if (!db_.open()) {
             const QString text = errorText(db_.lastError());
             throw ArchiveFailure(unreachable(text) ? ArchiveFailure::Kind::Unreachable

@@ -35,7 +35,8 @@ const OptionRule Options[] = {
     {QCommandLineOption("port", {}, "PORT"), "the port to the dialer (default: the remembered\n"
                                              "one, or the only one listed); given more than\n"
                                              "once, every dialer named is programmed at the\n"
-                                             "same time, each on its port"},
+                                             "same time, each on its port; doctor: a port\n"
+                                             "to check (default: every port listed)"},
     {QCommandLineOption("all-ports"), "program a dialer on every port listed at the\n"
                                       "same time, the built-in ttyS* ports only when\n"
                                       "named with --port"},

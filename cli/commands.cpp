@@ -86,10 +86,12 @@ void sheet(const Invocation& invocation) {
                             unit->time,
                             invocation.note.isEmpty() ? unitNote(*unit) : invocation.note,
                             {},
+                            {},
                             {}}
              : SheetHeading{QFileInfo(invocation.file).fileName(),
                             QDateTime::currentDateTime(),
                             invocation.note,
+                            {},
                             {},
                             {}};
     HandoverSheet document(table, heading, shownCodePage(invocation));

@@ -188,9 +188,11 @@ QString fileNamePart(const QString& label) {
 // The handover sheet of a programmed dialer, in `folder`, named after the
 // configuration file, the unit's label when it has one, and the log's time
 // ("alarm-A0017-20261220-143005.pdf"), with "-2", "-3"... for a second unit
-// in the same second. The sheet names the unit and the port.
+// in the same second. The sheet names the unit, the port and the clock the
+// dialer was sent.
 void writeUnitSheet(const QString& folder, const QString& file, const ImageTable& table,
-                    const QDateTime& time, const QString& unit, const std::string& port) {
+                    const QDateTime& time, const QString& unit, const std::string& port,
+                    const LocalTime& clock) {
     const QString label = unit.isEmpty() ? QString() : fileNamePart(unit) + '-';
     const QString stem = QDir(folder).filePath(QFileInfo(file).completeBaseName() + '-' + label +
                                                time.toString(QStringLiteral("yyyyMMdd-HHmmss")));
@@ -198,10 +200,13 @@ void writeUnitSheet(const QString& folder, const QString& file, const ImageTable
     for (int n = 2; QFileInfo::exists(path); ++n) {
         path = stem + QStringLiteral("-%1.pdf").arg(n);
     }
-    HandoverSheet(table,
-                  {QFileInfo(file).fileName(), time, QString(), unit,
-                   QFile::decodeName(QByteArray::fromStdString(port))},
-                  userCodePage())
+    HandoverSheet(
+        table,
+        {QFileInfo(file).fileName(), time, QString(), unit,
+         QFile::decodeName(QByteArray::fromStdString(port)),
+         QDateTime(QDate(clock.year, clock.month, clock.day), QTime(clock.hour, clock.minute))
+             .toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+        userCodePage())
         .writePdf(path, QPageSize::A4);
 }
 
@@ -711,7 +716,7 @@ private:
             }
             try {
                 writeUnitSheet(invocation_.sheetFolder, file_, station.table, station.unit.finished,
-                               station.label, station.port.name);
+                               station.label, station.port.name, station.clock);
             } catch (const AppError& error) {
                 report(error); // the dialer is programmed all the same
             }

@@ -154,9 +154,7 @@ void sitesCommand(const Invocation& invocation) {
     }
     for (std::size_t n = 0; n < sites.size(); ++n) {
         const std::string path = encoded(paths[static_cast<qsizetype>(n)]);
-        if (const auto notice = saveConfiguration(*sites[n].fields, path)) {
-            report(*notice);
-        }
+        saveConfiguration(*sites[n].fields, path);
         writeErr(path + "\n");
     }
 }

@@ -26,6 +26,8 @@ struct Failure {
         FileBusy,        // "Another program is saving PATH; try again" (its lock is held)
         BackupWrite,     // "Unable to write to PATH: its previous text cannot be kept in
                          // FOLDER, on the disk mounted at DISK (REASON)"
+        BackupLeft,      // "Not saved: a Save of PATH was cut short and its previous text
+                         // is kept in BACKUP; restore it with cp BACKUP PATH, or ..."
         OutputIsSource,  // "Unable to write to PATH: it is the file the document is made from"
         ReadOnlyFile,    // "Unable to write to PATH: the file is read-only"
         DanglingLink,    // "Unable to write to PATH: it is a symbolic link to no file"

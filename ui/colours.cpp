@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <functional>
 
 QColor windowColour() {
     return QApplication::palette().color(QPalette::Active, QPalette::Base);
@@ -18,6 +18,10 @@ QColor buttonFaceColour() {
 }
 
 namespace {
+
+constexpr double ReadableContrast = 4.5;
+// What sets a control's state apart from another's (WCAG's non-text contrast).
+constexpr double NonTextContrast = 3;
 
 bool hasBackground(const QWidget& widget, const QColor& colour) {
     const QPalette& palette = widget.palette();
@@ -32,15 +36,27 @@ bool hasBackground(const QWidget& widget, const QColor& colour) {
 
 } // namespace
 
+QColor greyedColour() {
+    return nearestReadable(buttonFaceColour(), windowColour(), NonTextContrast);
+}
+
 void setBackground(QWidget& widget, const QColor& colour) {
     // A new palette spreads through the widget and repaints it: set only where
     // the colour changes.
     if (hasBackground(widget, colour)) {
         return;
     }
-    QPalette palette = widget.palette();
+    widget.setPalette(withBackground(widget.palette(), colour));
+}
+
+QPalette withBackground(QPalette palette, const QColor& colour) {
     palette.setColor(QPalette::Base, colour);
-    widget.setPalette(palette);
+    const QColor text =
+        nearestReadable(QApplication::palette().color(QPalette::Active, QPalette::Text), colour);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Text, text);
+    }
+    return palette;
 }
 
 QColor background(const QWidget& widget) {
@@ -48,8 +64,6 @@ QColor background(const QWidget& widget) {
 }
 
 namespace {
-
-constexpr double ReadableContrast = 4.5;
 
 double relativeLuminance(const QColor& colour) {
     auto linear = [](float channel) {
@@ -60,12 +74,12 @@ double relativeLuminance(const QColor& colour) {
            0.0722 * linear(rgb.blueF());
 }
 
-// Gives a widget's text its colour, now and whenever the application's
-// palette changes: readable on a fixed background, or the system's own.
+// Gives a widget's text colour `role` its colour, now and whenever the
+// application's palette changes.
 class TextColourKeeper : public QObject {
 public:
-    TextColourKeeper(QWidget& widget, std::optional<QColor> background)
-        : QObject(&widget), widget_(widget), background_(background) {
+    TextColourKeeper(QWidget& widget, QPalette::ColorRole role, std::function<QColor()> colour)
+        : QObject(&widget), widget_(widget), role_(role), colour_(std::move(colour)) {
         widget.installEventFilter(this);
         apply();
     }
@@ -79,18 +93,22 @@ public:
 
 private:
     void apply() {
-        const QColor system = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
-        const QColor text = background_ ? readableText(*background_, system) : system;
+        const QColor text = colour_();
         QPalette palette = widget_.palette();
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            palette.setColor(group, QPalette::WindowText, text);
+            palette.setColor(group, role_, text);
         }
         widget_.setPalette(palette);
     }
 
     QWidget& widget_;
-    std::optional<QColor> background_;
+    QPalette::ColorRole role_;
+    std::function<QColor()> colour_;
 };
+
+QColor systemText() {
+    return QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+}
 
 } // namespace
 
@@ -110,9 +128,39 @@ void setAreaColour(QWidget& widget, const QColor& colour) {
     palette.setColor(QPalette::Window, colour);
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
-    new TextColourKeeper(widget, colour);
+    new TextColourKeeper(widget, QPalette::WindowText,
+                         [colour] { return readableText(colour, systemText()); });
 }
 
 void keepSystemText(QWidget& widget) {
-    new TextColourKeeper(widget, std::nullopt);
+    new TextColourKeeper(widget, QPalette::WindowText, systemText);
+}
+
+QColor nearestReadable(const QColor& wanted, const QColor& background, double ratio) {
+    if (contrastRatio(wanted, background) >= ratio) {
+        return wanted;
+    }
+    const bool lighter =
+        contrastRatio(Qt::white, background) >= contrastRatio(Qt::black, background);
+    const QColor hsl = wanted.toHsl();
+    for (int lightness = hsl.lightness(); lightness >= 0 && lightness <= 255;
+         lightness += lighter ? 1 : -1) {
+        const QColor candidate =
+            QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness).toRgb();
+        if (contrastRatio(candidate, background) >= ratio) {
+            return candidate;
+        }
+    }
+    return lighter ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void keepReadableText(QWidget& widget, QPalette::ColorRole role, const QColor& wanted,
+                      QPalette::ColorRole face) {
+    new TextColourKeeper(widget, role, [wanted, face] {
+        // The style shades a face, a button's lighter to the top: the text
+        // reads on its shade nearest to the text's own lightness.
+        const QColor colour = QApplication::palette().color(QPalette::Active, face);
+        const bool dark = contrastRatio(Qt::white, colour) >= contrastRatio(Qt::black, colour);
+        return nearestReadable(wanted, dark ? colour.lighter(140) : colour.darker(110));
+    });
 }

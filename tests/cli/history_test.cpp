@@ -56,8 +56,7 @@ public:
                 return err_.count(cue) >= times;
             },
             20000);
-        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << ":\n"
-                           << err_.toStdString();
+        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << ":\n" << err_.toStdString();
         return heard;
     }
     void type(const char* line) { process_.write(line); }
@@ -130,8 +129,9 @@ TEST_F(History, GivesBackWhatEachUnitWasSent) {
     startDialers(1);
     const QString small = DataFolder + "/small.kst";
     const QString relay = folder.filePath("fire.kst");
-    writeFileBytes(relay, QByteArray::fromStdString(readFileBytes(small.toStdString()))
-                              .replace("Smoke!", "Fire!"));
+    writeFileBytes(
+        relay,
+        QByteArray::fromStdString(readFileBytes(small.toStdString())).replace("Smoke!", "Fire!"));
     ASSERT_EQ(run(send(small)).exitCode, 0);
     ASSERT_EQ(run(send(relay)).exitCode, 0);
 
@@ -173,7 +173,8 @@ TEST_F(History, GivesBackWhatEachUnitWasSent) {
 
     const Finished missing = run({"history", "show", "ffffffff"});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.err.startsWith("No unit ffffffff in the archive ")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.startsWith("No unit ffffffff in the archive "))
+        << missing.err.toStdString();
 }
 
 // A programmer stopped by a signal mid-transfer records the unit as
