@@ -39,6 +39,7 @@ enum class Command {
     Numbers,
     Doctor,
     History,
+    Sites,
     Help,
     Version,
     UsageError
@@ -80,7 +81,8 @@ struct Invocation {
     QString unit;    // send: the unit's label; history: a label looked for; sheet: an id
     HistoryAction historyAction = HistoryAction::List;
     QStringList unitIds; // history show, get and diff
-    QString site;        // send and history: a site
+    QString site;        // send --sites: the one site to program; history: a site looked for
+    QString sitesPath;   // send --sites
     QString fileFilter;  // history --file
     QDate since;         // history --since
     QDate until;         // history --until
