@@ -35,7 +35,8 @@ const OptionRule Options[] = {
     {QCommandLineOption("port", {}, "PORT"), "the port to the dialer (default: the remembered\n"
                                              "one, or the only one listed); given more than\n"
                                              "once, every dialer named is programmed at the\n"
-                                             "same time, each on its port"},
+                                             "same time, each on its port; doctor: a port\n"
+                                             "to check (default: every port listed)"},
     {QCommandLineOption("all-ports"), "program a dialer on every port listed at the\n"
                                       "same time, the built-in ttyS* ports only when\n"
                                       "named with --port"},
@@ -113,7 +114,11 @@ const OptionRule Options[] = {
      "log's unit column and the sheet; history: units\n"
      "whose label holds TEXT; sheet: the archive's unit\n"
      "ID instead of a file"},
-    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT"},
+    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT; send\n"
+                                             "--sites: program this site only"},
+    {QCommandLineOption("sites", {}, "SITES"), "send: each dialer with the next site of SITES\n"
+                                               "(.xlsx or .csv, as for 'sites') that the archive\n"
+                                               "does not hold as programmed"},
     {QCommandLineOption("file", {}, "TEXT"), "history: units whose file name holds TEXT"},
     {QCommandLineOption("since", {}, "DATE"), "history: units from that day on (YYYY-MM-DD)"},
     {QCommandLineOption("until", {}, "DATE"), "history: units up to that day (YYYY-MM-DD)"},
@@ -146,7 +151,7 @@ const CommandRule Commands[] = {
      1,
      "FILE.kst",
      {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "unit", "ask-unit",
-      "registry", "archive"},
+      "registry", "archive", "sites", "site"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -190,6 +195,13 @@ const CommandRule Commands[] = {
      "FILE.kst",
      {"import", "list", "column", "separator", "region", "o", "output", "skip-bad", "allow-empty"},
      "the number lists as CSV or a workbook, or put into them"},
+    {"sites",
+     Command::Sites,
+     2,
+     "TEMPLATE.kst SITES.xlsx|SITES.csv",
+     {"o", "output"},
+     "one configuration per site into the folder -o DIR: the template with each site's "
+     "lists and {site} replaced by its name"},
     {"history",
      Command::History,
      2,
@@ -551,6 +563,9 @@ Invocation parseInvocation(const QStringList& arguments) {
     const bool archivedSheet = rule->command == Command::Sheet && parser.isSet(optionNamed("unit"));
     const qsizetype files = rule == &Window || archivedSheet ? 0 : rule->files;
     if (positional.size() < files) {
+        if (rule->command == Command::Sites) {
+            return usageError(QStringLiteral("'sites' needs a template and a file of sites"));
+        }
         return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files").arg(what)
                                      : QStringLiteral("%1 needs a configuration file").arg(what));
     }
@@ -607,6 +622,12 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.skipBad = parser.isSet(optionNamed("skip-bad"));
     invocation.archive = parser.value(optionNamed("archive"));
     invocation.unit = parser.value(optionNamed("unit"));
+    invocation.sitesPath = parser.value(optionNamed("sites"));
+    invocation.site = parser.value(optionNamed("site"));
+    if (rule->command == Command::Send && !invocation.site.isEmpty() &&
+        invocation.sitesPath.isEmpty()) {
+        return usageError(QStringLiteral("--site goes with --sites"));
+    }
     invocation.allowEmpty = parser.isSet(optionNamed("allow-empty"));
     if (parser.isSet(optionNamed("separator"))) {
         invocation.separator = separatorNamed(parser.value(optionNamed("separator")));
@@ -634,6 +655,9 @@ Invocation parseInvocation(const QStringList& arguments) {
         }
         invocation.codePage =
             page == QLatin1String("1250") ? CodePage::Windows1250 : CodePage::Windows1252;
+    }
+    if (rule->command == Command::Sites && invocation.output.isEmpty()) {
+        return usageError(QStringLiteral("'sites' needs -o DIR, the folder to write into"));
     }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));
