@@ -29,11 +29,17 @@ struct Finished {
     std::string err;
 };
 
-Finished runProgrammer(const QStringList& arguments) {
+// The programmer without a display, in the C locale unless `language` names
+// another (as LANG).
+Finished runProgrammer(const QStringList& arguments, const QString& language = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LANG"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL",
+                             "LC_MESSAGES", "LANG", "LANGUAGE"}) {
         environment.remove(QString::fromLatin1(name));
+    }
+    if (!language.isEmpty()) {
+        environment.insert(QStringLiteral("LANG"), language);
     }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PROGRAMMER_PATH), arguments);
@@ -203,6 +209,22 @@ TEST_F(Numbers, TakeWhatSpreadsheetsWrite) {
         EXPECT_EQ(listIn(configuration, "output1-ring"), c.numbers);
         EXPECT_EQ(listIn(configuration, "input1-sms"), Numbers_{"+421905111222"}); // others stay
     }
+}
+
+// Numbers are read as Slovaks dial them, or as Czechs do under a Czech locale.
+TEST_F(Numbers, TheRegionFollowsTheLocale) {
+    const QString list = write("l.csv", "602123456\n");
+    const Finished slovak = runProgrammer({"numbers", kst(), "--import", list});
+    EXPECT_EQ(slovak.exitCode, 0) << slovak.err;
+    EXPECT_TRUE(
+        slovak.err.starts_with(list.toStdString() + ", line 1: 602123456 read as 0602123456\n"))
+        << slovak.err;
+    const QString configuration = kst();
+    const Finished czech =
+        runProgrammer({"numbers", configuration, "--import", list}, QStringLiteral("cs_CZ.UTF-8"));
+    EXPECT_EQ(czech.exitCode, 0) << czech.err;
+    EXPECT_EQ(czech.err, "output1-ring: 1 number, was 2\n");
+    EXPECT_EQ(listIn(configuration, "output1-ring"), Numbers_{"602123456"});
 }
 
 TEST_F(Numbers, WorkbookTextCellsAreKeptAndNumberCellsJudged) {
