@@ -157,6 +157,7 @@ TEST_F(Numbers, TakeWhatSpreadsheetsWrite) {
          {},
          {"0905000311", "0905000312"}},
         {"CR alone", "l.csv", "Phone\r0905000311\r0905000312\r", {}, {"0905000311", "0905000312"}},
+        {"one column under any header", "l.csv", "Kontakty\n0905000311\n", {}, {"0905000311"}},
         {"Unicode text",
          "l.txt",
          unicodeText("Meno\tTelef\xC3\xB3n\r\nJ\xC3\xA1n\t0905000311\r\n"),
