@@ -431,6 +431,10 @@ TEST_F(Numbers, AWorkbookKeepsEveryNumberOnItsRoundTrip) {
     const Finished exported = runProgrammer({"numbers", saved, "-o", book});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_TRUE(exported.out.empty());
+    // Any other name is CSV, as standard output gets it.
+    const QString csv = folder.filePath("numbers.csv");
+    ASSERT_EQ(runProgrammer({"numbers", saved, "-o", csv}).exitCode, 0);
+    EXPECT_EQ(contentOf(csv).toStdString(), runProgrammer({"numbers", saved}).out);
 
     std::vector<QString> books = {book};
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
