@@ -66,6 +66,12 @@ const OptionRule Options[] = {
     {QCommandLineOption("note", {}, "TEXT"), "a line under the sheet's title (site, customer)"},
     {QCommandLineOption("page", {}, "a4|letter"), "the PDF's paper size (default: a4)"},
     {QCommandLineOption("files"), "diff: compare the values as the files store them"},
+    {QCommandLineOption("code-page", {}, "1250|1252"),
+     "describe, diff, sheet: the Windows code page the\n"
+     "texts' letters are read in (default: 1250 for\n"
+     "Slovak, Czech, Polish, Hungarian, Slovenian,\n"
+     "Croatian and Romanian, else 1252, by the language\n"
+     "of LC_ALL, LC_MESSAGES or LANG)"},
     {QCommandLineOption("import", {}, "LIST"),
      "numbers: put the numbers of a CSV file or a workbook\n"
      "(.xlsx) into their lists and save the configuration\n"
@@ -144,7 +150,7 @@ const CommandRule Commands[] = {
      Command::Describe,
      1,
      "FILE.kst",
-     {"region"},
+     {"region", "code-page"},
      "what the dialer will do, from the image"},
     {"frames",
      Command::Frames,
@@ -162,9 +168,14 @@ const CommandRule Commands[] = {
      Command::Sheet,
      1,
      "FILE.kst",
-     {"o", "output", "note", "page", "unit", "archive"},
+     {"o", "output", "note", "page", "unit", "archive", "code-page"},
      "the handover sheet: what the dialer holds, with the SHA-256 of the unit log"},
-    {"diff", Command::Diff, 2, "A.kst B.kst", {"files"}, "what the dialers would get differently"},
+    {"diff",
+     Command::Diff,
+     2,
+     "A.kst B.kst",
+     {"files", "code-page"},
+     "what the dialers would get differently"},
     {"numbers",
      Command::Numbers,
      1,
@@ -597,6 +608,14 @@ Invocation parseInvocation(const QStringList& arguments) {
         return usageError(QStringLiteral("--region takes a country's two-letter code, such as SK "
                                          "or CZ"));
     }
+    if (parser.isSet(optionNamed("code-page"))) {
+        const QString page = parser.value(optionNamed("code-page"));
+        if (page != QLatin1String("1250") && page != QLatin1String("1252")) {
+            return usageError(QStringLiteral("--code-page takes 1250 or 1252"));
+        }
+        invocation.codePage =
+            page == QLatin1String("1250") ? CodePage::Windows1250 : CodePage::Windows1252;
+    }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));
         if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
@@ -616,6 +635,10 @@ Invocation parseInvocation(const QStringList& arguments) {
 
 std::string configurationPath(const Invocation& invocation) {
     return QFile::encodeName(invocation.file).toStdString();
+}
+
+CodePage shownCodePage(const Invocation& invocation) {
+    return invocation.codePage.value_or(userCodePage());
 }
 
 std::string settingsStorePath(const Invocation& invocation) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/builder.h"
+#include "core/codepage.h"
 
 #include <QDate>
 #include <QString>
@@ -66,6 +67,7 @@ struct Invocation {
     QString note;                                      // sheet --note
     bool letterPages = false;                          // sheet --page letter; A4 otherwise
     bool storedValues = false;                         // diff --files
+    std::optional<CodePage> codePage; // describe, diff, sheet --code-page; the user's without
     QString importPath;                                // numbers --import
     QString list;                                      // numbers --list
     bool skipBad = false;                              // numbers --skip-bad
@@ -96,6 +98,9 @@ Invocation parseInvocation(const QStringList& arguments);
 // store (the build's own unless --registry names another).
 std::string configurationPath(const Invocation& invocation);
 std::string settingsStorePath(const Invocation& invocation);
+
+// The code page texts are shown in: --code-page, else the user's language's.
+CodePage shownCodePage(const Invocation& invocation);
 
 // The usage text of --help: of every command, or of the one named.
 QString usageText(const QString& command = {});

@@ -85,7 +85,7 @@ void sheet(const Invocation& invocation) {
                             invocation.note.isEmpty() ? unitNote(*unit) : invocation.note}
              : SheetHeading{QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
                             invocation.note};
-    HandoverSheet document(table, heading);
+    HandoverSheet document(table, heading, shownCodePage(invocation));
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());
     } else if (invocation.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -111,7 +111,7 @@ ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
         check(invocation);
         break;
     case Command::Describe:
-        writeOut(describeImage(builtImage(invocation)));
+        writeOut(describeImage(builtImage(invocation), shownCodePage(invocation)));
         break;
     case Command::Frames:
         frames(invocation);

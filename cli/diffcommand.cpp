@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "terminal.h"
 
+#include "core/codepage.h"
 #include "core/compare.h"
 #include "core/describe.h"
 #include "sheet/digest.h"
@@ -36,7 +37,8 @@ std::vector<std::string> imageDifferences(const Invocation& invocation, bool& sa
     const ImageTable before = imageOf(invocation.file);
     const ImageTable after = imageOf(invocation.otherFile);
     same = configurationDigest(before) == configurationDigest(after);
-    return describedDifferences(describedImage(before), describedImage(after));
+    const CodePage page = shownCodePage(invocation);
+    return describedDifferences(describedImage(before, page), describedImage(after, page));
 }
 
 IniDocument storedDocument(const QString& file) {
@@ -48,12 +50,14 @@ IniDocument storedDocument(const QString& file) {
 std::vector<std::string> storedDifferences(const Invocation& invocation, bool& same) {
     const IniDocument before = storedDocument(invocation.file);
     const IniDocument after = storedDocument(invocation.otherFile);
+    const CodePage page = shownCodePage(invocation);
     std::vector<std::string> lines;
     for (const ConfigurationKey& key : configurationKeys()) {
         const std::string was = before.read(key.section, key.field->name).value_or("");
         const std::string is = after.read(key.section, key.field->name).value_or("");
         if (was != is) {
-            lines.push_back(key.field->name + ": " + changeText(was, is));
+            lines.push_back(key.field->name + ": " +
+                            changeText(shownText(was, page), shownText(is, page)));
         }
     }
     same = lines.empty();

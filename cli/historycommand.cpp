@@ -173,7 +173,8 @@ ExitCode historyCommand(const Invocation& invocation) {
         break;
     case HistoryAction::Show: {
         const UnitRecord unit = archive.unit(invocation.unitIds[0]);
-        writeOut((unitFields(unit) + '\n').toStdString() + describeImage(unitImage(unit)));
+        writeOut((unitFields(unit) + '\n').toStdString() +
+                 describeImage(unitImage(unit), userCodePage()));
         break;
     }
     case HistoryAction::Get:
@@ -187,8 +188,8 @@ ExitCode historyCommand(const Invocation& invocation) {
         sameClock.clock = before.clock;
         const ImageTable was = unitImage(before);
         const ImageTable is = unitImage(sameClock);
-        for (const std::string& line :
-             describedDifferences(describedImage(was), describedImage(is))) {
+        for (const std::string& line : describedDifferences(describedImage(was, userCodePage()),
+                                                            describedImage(is, userCodePage()))) {
             writeOut(line + "\n");
         }
         return before.sha256 == after.sha256 ? ExitCode::Success : ExitCode::Different;

@@ -157,7 +157,7 @@ void writeUnitSheet(const QString& folder, const QString& file, const ImageTable
     for (int n = 2; QFileInfo::exists(path); ++n) {
         path = stem + QStringLiteral("-%1.pdf").arg(n);
     }
-    HandoverSheet(table, {QFileInfo(file).fileName(), time, QString()})
+    HandoverSheet(table, {QFileInfo(file).fileName(), time, QString()}, userCodePage())
         .writePdf(path, QPageSize::A4);
 }
 

@@ -17,34 +17,6 @@ constexpr std::size_t LineWidth = 80;
 
 using Entries = std::vector<std::pair<int, std::string>>; // position, text
 
-// A text as the dialer gets it, as the terminal shows it: only line breaks
-// and other control bytes escaped, the bytes above 127 taken as Latin-1, as
-// the window shows them.
-std::string printable(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x" + twoHexDigits(byte);
-        } else if (byte >= 0x80) {
-            out += static_cast<char>(0xC0 | byte >> 6);
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A text quoted; a blank one stays empty.
-std::string quoted(const std::string& text) {
-    return text.empty() ? "" : '"' + printable(text) + '"';
-}
-
 // A phone number or DTMF code: its count, then its characters.
 std::string countedText(MemoryBlock block) {
     if (block[0] == SendFrame::EmptyTextCount && block[1] == 0) {
@@ -57,7 +29,14 @@ std::string countedText(MemoryBlock block) {
 
 class MemoryReader {
 public:
-    explicit MemoryReader(const BlockLookup& blockAt) : blockAt_(blockAt) {}
+    MemoryReader(const BlockLookup& blockAt, CodePage page) : blockAt_(blockAt), page_(page) {}
+
+    // A text the memory holds as a person is shown it.
+    std::string shown(const std::string& text) const { return shownText(text, page_); }
+    // The same quoted; a blank one stays empty.
+    std::string quoted(const std::string& text) const {
+        return text.empty() ? "" : '"' + shown(text) + '"';
+    }
 
     MemoryBlock block(const RecordGroup& group, int entry = 1) const {
         return blockAt_(group.blockAddress(entry));
@@ -104,6 +83,7 @@ public:
 
 private:
     const BlockLookup& blockAt_;
+    CodePage page_;
 };
 
 // A note where the counts record does not agree with the entries filled in.
@@ -121,7 +101,7 @@ DescribedLine numbersLine(const MemoryReader& memory, const std::string& label,
     DescribedLine line{label, {}, true, {}, recordGroup(family, number).records, entryName,
                        countNote(memory, family, number, entries)};
     for (const auto& [position, text] : entries) {
-        line.entries.push_back({position, printable(text)});
+        line.entries.push_back({position, memory.shown(text)});
     }
     return line;
 }
@@ -143,16 +123,17 @@ DescribedSection describeInput(const MemoryReader& memory, int input) {
 
     const std::string title = "Input " + std::to_string(input);
     const std::string summary = normallyClosed ? "normally closed" : "normally open";
-    return {title,
-            title + ", " + summary,
-            summary,
-            {{"polarity", summary}},
-            {numbersLine(memory, "SMS to", "SMS position", RecordFamily::SmsNumbers, input),
-             valueLine("SMS on activation",
-                       {{"", quoted(memory.message(RecordFamily::ActivationText, input))}}),
-             valueLine("SMS on deactivation", {{"", quoted(deactivation)}}, deactivationNote),
-             numbersLine(memory, "Calls with sound message to", "call position",
-                         RecordFamily::SoundNumbers, input)}};
+    return {
+        title,
+        title + ", " + summary,
+        summary,
+        {{"polarity", summary}},
+        {numbersLine(memory, "SMS to", "SMS position", RecordFamily::SmsNumbers, input),
+         valueLine("SMS on activation",
+                   {{"", memory.quoted(memory.message(RecordFamily::ActivationText, input))}}),
+         valueLine("SMS on deactivation", {{"", memory.quoted(deactivation)}}, deactivationNote),
+         numbersLine(memory, "Calls with sound message to", "call position",
+                     RecordFamily::SoundNumbers, input)}};
 }
 
 DescribedSection describeStatus(const MemoryReader& memory) {
@@ -173,30 +154,32 @@ DescribedSection describeStatus(const MemoryReader& memory) {
 DescribedSection describeOutput(const MemoryReader& memory, int output) {
     const int seconds = memory.setting(settingspos::RelayTime1 + output - 1);
     const std::string title = "Output " + std::to_string(output);
-    return {title,
-            title,
-            "",
-            {},
-            {numbersLine(memory, "Switched by ringing from", "ringing position",
-                         RecordFamily::RingingNumbers, output),
-             valueLine("DTMF codes", {{"on", quoted(memory.code(RecordFamily::DtmfOn, output))},
-                                      {"off", quoted(memory.code(RecordFamily::DtmfOff, output))}}),
-             valueLine("SMS commands",
-                       {{"on", quoted(memory.message(RecordFamily::OutputOnText, output))},
-                        {"off", quoted(memory.message(RecordFamily::OutputOffText, output))}}),
-             valueLine("Relay time", {{"", seconds == 0 ? std::string("0 (permanent switching)")
-                                                        : std::to_string(seconds) + " s"}})}};
+    return {
+        title,
+        title,
+        "",
+        {},
+        {numbersLine(memory, "Switched by ringing from", "ringing position",
+                     RecordFamily::RingingNumbers, output),
+         valueLine("DTMF codes",
+                   {{"on", memory.quoted(memory.code(RecordFamily::DtmfOn, output))},
+                    {"off", memory.quoted(memory.code(RecordFamily::DtmfOff, output))}}),
+         valueLine("SMS commands",
+                   {{"on", memory.quoted(memory.message(RecordFamily::OutputOnText, output))},
+                    {"off", memory.quoted(memory.message(RecordFamily::OutputOffText, output))}}),
+         valueLine("Relay time", {{"", seconds == 0 ? std::string("0 (permanent switching)")
+                                                    : std::to_string(seconds) + " s"}})}};
 }
 
 // The clock record's "24/03/03,09:05" as "2024-03-03 09:05"; any other text
 // quoted as it stands.
-std::string clockExample(const std::string& text) {
+std::string clockExample(const MemoryReader& memory, const std::string& text) {
     static constexpr std::string_view Form = "dd/dd/dd,dd:dd"; // d: a digit
     const bool recordForm = std::ranges::equal(text, Form, [](char c, char form) {
         return form == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == form;
     });
     if (!recordForm) {
-        return '"' + printable(text) + '"';
+        return memory.quoted(text);
     }
     return "20" + text.substr(0, 2) + "-" + text.substr(3, 2) + "-" + text.substr(6, 2) + " " +
            text.substr(9, 5);
@@ -208,7 +191,7 @@ DescribedSection describeClock(const MemoryReader& memory) {
         block[0] == 0
             ? "not set"
             : "set when sent, e.g. " +
-                  clockExample(std::string(block.begin(), block.begin() + ClockTextLength));
+                  clockExample(memory, std::string(block.begin(), block.begin() + ClockTextLength));
     return {"Clock", "Clock: " + summary, summary, {{"", summary}}, {}};
 }
 
@@ -249,8 +232,8 @@ std::string valuesText(const DescribedLine& line) {
     return out;
 }
 
-Description describedMemory(const BlockLookup& blockAt) {
-    const MemoryReader memory(blockAt);
+Description describedMemory(const BlockLookup& blockAt, CodePage page) {
+    const MemoryReader memory(blockAt, page);
     Description description;
     for (int input = 1; input <= 2; ++input) {
         description.push_back(describeInput(memory, input));
@@ -275,15 +258,15 @@ std::string describeText(const Description& description) {
     return out;
 }
 
-std::string describeMemory(const BlockLookup& blockAt) {
-    return describeText(describedMemory(blockAt));
+std::string describeMemory(const BlockLookup& blockAt, CodePage page) {
+    return describeText(describedMemory(blockAt, page));
 }
 
-std::string describeImage(const ImageTable& table) {
-    return describeText(describedImage(table));
+std::string describeImage(const ImageTable& table, CodePage page) {
+    return describeText(describedImage(table, page));
 }
 
-Description describedImage(const ImageTable& table) {
+Description describedImage(const ImageTable& table, CodePage page) {
     using Block = std::array<std::uint8_t, MemoryBlock::extent>;
     std::map<BlockAddress, Block> memory;
     const std::vector<FrameBytes> frames = framesOf(table);
@@ -293,8 +276,10 @@ Description describedImage(const ImageTable& table) {
         std::copy_n(frame.begin() + SendFrame::PayloadOffset, block.size(), block.begin());
     }
     static constexpr Block Unwritten{};
-    return describedMemory([&memory](BlockAddress address) {
-        const auto it = memory.find(address);
-        return MemoryBlock(it == memory.end() ? Unwritten : it->second);
-    });
+    return describedMemory(
+        [&memory](BlockAddress address) {
+            const auto it = memory.find(address);
+            return MemoryBlock(it == memory.end() ? Unwritten : it->second);
+        },
+        page);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codepage.h"
 #include "image.h"
 
 #include <cstdint>
@@ -13,8 +14,8 @@ using MemoryBlock = std::span<const std::uint8_t, 16>;
 // The block of the dialer's memory at a block address.
 using BlockLookup = std::function<MemoryBlock(BlockAddress)>;
 
-// A value of a description line as shown: quoted texts with their control
-// characters escaped, or words ("5 s"); empty for a field left blank.
+// A value of a description line as shown: quoted texts as shownText shows
+// them, or words ("5 s"); empty for a field left blank.
 struct DescribedValue {
     std::string name; // "on", "off"; empty where the line holds one value
     std::string text;
@@ -54,12 +55,13 @@ using Description = std::vector<DescribedSection>;
 // a sound message and the polarity; the status SMS; per output the ringing
 // numbers, DTMF codes, SMS commands and relay time; the clock. Where the
 // counts record or a deactivation flag disagrees with the entries (memory
-// this programmer did not write), a note says what the dialer holds.
-Description describedMemory(const BlockLookup& blockAt);
+// this programmer did not write), a note says what the dialer holds. Texts
+// are read in `page`.
+Description describedMemory(const BlockLookup& blockAt, CodePage page);
 
 // The same for the memory that sending the image leaves in the dialer: each
 // record's frame, in transfer order, stored at its block address.
-Description describedImage(const ImageTable& table);
+Description describedImage(const ImageTable& table, CodePage page);
 
 // A blank value as every description shows it: "none".
 std::string orNone(const std::string& text);
@@ -73,5 +75,5 @@ std::string valuesText(const DescribedLine& line);
 std::string describeText(const Description& description);
 
 // describeText of describedMemory and of describedImage.
-std::string describeMemory(const BlockLookup& blockAt);
-std::string describeImage(const ImageTable& table);
+std::string describeMemory(const BlockLookup& blockAt, CodePage page);
+std::string describeImage(const ImageTable& table, CodePage page);

@@ -78,7 +78,7 @@ QString sectionHtml(const DescribedSection& section) {
     return inTable ? out + QStringLiteral("</table>\n") : out;
 }
 
-QString sheetHtml(const ImageTable& table, const SheetHeading& heading) {
+QString sheetHtml(const ImageTable& table, const SheetHeading& heading, CodePage page) {
     QString out = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
                                  "<meta charset=\"utf-8\"/>\n<title>%1</title>\n"
                                  "<style>\n%2</style>\n</head>\n<body>\n<h1>%1</h1>\n")
@@ -92,7 +92,7 @@ QString sheetHtml(const ImageTable& table, const SheetHeading& heading) {
            row(QStringLiteral("SHA-256"), QString::fromStdString(configurationDigest(table)),
                QStringLiteral("digest")) +
            QStringLiteral("</table>\n");
-    for (const DescribedSection& section : describedImage(table)) {
+    for (const DescribedSection& section : describedImage(table, page)) {
         out += sectionHtml(section);
     }
     return out + QStringLiteral("</body>\n</html>\n");
@@ -126,8 +126,8 @@ std::optional<Failure::Kind> documentRefusal(const QString& path, const QString&
 
 const QString HandoverSheet::Title = QStringLiteral("Tarvik dialer configuration");
 
-HandoverSheet::HandoverSheet(const ImageTable& table, const SheetHeading& heading)
-    : html_(sheetHtml(table, heading)) {
+HandoverSheet::HandoverSheet(const ImageTable& table, const SheetHeading& heading, CodePage page)
+    : html_(sheetHtml(table, heading, page)) {
     document_.setHtml(html_);
     document_.setMetaInformation(QTextDocument::DocumentTitle, Title);
 }

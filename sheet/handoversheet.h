@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/codepage.h"
 #include "core/image.h"
 
 #include <QDateTime>
@@ -25,7 +26,8 @@ class HandoverSheet {
 public:
     static const QString Title;
 
-    HandoverSheet(const ImageTable& table, const SheetHeading& heading);
+    // The configuration's texts are read in `page`.
+    HandoverSheet(const ImageTable& table, const SheetHeading& heading, CodePage page);
 
     const QString& html() const { return html_; }
 

@@ -1,21 +1,29 @@
 #include "mainwindow.h"
 
+#include "archive/archive.h"
 #include "core/error.h"
 #include "link/senddialog/odoslat.h"
 #include "link/serialport/portdetails.h"
+#include "sheet/digest.h"
 #include "store/devicemap.h"
+#include "store/filereplace.h"
 #include "ui/chainhandlers.h"
 #include "ui/colours.h"
 #include "ui/errorbox.h"
 #include "ui/filedrop.h"
 #include "ui/firstframe.h"
+#include "ui/historydialog.h"
 #include "ui/portlist.h"
 #include "ui/savequestion.h"
+#include "ui/sentunits.h"
+
+#include "buildinfo.h"
 #include "ui/sheetshortcuts.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +31,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShortcutEvent>
 #include <QTabWidget>
 
@@ -111,6 +120,8 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
         *this, [this](const QString& path) {
             openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
         });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, this,
+            &TfHlavny::showHistory);
     sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
         ImageBuilder(options_.clock).fill(fields(), table);
     }, options_.printModuleFolders);
@@ -125,7 +136,9 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
 TfHlavny::~TfHlavny() = default;
 
 void TfHlavny::fill() {
-    ImageBuilder(options_.clock).fill(fields(), table_);
+    const LocalTime now = options_.clock();
+    sentClock_ = now;
+    ImageBuilder([now] { return now; }).fill(fields(), table_);
 }
 
 void TfHlavny::Initialize() {
@@ -148,11 +161,72 @@ void TfHlavny::btnOdoslatClick() {
     guarded(this, [this] {
         Initialize();
         fill();
+        QElapsedTimer took;
+        took.start();
         sendDialog().exec();
+        recordUnit(static_cast<double>(took.elapsed()) / 1000);
         if (const auto& failure = driver_.transfer().failure()) {
             throw AppError(*failure);
         }
     });
+}
+
+SentUnits& TfHlavny::sentUnits() {
+    if (!sentUnits_) {
+        sentUnits_ = std::make_unique<SentUnits>(*controls_.send);
+    }
+    return *sentUnits_;
+}
+
+void TfHlavny::recordUnit(double seconds) {
+    const Transfer& transfer = driver_.transfer();
+    const std::optional<Failure>& failure = transfer.failure();
+    if (!failure && transfer.transferPosition() <= ImageTable::Last) {
+        return;
+    }
+    // The text Save writes over the file last opened or saved, which keeps
+    // what else the file holds; without one, the text of a new file.
+    const std::string& path = saved().path();
+    IniDocument file;
+    if (!path.empty()) {
+        try {
+            file = IniDocument(readFileBytes(path));
+        } catch (const AppError&) {
+            // Gone since: the text Save would write anew.
+        }
+    }
+    UnitRecord unit = endedUnit();
+    unit.configuration = QByteArray::fromStdString(savedText(fields(), std::move(file)));
+    unit.sha256 = QString::fromStdString(configurationDigest(table_));
+    unit.file = QFile::decodeName(path.c_str());
+    unit.port = controls_.port->currentText();
+    unit.result = failure ? QStringLiteral("failed") : QStringLiteral("programmed");
+    unit.record = failure ? failure->record : ImageTable::Last;
+    unit.seconds = seconds;
+    unit.version = QString::fromLatin1(ProgrammerVersion);
+    unit.clock = QString::fromStdString(clockText(sentClock_));
+    sentUnits().record(std::move(unit));
+}
+
+void TfHlavny::showHistory() {
+    guarded(this, [this] {
+        const ArchiveLocation location = SentUnits::archiveLocation();
+        HistoryDialog dialog(Archive(location).units(), location.text(), this);
+        if (dialog.exec() == QDialog::Accepted) {
+            if (const std::optional<UnitRecord> unit = dialog.chosen()) {
+                openSentConfiguration(*unit);
+            }
+        }
+    });
+}
+
+void TfHlavny::openSentConfiguration(const UnitRecord& unit) {
+    if (!mayReplaceFields(FieldsReplacedBy::Opening, QFile::encodeName(unit.file).toStdString())) {
+        return;
+    }
+    readConfiguration(IniDocument(unit.configuration.toStdString()), fields());
+    saved().taken({});
+    showFileState();
 }
 
 FieldAccess& TfHlavny::fields() {

@@ -7,6 +7,7 @@
 #include "link/transfer/transferdriver.h"
 #include "store/configfile.h"
 #include "store/settingsstore.h"
+#include "archive/unitrecord.h"
 #include "ui/configurationdialogs.h"
 #include "ui/layout.h"
 #include "ui/savequestion.h"
@@ -19,6 +20,7 @@
 
 class FieldAccess;
 class MainWindowLayout;
+class SentUnits;
 class SheetShortcuts;
 class TfOdoslat;
 class WindowFields;
@@ -117,6 +119,19 @@ private:
     // The caption names the file last opened or saved (the application's
     // title alone before either), marked while the fields differ from it.
     void showFileState();
+    // The archive Send records each unit in, made at the first Send.
+    SentUnits& sentUnits();
+    // Ctrl+H: the archive's units in a dialog; Open takes the chosen unit's
+    // configuration as it was sent into the fields, as Open takes a file.
+    void showHistory();
+    // The configuration an archived unit was sent, into the fields, once the
+    // unsaved-work question allows it; the fields then count as saved in no
+    // file.
+    void openSentConfiguration(const UnitRecord& unit);
+    // The unit the send dialog's transfer programmed, completely or not,
+    // given to the archive; nothing when it was cancelled before the dialer
+    // answered, no record being written.
+    void recordUnit(double seconds);
     void fieldChanged();
 
     MainWindowOptions options_;
@@ -134,5 +149,7 @@ private:
     ConfigurationDialogs dialogs_{this};
     SheetShortcuts* sheets_ = nullptr; // a child of the window
     std::unique_ptr<SavedConfiguration> saved_;
+    std::unique_ptr<SentUnits> sentUnits_;
+    LocalTime sentClock_{}; // of the clock record last built
     bool fileStatePending_ = false;
 };

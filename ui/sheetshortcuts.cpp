@@ -13,8 +13,10 @@ namespace {
 HandoverSheet sheetOf(const SheetShortcuts::Build& build, const ConfigurationDialogs& dialogs) {
     ImageTable table;
     build(table);
-    return HandoverSheet(table, SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
-                                             QDateTime::currentDateTime(), QString()});
+    return HandoverSheet(table,
+                         SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
+                                      QDateTime::currentDateTime(), QString()},
+                         userCodePage());
 }
 
 } // namespace

@@ -773,7 +773,7 @@ TEST_F(Commands, DescribeSaysWhatTheImageTellsTheDialer) {
         EXPECT_TRUE(run.out.contains(line)) << line;
     }
     // The window's image says the same, up to the clock it was built at.
-    const QString window = QString::fromStdString(describeImage(windowImage(file)));
+    const QString window = QString::fromStdString(describeImage(windowImage(file), userCodePage()));
     const qsizetype clock = window.lastIndexOf("Clock: set when sent, e.g. ");
     ASSERT_GT(clock, 0);
     EXPECT_EQ(run.out.left(clock), window.left(clock));
@@ -1170,6 +1170,58 @@ const QByteArray SmallConfiguration =
     "[TCZSSMS]\r\ncomboTCZSSMS_IZ=7\r\ncomboTCZSSMS_CZ=9\r\n"
     "[CASRELE1]\r\nSpinCASRELE1=5\r\n"
     "[CASRELE2]\r\nSpinCASRELE2=0\r\n";
+
+// Texts are shown in the code page of the user's language (of messages), or
+// of --code-page: "€" is no control character, "\xE8" is "č" or "è".
+TEST_F(Commands, TextsAreShownInTheCodePageOfTheUsersLanguage) {
+    auto configuration = [&](const char* name, const QByteArray& text) {
+        return writeFile(folder.filePath(name), "[SMSV]\r\nmemoSMSV1=" + text +
+                                                    "\r\n[CASRELE1]\r\nSpinCASRELE1=5\r\n"
+                                                    "[CASRELE2]\r\nSpinCASRELE2=0\r\n");
+    };
+    const QString was = configuration("was.kst", "Po\x9A\x61r \x80");
+    const QString is = configuration("is.kst", "Po\x9A\x61r \xE8");
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> locale;
+        QStringList options;
+        QString letter;
+    };
+    const Case cases[] = {
+        {{{"LANG", "sk_SK.UTF-8"}}, {}, "č"},
+        {{{"LANG", "en_US.UTF-8"}}, {}, "è"},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "cs_CZ.UTF-8"}}, {}, "č"},
+        {{{"LANG", "pl_PL.UTF-8"}, {"LC_ALL", "C.UTF-8"}}, {}, "è"},
+        {{{"LANG", "sk_SK.UTF-8"}}, {"--code-page", "1252"}, "è"},
+        {{{"LANG", "en_US.UTF-8"}}, {"--code-page", "1250"}, "č"},
+    };
+    for (const Case& c : cases) {
+        auto run = [&](const QStringList& arguments) {
+            QProcess process;
+            prepare(process, arguments + c.options);
+            QProcessEnvironment environment = process.processEnvironment();
+            for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+                environment.remove(name);
+            }
+            for (const auto& [name, value] : c.locale) {
+                environment.insert(name, value);
+            }
+            process.setProcessEnvironment(environment);
+            process.start();
+            return finish(process, 30s).out;
+        };
+        SCOPED_TRACE((c.options.join(' ') + " " + c.letter).toStdString());
+        EXPECT_TRUE(
+            run({"describe", is}).contains("  SMS on activation: \"Pošar " + c.letter + "\"\n"));
+        EXPECT_EQ(run({"diff", was, is}),
+                  "Input 1, SMS on activation: \"Pošar €\" → \"Pošar " + c.letter + "\"\n");
+        EXPECT_EQ(run({"diff", "--files", was, is}),
+                  "memoSMSV1: Pošar € → Pošar " + c.letter + "\n");
+        EXPECT_TRUE(run({"sheet", is, "-o", "-"}).contains("Pošar " + c.letter));
+    }
+    EXPECT_EQ(runProgrammer({"describe", is, "--code-page", "1251"}).err,
+              "tarvik-programmer: --code-page takes 1250 or 1252\n"
+              "Try 'tarvik-programmer --help'.\n");
+}
 
 TEST_F(Commands, DiffSaysWhatTheDialersWouldGetDifferently) {
     struct Case {

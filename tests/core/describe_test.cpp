@@ -11,9 +11,9 @@ namespace {
 
 class Describe : public BuildFixture {
 protected:
-    std::string describe() {
+    std::string describe(CodePage page = CodePage::Windows1252) {
         build();
-        return describeImage(table);
+        return describeImage(table, page);
     }
 };
 
@@ -25,9 +25,11 @@ public:
         std::ranges::copy(bytes, bytes_.begin() + group.blockAddress(entry));
     }
     std::string describe() const {
-        return describeMemory([this](BlockAddress address) {
-            return MemoryBlock(bytes_.data() + address, MemoryBlock::extent);
-        });
+        return describeMemory(
+            [this](BlockAddress address) {
+                return MemoryBlock(bytes_.data() + address, MemoryBlock::extent);
+            },
+            CodePage::Windows1252);
     }
 
 private:
@@ -120,13 +122,17 @@ TEST_F(Describe, StatusSmsAndRelayTimes) {
 TEST_F(Describe, TextsAsATerminalShowsThem) {
     const std::string longest = letters(127);
     fields.setText("memoSMSV2", longest);
-    // Bytes only a hand-edited file brings: Latin-1 letters, a tab, a backslash.
-    fields.setText("memoSMSZAP2", "Zapni\xE1\t\\");
+    // Bytes only a hand-edited file brings: letters of the code pages, a
+    // byte neither assigns, a tab, a backslash.
+    fields.setText("memoSMSZAP2", "Zapni\xE1\x9A\xE8\x81\t\\");
     const std::string text = describe();
     EXPECT_EQ(lineWith(text, "  SMS on activation: \"A"),
               "  SMS on activation: \"" + longest + "\"");
     EXPECT_EQ(lineWith(text.substr(text.find("Output 2")), "  SMS commands:"),
-              "  SMS commands: on \"Zapni\xC3\xA1\\x09\\\", off none");
+              "  SMS commands: on \"Zapniášè\\x81\\x09\\\", off none");
+    const std::string central = describe(CodePage::Windows1250);
+    EXPECT_EQ(lineWith(central.substr(central.find("Output 2")), "  SMS commands:"),
+              "  SMS commands: on \"Zapniášč\\x81\\x09\\\", off none");
 }
 
 TEST_F(Describe, LongListsWrapAtEightyColumnsInOrder) {

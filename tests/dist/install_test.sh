@@ -118,6 +118,7 @@ completes tarvik-programmer "tarvik-programmer check -" "--help --quiet --region
 completes tarvik-programmer "tarvik-programmer numbers alarm.kst --import " "list.xlsx notes.txt sub "
 completes tarvik-programmer "tarvik-programmer numbers alarm.kst --a" "--allow-empty "
 completes tarvik-programmer "tarvik-programmer sheet alarm.kst --page l" "letter "
+completes tarvik-programmer "tarvik-programmer describe alarm.kst --code-page " "1250 1252 "
 completes tarvik-programmer "tarvik-programmer d" "describe diff doctor "
 completes tarvik-programmer "tarvik-programmer doctor --" "--help --port --registry "
 completes tarvik-programmer "tarvik-programmer doctor --registry registry.reg --port /dev/tarvik-c" \

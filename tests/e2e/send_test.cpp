@@ -5,13 +5,17 @@
 #include "dialersim.h"
 #include "printing.h"
 
+#include "archive/archive.h"
 #include "core/describe.h"
 #include "core/fieldaccess.h"
 #include "core/sendframe.h"
 #include "link/senddialog/odoslat.h"
 #include "mainwindowprobe.h"
+#include "sheet/digest.h"
+#include "store/configfile.h"
 #include "ui/errorbox.h"
 #include "ui/mainwindow.h"
+#include "ui/sentunits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -180,7 +184,8 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
     }
     // The dialer reads its memory as the programmer reads the image it sent.
     EXPECT_TRUE(
-        dump.endsWith(QString::fromStdString(describeImage(TfHlavnyProbe(*window).imageTable()))))
+        dump.endsWith(QString::fromStdString(
+            describeImage(TfHlavnyProbe(*window).imageTable(), userCodePage()))))
         << dump.toStdString();
 }
 
@@ -287,6 +292,39 @@ TEST_F(SendToDialer, PortFailureCarriesItsCodeToTheBoxAndItsHint) {
                         "Run 'tarvik-programmer doctor' for a full check.");
 }
 
+// Each Send that writes to the dialer leaves its unit in the archive, as far
+// as it got; a Send cancelled before the dialer answered wrote nothing, and
+// leaves none.
+TEST_F(SendToDialer, EachUnitSentIsArchivedAsFarAsItGot) {
+    startDialer({"--hang-up-after", "50"});
+    openWindow();
+    fillFields();
+    pressSend(15s);
+    const QString file = folder.filePath("sent.kst");
+    ASSERT_FALSE(saveConfiguration(window->fields(), file.toStdString()));
+    startDialer();
+    openWindow();
+    window->openFile(file.toStdString());
+    pressSend();
+    TfHlavnyProbe(*window).sentUnits().settle();
+
+    const std::vector<UnitRecord> units = Archive(localArchive()).units();
+    ASSERT_EQ(units.size(), 2U);
+    const UnitRecord& programmed = units[0];
+    EXPECT_EQ(programmed.result, "programmed");
+    EXPECT_EQ(programmed.record, 239);
+    EXPECT_EQ(programmed.file, file);
+    EXPECT_EQ(programmed.port, dialer->ownPort());
+    EXPECT_EQ(programmed.clock, "24/03/03,09:05");
+    EXPECT_EQ(programmed.sha256.toStdString(), configurationDigest(TfHlavnyProbe(*window).imageTable()));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(programmed.configuration, saved.readAll());
+    EXPECT_EQ(units[1].result, "failed");
+    EXPECT_EQ(units[1].record, 51);
+    EXPECT_EQ(units[1].file, "");
+}
+
 TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
     startDialer({"--no-ready"});
     openWindow();
@@ -307,6 +345,8 @@ TEST_F(SendToDialer, CancelBeforeTheDialerAnswers) {
     EXPECT_FALSE(TfHlavnyProbe(*window).vaComm().IsPortOpen());
     EXPECT_EQ(TfHlavnyProbe(*window).transfer().transferPosition(), 0);
     EXPECT_TRUE(dialer->memory().empty());
+    TfHlavnyProbe(*window).sentUnits().settle();
+    EXPECT_TRUE(Archive(localArchive()).units().empty());
 }
 
 TEST_F(SendToDialer, PortThatCannotBeOpenedShowsNoDialog) {

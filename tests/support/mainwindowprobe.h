@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/mainwindow.h"
+#include "ui/sentunits.h"
 
 class QComboBox;
 class QPushButton;
@@ -24,6 +25,7 @@ public:
     TVaComm& vaComm() { return window_.VaComm; }
     TransferDriver& driver() { return window_.driver_; }
     TfOdoslat& sendDialog() { return window_.sendDialog(); }
+    SentUnits& sentUnits() { return window_.sentUnits(); }
 
 private:
     TfHlavny& window_;

@@ -12,9 +12,11 @@ constexpr int Block = SimulatedDialer::BlockSize;
 std::string describeConfiguration(const SimulatedDialer& dialer) {
     return "Configuration received (" + std::to_string(dialer.writtenBlocks().size()) +
            " blocks written, " + std::to_string(dialer.framesReceived()) + " frames)\n" +
-           describeMemory([&dialer](BlockAddress address) {
-               return MemoryBlock(dialer.memory().data() + address, MemoryBlock::extent);
-           });
+           describeMemory(
+               [&dialer](BlockAddress address) {
+                   return MemoryBlock(dialer.memory().data() + address, MemoryBlock::extent);
+               },
+               userCodePage());
 }
 
 std::string memoryListing(const SimulatedDialer& dialer) {
