@@ -1,16 +1,19 @@
 #include "app/appicon.h"
-#include "app/pngiconengine.h"
 
 #include <QApplication>
 #include <QIcon>
-
-#include <utility>
+#include <QImageReader>
+#include <QPixmap>
 
 void setApplicationIcon() {
-    QList<PngIconEngine::File> files;
+    QIcon icon;
     for (const int size : {48, 128}) {
-        files.append({QStringLiteral(":/icons/" TARVIK_APP_ID "-%1.png").arg(size), QSize(size, size)});
+        // Read as PNG by name: a reader left to find the format itself loads
+        // every image format plugin to ask whether it reads the file.
+        QImageReader reader(QStringLiteral(":/icons/" TARVIK_APP_ID "-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
-    QApplication::setWindowIcon(QIcon(new PngIconEngine(std::move(files))));
+    QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_APP_ID));
 }

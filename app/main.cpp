@@ -41,6 +41,9 @@ int runWindow(int argc, char* argv[], const Invocation& invocation,
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     setApplicationIcon();
     fonts.wait();
+    // The window's font for the whole application, its dialogs and boxes
+    // too: the system's default font is then never looked up or opened.
+    QApplication::setFont(windowFont());
     MainWindowOptions options;
     options.registryPath = settingsStorePath(invocation);
     options.systemPorts = systemPorts;

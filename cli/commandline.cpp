@@ -35,7 +35,8 @@ const OptionRule Options[] = {
     {QCommandLineOption("port", {}, "PORT"), "the port to the dialer (default: the remembered\n"
                                              "one, or the only one listed); given more than\n"
                                              "once, every dialer named is programmed at the\n"
-                                             "same time, each on its port"},
+                                             "same time, each on its port; doctor: a port\n"
+                                             "to check (default: every port listed)"},
     {QCommandLineOption("all-ports"), "program a dialer on every port listed at the\n"
                                       "same time, the built-in ttyS* ports only when\n"
                                       "named with --port"},
@@ -52,7 +53,11 @@ const OptionRule Options[] = {
                                                "interrupted, port), record, seconds, port"},
     {QCommandLineOption("answer-timeout", {}, "SECONDS"),
      "give up when the dialer has not answered by then,\n"
-     "1 to 86400 (default: wait until Ctrl+C)"},
+     "0 to 86400, 0 waiting until Ctrl+C (default: 30\n"
+     "with --repeat or several ports, else 0)"},
+    {QCommandLineOption("ask-unit"), "ask for each dialer's label or serial before it\n"
+                                     "is programmed (a barcode scanner types it and\n"
+                                     "Enter); as --unit gives it"},
     {QCommandLineOption("clock", {}, "YY/MM/DD,HH:MM"), "the clock record's time (default: now)"},
     {QCommandLineOption(QStringList{"q", "quiet"}), "check says nothing of a file that is fine"},
     {QCommandLineOption("sheet", {}, "DIR"), "write a handover sheet (PDF) into DIR for each\n"
@@ -104,9 +109,17 @@ const OptionRule Options[] = {
      "postgresql://[user@]host[:port]/db for a shared\n"
      "server, or an SQLite file (default: the setting\n"
      "archive/location, else %1)"},
-    {QCommandLineOption("unit", {}, "TEXT|ID"), "history: units whose label holds TEXT; sheet:\n"
-                                                "the archive's unit ID instead of a file"},
-    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT"},
+    {QCommandLineOption("unit", {}, "TEXT|ID"),
+     "send: the one dialer's label or serial, for the\n"
+     "log's unit column and the sheet; history: units\n"
+     "whose label holds TEXT; sheet: the archive's unit\n"
+     "ID instead of a file"},
+    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT; send\n"
+                                             "--sites: program this site only"},
+    {QCommandLineOption("sites", {}, "SITES"),
+     "send: each dialer with the next site of SITES\n"
+     "(.xlsx or .csv, as for 'sites') that the archive\n"
+     "does not hold as programmed"},
     {QCommandLineOption("file", {}, "TEXT"), "history: units whose file name holds TEXT"},
     {QCommandLineOption("since", {}, "DATE"), "history: units from that day on (YYYY-MM-DD)"},
     {QCommandLineOption("until", {}, "DATE"), "history: units up to that day (YYYY-MM-DD)"},
@@ -138,7 +151,8 @@ const CommandRule Commands[] = {
      Command::Send,
      1,
      "FILE.kst",
-     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "registry", "archive"},
+     {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "unit", "ask-unit",
+      "registry", "archive", "sites", "site"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -182,6 +196,13 @@ const CommandRule Commands[] = {
      "FILE.kst",
      {"import", "list", "column", "separator", "region", "o", "output", "skip-bad", "allow-empty"},
      "the number lists as CSV or a workbook, or put into them"},
+    {"sites",
+     Command::Sites,
+     2,
+     "TEMPLATE.kst SITES.xlsx|SITES.csv",
+     {"o", "output"},
+     "one configuration per site into the folder -o DIR: the template with each site's "
+     "lists and {site} replaced by its name"},
     {"history",
      Command::History,
      2,
@@ -340,7 +361,7 @@ bool isConfigurationFile(const QString& argument) {
 std::optional<std::chrono::seconds> parseSeconds(const QString& text) {
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > MaxAnswerTimeout) {
+    if (!ok || seconds < 0 || seconds > MaxAnswerTimeout) {
         return std::nullopt;
     }
     return std::chrono::seconds(seconds);
@@ -543,6 +564,9 @@ Invocation parseInvocation(const QStringList& arguments) {
     const bool archivedSheet = rule->command == Command::Sheet && parser.isSet(optionNamed("unit"));
     const qsizetype files = rule == &Window || archivedSheet ? 0 : rule->files;
     if (positional.size() < files) {
+        if (rule->command == Command::Sites) {
+            return usageError(QStringLiteral("'sites' needs a template and a file of sites"));
+        }
         return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files").arg(what)
                                      : QStringLiteral("%1 needs a configuration file").arg(what));
     }
@@ -568,8 +592,19 @@ Invocation parseInvocation(const QStringList& arguments) {
         invocation.answerTimeout = parseSeconds(parser.value(optionNamed("answer-timeout")));
         if (!invocation.answerTimeout) {
             return usageError(QStringLiteral("--answer-timeout needs a whole number of seconds, "
-                                             "1 to %1")
+                                             "0 to %1")
                                   .arg(MaxAnswerTimeout));
+        }
+    }
+    invocation.askUnit = parser.isSet(optionNamed("ask-unit"));
+    if (rule->command == Command::Send && parser.isSet(optionNamed("unit"))) {
+        if (parser.value(optionNamed("unit")).trimmed().isEmpty()) {
+            return usageError(QStringLiteral("--unit needs a label or serial"));
+        }
+        if (invocation.askUnit || invocation.repeat || invocation.allPorts ||
+            invocation.ports.size() > 1) {
+            return usageError(QStringLiteral("--unit names one dialer; with --repeat or several "
+                                             "ports, use --ask-unit"));
         }
     }
     if (parser.isSet(optionNamed("clock"))) {
@@ -588,6 +623,12 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.skipBad = parser.isSet(optionNamed("skip-bad"));
     invocation.archive = parser.value(optionNamed("archive"));
     invocation.unit = parser.value(optionNamed("unit"));
+    invocation.sitesPath = parser.value(optionNamed("sites"));
+    invocation.site = parser.value(optionNamed("site"));
+    if (rule->command == Command::Send && !invocation.site.isEmpty() &&
+        invocation.sitesPath.isEmpty()) {
+        return usageError(QStringLiteral("--site goes with --sites"));
+    }
     invocation.allowEmpty = parser.isSet(optionNamed("allow-empty"));
     if (parser.isSet(optionNamed("separator"))) {
         invocation.separator = separatorNamed(parser.value(optionNamed("separator")));
@@ -616,6 +657,9 @@ Invocation parseInvocation(const QStringList& arguments) {
         invocation.codePage =
             page == QLatin1String("1250") ? CodePage::Windows1250 : CodePage::Windows1252;
     }
+    if (rule->command == Command::Sites && invocation.output.isEmpty()) {
+        return usageError(QStringLiteral("'sites' needs -o DIR, the folder to write into"));
+    }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));
         if (page != QLatin1String("a4") && page != QLatin1String("letter") && !page.isEmpty()) {
@@ -631,6 +675,15 @@ Invocation parseInvocation(const QStringList& arguments) {
         }
     }
     return invocation;
+}
+
+std::optional<std::chrono::seconds> answerTimeoutOf(const Invocation& invocation,
+                                                    bool severalPorts) {
+    constexpr std::chrono::seconds Bench{30};
+    if (invocation.answerTimeout) {
+        return invocation.answerTimeout->count() > 0 ? invocation.answerTimeout : std::nullopt;
+    }
+    return invocation.repeat || severalPorts ? std::optional(Bench) : std::nullopt;
 }
 
 std::string configurationPath(const Invocation& invocation) {

@@ -39,6 +39,7 @@ enum class Command {
     Numbers,
     Doctor,
     History,
+    Sites,
     Help,
     Version,
     UsageError
@@ -61,38 +62,47 @@ struct Invocation {
     bool repeat = false;   // send --repeat
     bool longList = false; // ports --long
     bool quiet = false;    // check -q: nothing said of a file that is fine
-    std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout
+    std::optional<std::chrono::seconds> answerTimeout; // send --answer-timeout; 0 waits
+    bool askUnit = false;                              // send --ask-unit
     std::optional<LocalTime> clock;                    // frames --clock
     QString output;                                    // sheet -o: a .pdf, a .html or "-"
     QString note;                                      // sheet --note
     bool letterPages = false;                          // sheet --page letter; A4 otherwise
     bool storedValues = false;                         // diff --files
     std::optional<CodePage> codePage; // describe, diff, sheet --code-page; the user's without
-    QString importPath;                                // numbers --import
-    QString list;                                      // numbers --list
-    bool skipBad = false;                              // numbers --skip-bad
-    bool allowEmpty = false;                           // numbers --allow-empty
-    QString column;                                    // numbers --column NAME|N
-    std::optional<char> separator;                     // numbers --separator; detected without
-    QString region; // numbers, check, describe --region: "SK", or "CZ" under a Czech locale
-    QString archive;        // --archive: a shared server's URL or a file; empty for the default
-    QString unit;           // send: the unit's label; history: a label looked for; sheet: an id
+    QString importPath;               // numbers --import
+    QString list;                     // numbers --list
+    bool skipBad = false;             // numbers --skip-bad
+    bool allowEmpty = false;          // numbers --allow-empty
+    QString column;                   // numbers --column NAME|N
+    std::optional<char> separator;    // numbers --separator; detected without
+    QString region;  // numbers, check, describe --region: "SK", or "CZ" under a Czech locale
+    QString archive; // --archive: a shared server's URL or a file; empty for the default
+    QString unit;    // send: the unit's label; history: a label looked for; sheet: an id
     HistoryAction historyAction = HistoryAction::List;
-    QStringList unitIds;    // history show, get and diff
-    QString site;           // send and history: a site
-    QString fileFilter;     // history --file
-    QDate since;            // history --since
-    QDate until;            // history --until
-    QString result;         // history --result
-    bool csv = false;       // history --csv
-    QString helpTopic;                                 // Help: the command, or empty for all
-    QString error;                                     // what is wrong with a UsageError
+    QStringList unitIds; // history show, get and diff
+    QString site;        // send --sites: the one site to program; history: a site looked for
+    QString sitesPath;   // send --sites
+    QString fileFilter;  // history --file
+    QDate since;         // history --since
+    QDate until;         // history --until
+    QString result;      // history --result
+    bool csv = false;    // history --csv
+    QString helpTopic;   // Help: the command, or empty for all
+    QString error;       // what is wrong with a UsageError
 };
 
 // `arguments` without the program's name. No arguments, or only a
 // configuration file (a name ending in ".kst", or one that exists), start the
 // window.
 Invocation parseInvocation(const QStringList& arguments);
+
+// How long send waits for a dialer's answer: --answer-timeout, where 0 is
+// no limit; without it 30 s with --repeat or on several ports, so that a
+// bench goes on without a dialer left switched off, else no limit (as the
+// window waits). Nothing for no limit.
+std::optional<std::chrono::seconds> answerTimeoutOf(const Invocation& invocation,
+                                                    bool severalPorts);
 
 // In the file system's encoding: the configuration file, and the settings
 // store (the build's own unless --registry names another).

@@ -7,6 +7,7 @@
 #include "numberscommand.h"
 #include "porttable.h"
 #include "sendcommand.h"
+#include "sitescommand.h"
 #include "terminal.h"
 
 #include "core/describe.h"
@@ -81,10 +82,18 @@ void sheet(const Invocation& invocation) {
     }
     const ImageTable table = unit ? unitImage(*unit) : builtImage(invocation);
     const SheetHeading heading =
-        unit ? SheetHeading{QFileInfo(unit->file).fileName(), unit->time,
-                            invocation.note.isEmpty() ? unitNote(*unit) : invocation.note}
-             : SheetHeading{QFileInfo(invocation.file).fileName(), QDateTime::currentDateTime(),
-                            invocation.note};
+        unit ? SheetHeading{QFileInfo(unit->file).fileName(),
+                            unit->time,
+                            invocation.note.isEmpty() ? unitNote(*unit) : invocation.note,
+                            {},
+                            {},
+                            {}}
+             : SheetHeading{QFileInfo(invocation.file).fileName(),
+                            QDateTime::currentDateTime(),
+                            invocation.note,
+                            {},
+                            {},
+                            {}};
     HandoverSheet document(table, heading, shownCodePage(invocation));
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());
@@ -131,6 +140,9 @@ ExitCode run(const Invocation& invocation, const SystemPortNames& systemPorts) {
         return doctorCommand(invocation, systemPorts);
     case Command::History:
         return historyCommand(invocation);
+    case Command::Sites:
+        sitesCommand(invocation);
+        break;
     case Command::Window:
     case Command::UsageError:
         writeErr(usageErrorText(invocation.error).toStdString());

@@ -42,7 +42,12 @@ std::vector<std::string> imageDifferences(const Invocation& invocation, bool& sa
 }
 
 IniDocument storedDocument(const QString& file) {
-    return IniDocument(readFileBytes(QFile::encodeName(file).toStdString()));
+    const std::string path = QFile::encodeName(file).toStdString();
+    IniDocument document(readFileBytes(path));
+    if (const std::optional<LeftBackup> left = findLeftBackup(defaultBackupFolder(), path)) {
+        report(noticeOf(*left));
+    }
+    return document;
 }
 
 // Each key's value as the file stores it, read as Open reads it (names in

@@ -54,8 +54,8 @@ const NamedNumberList& namedList(const std::string& name) {
 std::string columnList(const Row& row) {
     std::string columns;
     for (std::size_t column = 0; column < row.cells.size(); ++column) {
-        columns += (columns.empty() ? "" : ", ") + std::to_string(column + 1) + " '" +
-                   cellText(row.cells[column]) + "'";
+        columns += (columns.empty() ? "" : ", ") + std::to_string(column + 1) + " " +
+                   quotedCell(cellText(row.cells[column]));
     }
     return columns;
 }
@@ -181,7 +181,7 @@ NumberImport importNumbers(const Table& table, const NumberImportRules& rules) {
             }
             list = findNumberList(name);
             if (list == nullptr) {
-                result.refused.push_back({row.line, "there is no list '" + name + "'"});
+                result.refused.push_back({row.line, "there is no list " + quotedCell(name)});
                 continue;
             }
         }

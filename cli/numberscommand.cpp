@@ -125,17 +125,23 @@ void importInto(const Invocation& invocation, MemoryFields& fields) {
 void numbersCommand(const Invocation& invocation) {
     const std::string path = configurationPath(invocation);
     MemoryFields fields;
-    openConfiguration(fields, path);
+    if (const OpenedFile file = openConfiguration(fields, path); file.notice) {
+        report(*file.notice);
+    }
     if (invocation.importPath.isEmpty()) {
         exportNumbers(invocation, fields);
         return;
     }
-    importInto(invocation, fields);
     const bool intoItself =
         invocation.output.isEmpty() || QFileInfo(invocation.output) == QFileInfo(invocation.file);
+    const std::string target = intoItself ? path : encoded(invocation.output);
+    // Before anything is imported or kept beside it: a file whose earlier
+    // Save was cut short is not saved over.
+    refuseLeftBackup(target, defaultBackupFolder());
+    importInto(invocation, fields);
     if (intoItself) {
         // The previous text kept beside it, as editors keep it.
         writeCarefully(path + "~", readFileBytes(path));
     }
-    saveConfiguration(fields, intoItself ? path : encoded(invocation.output));
+    saveConfiguration(fields, target);
 }

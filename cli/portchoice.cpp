@@ -5,6 +5,7 @@
 #include "link/hints/hints.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -23,8 +24,18 @@ PortChoice choosePort(const std::vector<std::string>& listed, std::optional<int>
                              "No serial port is listed; connect the dialer, or name its port "
                              "with --port");
     }
-    if (listed.size() == 1) {
-        return {listed.front(), "first listed"};
+    // A built-in port is the system's own (a console, a modem on the board),
+    // never the dialer's cable unless named.
+    std::vector<std::string> adapters;
+    std::ranges::copy_if(listed, std::back_inserter(adapters),
+                         [](const std::string& name) { return !builtIn(name); });
+    if (adapters.empty()) {
+        throw CommandFailure(ExitCode::PortError,
+                             "No USB serial adapter is plugged in; plug in the dialer's cable, or "
+                             "name the port with --port");
+    }
+    if (adapters.size() == 1) {
+        return {adapters.front(), listed.size() == 1 ? "first listed" : "the only adapter"};
     }
     std::string message = "no port is remembered and " + std::to_string(listed.size()) +
                           " are listed; name the dialer's with --port:";

@@ -7,14 +7,15 @@
 // The port `send` writes to, and why that one.
 struct PortChoice {
     std::string name;
-    const char* how; // "given", "remembered", "first listed" or "listed"
+    const char* how; // "given", "remembered", "first listed", "the only adapter" or "listed"
 };
 
 // Without --port: the remembered port when it agrees with the port list
-// (`remembered` is its position); else the only port listed. CommandFailure
-// when there is none (the port exit status), and when several are listed and
-// none chosen (the usage exit status, naming the ports): the first port
-// listed is as likely a built-in one as the dialer.
+// (`remembered` is its position); else the only port listed that is not a
+// built-in ttyS* one. CommandFailure when there is none (the port exit
+// status), and when several are listed and none chosen (the usage exit
+// status, naming the ports): the first port listed is as likely a built-in
+// one as the dialer.
 PortChoice choosePort(const std::vector<std::string>& listed, std::optional<int> remembered);
 
 // Every port named by --port, in order; with --all-ports (`all`) after them

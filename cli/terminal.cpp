@@ -91,7 +91,9 @@ void report(const Failure& given) {
         failure.saysReason = true;
     }
     // The box's text is the message's bytes as Latin-1 characters: back to bytes.
-    writeErr(shownMessage(failureText(failure)) + "\n");
+    // A question ends its own sentence: no full stop goes after it.
+    const std::string text = failureText(failure);
+    writeErr((text.ends_with('?') ? text : shownMessage(text)) + "\n");
     // A file's failure carries the system's reason already, which is all its
     // hint would say; a port's hint says what to do.
     if (isPortFailure(failure)) {

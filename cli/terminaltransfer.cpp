@@ -6,8 +6,10 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 const std::string InterruptedReason = "interrupted";
+const std::string SkippedReason = "skipped";
 
 } // namespace
 
@@ -20,7 +22,7 @@ TerminalTransfer::TerminalTransfer(TVaComm& port, const ImageTable& table, Progr
     answerTimer_.setSingleShot(true);
     connect(&answerTimer_, &QTimer::timeout, this, [this] {
         if (driver_.transfer().transferPosition() == 0) {
-            stop(TransferOutcome::Result::Stopped, std::string(NoAnswerReason));
+            stop(TransferOutcome::Result::Unanswered, std::string(NoAnswerReason));
         }
     });
     connect(&interrupt, &InterruptSignal::interrupted, this,
@@ -34,6 +36,19 @@ void TerminalTransfer::start(Ended ended) {
     if (answerTimeout_) {
         answerTimer_.start(*answerTimeout_);
     }
+}
+
+Failure TransferOutcome::failure() const {
+    if (result == Result::Unanswered) {
+        Failure silent{Failure::Kind::NoAnswer};
+        silent.seconds = static_cast<int>(answerTimeout.count());
+        return silent;
+    }
+    return Transfer::failureAt(recordReached, reason, code);
+}
+
+void TerminalTransfer::skip() {
+    stop(TransferOutcome::Result::Skipped, SkippedReason);
 }
 
 void TerminalTransfer::endSoon() {
@@ -69,7 +84,7 @@ void TerminalTransfer::stop(TransferOutcome::Result result, const std::string& r
         return;
     }
     const int record = driver_.transfer().transferPosition();
-    stopped_ = TransferOutcome{result, record, reason, code, {}};
+    stopped_ = TransferOutcome{result, record, reason, code, {}, answerTimeout_.value_or(0s)};
     endSoon();
 }
 

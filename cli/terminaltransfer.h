@@ -15,16 +15,20 @@ class ProgressReport;
 class TVaComm;
 
 struct TransferOutcome {
-    enum class Result { Programmed, Stopped, Interrupted };
+    // Unanswered: the answer timeout ended it before the dialer answered;
+    // Skipped: the technician skipped the port.
+    enum class Result { Programmed, Stopped, Unanswered, Skipped, Interrupted };
 
     Result result = Result::Stopped;
     int recordReached = 0; // 239 when programmed, else the record it stopped at
     std::string reason;    // why it stopped, in a few words ("the dialer did not answer")
     int code = 0;          // the port's error code when the port's failure stopped it
     std::chrono::duration<double> took{};
+    std::chrono::seconds answerTimeout{}; // Unanswered: how long the dialer was waited for
 
-    // Why it stopped: the window's "not completely programmed" failure.
-    Failure failure() const { return Transfer::failureAt(recordReached, reason, code); }
+    // Why it stopped: the dialer's silence over the answer timeout, or the
+    // window's "not completely programmed" failure.
+    Failure failure() const;
 };
 
 // One transfer of the image to the dialer without a window: the driver the
@@ -45,6 +49,8 @@ public:
     // Begins the transfer over the open port, once. `ended` hears how it went once
     // the port is closed, from the event loop, never from within start().
     void start(Ended ended);
+    // The technician skips the port: the transfer stops where it is.
+    void skip();
 
 private:
     void waitingForAnswer() override;

@@ -41,7 +41,7 @@ private:
 
 } // namespace
 
-const QString UnitLog::Header = QStringLiteral("time,file,sha256,result,record,seconds,port");
+const QString UnitLog::Header = QStringLiteral("time,file,sha256,result,record,seconds,port,unit");
 
 UnitLog::UnitLog(const QString& path) : path_(QFile::encodeName(path).toStdString()) {
     fd_ = openPlainFile(path_, O_WRONLY | O_APPEND | O_CREAT, 0666);
@@ -83,7 +83,8 @@ QString UnitLog::line(const UnitEntry& entry) {
                        entry.result,
                        QString::number(entry.recordReached),
                        QString::number(entry.seconds, 'f', 1),
-                       csvField(QFile::decodeName(entry.port.c_str()))}
+                       csvField(QFile::decodeName(entry.port.c_str())),
+                       csvField(entry.unit)}
         .join(QLatin1Char(','));
 }
 

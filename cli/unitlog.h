@@ -19,6 +19,7 @@ struct UnitEntry {
     int recordReached = 0;
     double seconds = 0;
     std::string port; // the port's name as given or listed
+    QString unit;     // the dialer's label or serial; empty when none was given
 };
 
 // The CSV log of `send --log`: one line per unit appended, after a header line

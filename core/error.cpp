@@ -31,6 +31,23 @@ std::string storeText(const Failure& failure, const char* what) {
     return failure.subject + what + "; the settings store must be a plain file";
 }
 
+// `text` as one word of a shell command: quoted when it holds anything but
+// letters, digits and "/._-+,:@%=".
+std::string shellWord(const std::string& text) {
+    const bool plain =
+        !text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "0123456789/._-+,:@%=") == std::string::npos;
+    if (plain) {
+        return text;
+    }
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 std::string valueText(const char* what, const Failure& failure) {
     return std::string(what) + " '" + failure.subject + "'";
 }
@@ -46,6 +63,12 @@ std::string messageOf(const Failure& failure) {
         return fileText("Unable to write to ", failure);
     case Kind::FileBusy:
         return "Another program is saving " + failure.subject + "; try again";
+    case Kind::BackupLeft:
+        return "Not saved: a Save of " + failure.subject +
+               " was cut short and its previous text is kept in " + failure.text +
+               "; restore it with cp " + shellWord(failure.text) + " " +
+               shellWord(failure.subject) + ", or remove " + shellWord(failure.text) +
+               " to keep the file as it is";
     case Kind::BackupWrite:
         return "Unable to write to " + failure.subject + ": its previous text cannot be kept in " +
                failure.text + ", on the disk mounted at " + failure.place + " (" +
@@ -84,11 +107,18 @@ std::string messageOf(const Failure& failure) {
         return "The dialer was not completely programmed: the transfer stopped at record " +
                std::to_string(failure.record) + " of " + std::to_string(ImageTable::Last) + " (" +
                failure.text + "). Send the configuration again.";
+    case Kind::NoAnswer:
+        return "The dialer " + noAnswerText(failure.seconds);
     }
     return failure.text;
 }
 
 } // namespace
+
+std::string noAnswerText(int seconds) {
+    return "did not answer in " + std::to_string(seconds) +
+           " s: is it powered and in programming mode?";
+}
 
 std::string failureText(const Failure& failure) {
     std::string text = messageOf(failure);

@@ -26,6 +26,8 @@ struct Failure {
         FileBusy,        // "Another program is saving PATH; try again" (its lock is held)
         BackupWrite,     // "Unable to write to PATH: its previous text cannot be kept in
                          // FOLDER, on the disk mounted at DISK (REASON)"
+        BackupLeft,      // "Not saved: a Save of PATH was cut short and its previous text
+                         // is kept in BACKUP; restore it with cp BACKUP PATH, or ..."
         OutputIsSource,  // "Unable to write to PATH: it is the file the document is made from"
         ReadOnlyFile,    // "Unable to write to PATH: the file is read-only"
         DanglingLink,    // "Unable to write to PATH: it is a symbolic link to no file"
@@ -41,6 +43,7 @@ struct Failure {
         PortRead,        // "Read error (CODE), TEXT"
         PortWrite,       // "Write error (CODE), TEXT"
         TransferStopped, // "The dialer was not completely programmed: ... record N ... (`text`)..."
+        NoAnswer, // "The dialer did not answer in N s: is it powered and in programming mode?"
     };
 
     Kind kind = Kind::Message;
@@ -53,9 +56,15 @@ struct Failure {
     int record = 0;       // TransferStopped: the record the transfer stopped at
     std::string notice{}; // a sentence said after the message (a backup left behind)
     std::string place{};  // BackupWrite: the disk (its mount point) the folder `text` is on
+    int seconds = 0;      // NoAnswer: how long the dialer was waited for
 
     bool operator==(const Failure&) const = default;
 };
+
+// "did not answer in 30 s: is it powered and in programming mode?", after
+// "The dialer " in a NoAnswer failure's message and after a port's name on the
+// board of several ports.
+std::string noAnswerText(int seconds);
 
 // The message of a failure, as the user reads it (the error box adds its full stop).
 std::string failureText(const Failure& failure);

@@ -122,8 +122,8 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields) {
     }
 }
 
-std::optional<std::string> saveConfiguration(const FieldAccess& fields, const std::string& path,
-                                             const SaveOptions& options) {
+void saveConfiguration(const FieldAccess& fields, const std::string& path,
+                       const SaveOptions& options) {
     IniFile file(path);
     // A file whose content cannot be read cannot be kept beside the keys, and
     // a read-only file is not replaced behind its back.
@@ -133,8 +133,7 @@ std::optional<std::string> saveConfiguration(const FieldAccess& fields, const st
     if (file.status() == FileContent::Status::Unreadable || !isWritableFile(path)) {
         throw AppError(Failure{Failure::Kind::FileWrite, path});
     }
-    // Told before this Save makes a backup of its own.
-    const std::optional<std::string> notice = leftBackupNotice(options.backupFolder, path);
+    refuseLeftBackup(path, options.backupFolder);
     writeConfiguration(fields, file.document());
     const WriteOutcome outcome = file.close(options);
     if (!outcome) {
@@ -149,27 +148,28 @@ std::optional<std::string> saveConfiguration(const FieldAccess& fields, const st
             failure.text = *outcome.backupFolder;
             failure.place = mountPointOf(*outcome.backupFolder);
         }
-        failure.notice = notice.value_or("");
         throw AppError(failure);
     }
-    return notice;
+}
+
+void refuseLeftBackup(const std::string& path, const std::string& backupFolder) {
+    // Torn, with its previous text elsewhere: saved over, it would be the
+    // starting point of what is kept.
+    if (const std::optional<LeftBackup> left = findLeftBackup(backupFolder, path)) {
+        throw AppError(Failure{Failure::Kind::BackupLeft, path, 0, false, left->kept});
+    }
 }
 
 OpenedFile openConfiguration(FieldAccess& fields, const std::string& path,
                              const std::string& backupFolder) {
     IniDocument document(readFileBytes(path));
     readConfiguration(document, fields);
-    return {std::move(document), leftBackupNotice(backupFolder, path)};
+    const std::optional<LeftBackup> left = findLeftBackup(backupFolder, path);
+    return {std::move(document), left ? std::optional(noticeOf(*left)) : std::nullopt};
 }
 
 std::string storedText(const IniDocument& ini, const Field& field) {
     const auto& keys = configurationKeys();
     const auto key = std::ranges::find(keys, &field, &ConfigurationKey::field);
     return key == keys.end() ? std::string() : ini.readText(key->section, field.name, "");
-}
-
-void raiseNotice(const std::optional<std::string>& notice) {
-    if (notice) {
-        throw AppError(*notice);
-    }
 }

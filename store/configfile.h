@@ -68,17 +68,21 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields);
 // "Unable to write to <path> (File too large)" for one larger than any
 // configuration, MaxFileBytes), or
 // "Another program is saving <path>; try again" when another writer of the
-// file went on for longer than the wait. When an earlier Save of the file
-// written in place was cut short, what comes back (or follows the error's
-// message) says where its previous text is kept; once for each such Save.
-std::optional<std::string> saveConfiguration(const FieldAccess& fields, const std::string& path,
-                                             const SaveOptions& options = {});
+// file went on for longer than the wait. A file that an earlier Save in
+// place left torn, its previous text kept in a backup (findLeftBackup), is
+// not saved over: AppError of kind BackupLeft, naming the backup.
+void saveConfiguration(const FieldAccess& fields, const std::string& path,
+                       const SaveOptions& options = {});
+
+// Save's refusal of a file with a backup left in `backupFolder`, for a
+// command that writes beside it first.
+void refuseLeftBackup(const std::string& path, const std::string& backupFolder);
 
 // Open: a file that does not exist or cannot be read gives AppError
-// "Unable to read <path>" (readFileBytes) and changes no field; any file that can be read is
-// taken, one holding none of the keys reading as empty. Gives the document
-// read, for a look at what the file holds, and Save's word on a backup left
-// in `backupFolder`.
+// "Unable to read <path>" (readFileBytes) and changes no field; any file
+// that can be read is taken, one holding none of the keys reading as empty.
+// Gives the document read, for a look at what the file holds, and the
+// notice of a backup left for it in `backupFolder` (noticeOf).
 struct OpenedFile {
     IniDocument document;
     std::optional<std::string> notice;
@@ -89,7 +93,3 @@ OpenedFile openConfiguration(FieldAccess& fields, const std::string& path,
 // The text the field's key holds as Open reads it, before any rule runs on
 // the field: empty for an absent key; for a choice, its position as stored.
 std::string storedText(const IniDocument& ini, const Field& field);
-
-// For the window, whose one box shows what a command has to say: raises the
-// word on a backup that Open or Save gave as AppError, their work being done.
-void raiseNotice(const std::optional<std::string>& notice);

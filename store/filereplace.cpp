@@ -281,7 +281,7 @@ std::optional<WriteOutcome> writeOver(int fd, const std::string& path, std::stri
         return WriteOutcome{WriteOutcome::Status::Failed, error};
     }
     SaveBackup backup(options.backupFolder, file);
-    if (const int error = backup.keep(path, previous.bytes); error != 0) {
+    if (const int error = backup.keep(path, previous.bytes, content); error != 0) {
         return WriteOutcome{WriteOutcome::Status::Failed, error, backup.folder()};
     }
     const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content) &&

@@ -1,9 +1,62 @@
 #include "numberlist.h"
 
+#include "core/sendframe.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace {
+
+constexpr std::size_t QuotedCharacters = 40;
+
+// The length of the UTF-8 character at the start of `text`: 1 to 4, or 0
+// for bytes that are no character (a stray continuation byte, an overlong
+// or cut sequence, a surrogate).
+std::size_t characterLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || text.size() < length) {
+        return 0;
+    }
+    // The second byte's range, narrower after the leads that begin overlong
+    // forms, surrogates or code points beyond U+10FFFF.
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// A character a terminal would act on or show as nothing: the C0 and C1
+// controls and DEL.
+bool isControl(std::string_view character) {
+    const auto lead = static_cast<unsigned char>(character[0]);
+    return lead < 0x20 || lead == 0x7F ||
+           (lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0);
+}
+
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        out += c == '\r'   ? std::string("\\r")
+               : c == '\n' ? std::string("\\n")
+                           : "\\x" + twoHexDigits(static_cast<unsigned char>(c));
+    }
+    return out;
+}
 
 // What people type into a number beside its digits.
 bool isTypedSeparator(char c) {
@@ -20,18 +73,30 @@ std::string withoutTypedSeparators(std::string text) {
     return text;
 }
 
+std::string quotedCell(std::string_view cell) {
+    std::string out = "'";
+    std::size_t at = 0;
+    for (std::size_t shown = 0; at < cell.size() && shown < QuotedCharacters; ++shown) {
+        const std::size_t length = characterLength(cell.substr(at));
+        const std::string_view character = cell.substr(at, std::max<std::size_t>(length, 1));
+        out += length == 0 || isControl(character) ? escaped(character) : std::string(character);
+        at += character.size();
+    }
+    return out + (at < cell.size() ? "…'" : "'");
+}
+
 std::string numberRefusal(const std::string& cell, const std::string& number,
                           const NamedNumberList& list) {
     const Field& field = *findField(list.chain->fieldName(1));
     if (!std::ranges::all_of(
             number, [](char c) { return isNumberCharacter(static_cast<unsigned char>(c)); })) {
-        return "'" + cell + "' holds a character a phone number cannot hold";
+        return quotedCell(cell) + " holds a character a phone number cannot hold";
     }
     if (number.find('+', 1) != std::string::npos) {
-        return "'" + cell + "' has a + that is not its first character";
+        return quotedCell(cell) + " has a + that is not its first character";
     }
     if (number.size() > static_cast<std::size_t>(field.limit)) {
-        return "'" + cell + "' is longer than the " + std::to_string(field.limit) +
+        return quotedCell(cell) + " is longer than the " + std::to_string(field.limit) +
                " characters a phone number may have";
     }
     return "";

@@ -34,6 +34,12 @@ std::string numbersCsv(const FieldAccess& fields);
 // no-break space) dropped.
 std::string withoutTypedSeparators(std::string text);
 
+// A cell as a message quotes it: in single quotes, its first 40 characters
+// only (then "…" before the closing quote), control characters and bytes that are
+// no UTF-8 escaped ("\r", "\x01"), so that no line of a file, a binary one
+// of any length, floods or garbles a terminal.
+std::string quotedCell(std::string_view cell);
+
 // Why the reduced `number` of `cell` cannot stand in the list's fields, as
 // the window's field checks it (digits and a leading "+", at most the
 // characters the dialer takes); empty when it can.

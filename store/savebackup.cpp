@@ -3,8 +3,9 @@
 #include "filereplace.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -61,6 +62,53 @@ bool makeOwnFolders(const std::string& path) {
         return false;
     }
     return ::mkdir(path.c_str(), FolderMode) == 0 || errno == EEXIST;
+}
+
+// A text's length and its 64-bit FNV-1a hash: enough to tell the text a
+// write meant to leave from what a write cut short left.
+std::string digestOf(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::to_string(text.size()) + ":" + hex;
+}
+
+// A backup's record: the file's path, then on a line of its own the digest
+// of the text written over it (none in a record of an earlier version).
+struct Record {
+    std::string path;
+    std::string digest;
+};
+
+Record recordOf(const std::string& bytes) {
+    const auto lineEnd = bytes.rfind('\n');
+    if (lineEnd == std::string::npos) {
+        return {bytes, {}};
+    }
+    return {bytes.substr(0, lineEnd), bytes.substr(lineEnd + 1)};
+}
+
+void removeBackup(const BackupFolder& folder, const std::string& key) {
+    ::unlink(folder.entry(key).c_str());
+    ::unlink(folder.entry(recordNameOf(key)).c_str());
+}
+
+// Whether the backup `key` in `folder` was left by a write cut short, the
+// file holding `current`; one that is whole but not left is removed.
+bool isLeft(const BackupFolder& folder, const std::string& key, std::string_view current) {
+    const FileContent record = readFile(folder.entry(recordNameOf(key)));
+    const FileContent text = readFile(folder.entry(key));
+    if (record.status != FileContent::Status::Read || text.status != FileContent::Status::Read) {
+        return false; // none, or one that its write never finished making
+    }
+    if (recordOf(record.bytes).digest == digestOf(current) || text.bytes == current) {
+        removeBackup(folder, key);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -170,20 +218,20 @@ SaveBackup::SaveBackup(std::string preferred, const struct stat& file)
 
 SaveBackup::~SaveBackup() = default;
 
-int SaveBackup::keep(const std::string& path, std::string_view previousText) {
+int SaveBackup::keep(const std::string& path, std::string_view previousText,
+                     std::string_view newText) {
     folder_.emplace(preferred_, BackupFolder::Use::Make);
     if (!folder_->found()) {
         return folder_->error();
     }
-    const std::string textPath = folder_->entry(key_);
-    const std::string recordPath = folder_->entry(recordNameOf(key_));
-    if (::access(recordPath.c_str(), F_OK) == 0 && ::access(textPath.c_str(), F_OK) == 0) {
+    if (isLeft(*folder_, key_, previousText)) {
         return 0;
     }
     const ReplaceOptions options{BackupMode, false, LockWait};
+    const std::string record = path + "\n" + digestOf(newText);
     for (const auto& [file, text] :
-         {std::pair<const std::string&, std::string_view>(textPath, previousText),
-          {recordPath, path}}) {
+         {std::pair<std::string, std::string_view>(folder_->entry(key_), previousText),
+          {folder_->entry(recordNameOf(key_)), record}}) {
         const WriteOutcome written = replaceFile(file, text, options);
         if (!written) {
             return written.error != 0 ? written.error : EIO;
@@ -195,8 +243,7 @@ int SaveBackup::keep(const std::string& path, std::string_view previousText) {
 
 void SaveBackup::drop() {
     if (made_) {
-        ::unlink(folder_->entry(key_).c_str());
-        ::unlink(folder_->entry(recordNameOf(key_)).c_str());
+        removeBackup(*folder_, key_);
     }
 }
 
@@ -204,27 +251,42 @@ std::string SaveBackup::folder() const {
     return folder_ ? folder_->path() : preferred_;
 }
 
-std::optional<std::string> leftBackupNotice(const std::string& preferred, const std::string& path) {
+std::optional<LeftBackup> findLeftBackup(const std::string& preferred, const std::string& path) {
     struct stat file {};
-    if (::stat(path.c_str(), &file) != 0) {
+    const FileContent current = readFile(path);
+    if (current.status != FileContent::Status::Read || ::stat(path.c_str(), &file) != 0) {
         return std::nullopt;
     }
     const BackupFolder folder(preferred, BackupFolder::Use::Find);
-    if (!folder.found()) {
-        return std::nullopt;
-    }
     const std::string key = keyOf(file);
-    const std::string textPath = folder.entry(key);
+    if (!folder.found() || !isLeft(folder, key, current.bytes)) {
+        return std::nullopt;
+    }
     const FileContent record = readFile(folder.entry(recordNameOf(key)));
-    if (record.status != FileContent::Status::Read || ::access(textPath.c_str(), F_OK) != 0) {
-        return std::nullopt;
+    return LeftBackup{recordOf(record.bytes).path, folder.path() + "/" + key, key};
+}
+
+std::string noticeOf(const LeftBackup& backup) {
+    return "A Save of " + backup.file + " was cut short; its previous text is kept in " +
+           backup.kept;
+}
+
+bool restoreBackup(const std::string& preferred, const LeftBackup& backup,
+                   const std::string& path) {
+    const BackupFolder folder(preferred, BackupFolder::Use::Find);
+    const FileContent previous = folder.found() ? readFile(folder.entry(backup.key))
+                                                : FileContent{FileContent::Status::Missing, {}};
+    if (previous.status != FileContent::Status::Read ||
+        !saveFile(path, previous.bytes, {LockWait, preferred})) {
+        return false;
     }
-    const std::string keptName =
-        baseName(record.bytes) + "." + key + "." + std::to_string(std::time(nullptr));
-    if (::rename(textPath.c_str(), folder.entry(keptName).c_str()) != 0) {
-        return std::nullopt;
+    discardBackup(preferred, backup);
+    return true;
+}
+
+void discardBackup(const std::string& preferred, const LeftBackup& backup) {
+    const BackupFolder folder(preferred, BackupFolder::Use::Find);
+    if (folder.found()) {
+        removeBackup(folder, backup.key);
     }
-    ::unlink(folder.entry(recordNameOf(key)).c_str());
-    return "A Save of " + record.bytes + " was cut short; its previous text is kept in " +
-           folder.path() + "/" + keptName;
 }

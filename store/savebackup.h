@@ -8,8 +8,11 @@
 // The previous text of a file written in place, kept in the user's own cache
 // folder while the write goes on, so that a write cut short (a crash, a kill,
 // a disk that fails) loses nothing. A backup is named by the device and inode
-// of its file, with the file's path recorded beside it; it is removed once the
-// new text is on the disk.
+// of its file, with a record beside it of the file's path and the digest of
+// the new text; it is removed once the new text is on the disk. One found
+// later is left by a write that was cut short, unless the file holds the new
+// text (the write ended before the backup could be removed) or the backup's
+// own text again (put back, or never written over).
 
 // $XDG_CACHE_HOME/tarvik-programmer, else ~/.cache/tarvik-programmer; empty
 // when the user has no home folder.
@@ -64,11 +67,12 @@ public:
     SaveBackup(const SaveBackup&) = delete;
     SaveBackup& operator=(const SaveBackup&) = delete;
 
-    // Keeps `previousText` of the file at `path`, flushed to the disk; 0, or
-    // the error number of the failure, and folder() says where it was to be
-    // kept. A backup left by a write that was cut short is kept as it is: it
-    // holds the last whole text.
-    [[nodiscard]] int keep(const std::string& path, std::string_view previousText);
+    // Keeps `previousText` of the file at `path` before `newText` is written
+    // over it, flushed to the disk; 0, or the error number of the failure,
+    // and folder() says where it was to be kept. A backup left by a write
+    // that was cut short is kept as it is: it holds the last whole text.
+    [[nodiscard]] int keep(const std::string& path, std::string_view previousText,
+                           std::string_view newText);
     // Removes the backup `keep` made, once the new text is on the disk.
     void drop();
     // The backup folder's path; empty when the user has none at all.
@@ -81,8 +85,25 @@ private:
     bool made_ = false;
 };
 
-// When a write in place of the file at `path` was cut short and its backup is
-// still kept: moves the backup aside under a name of its own, so that it is
-// told of once, and says where the previous text is kept.
-[[nodiscard]] std::optional<std::string> leftBackupNotice(const std::string& folder,
-                                                          const std::string& path);
+// The backup a write in place of a file left when it was cut short.
+struct LeftBackup {
+    std::string file; // the path the write was to, as its record holds it
+    std::string kept; // the backup's path, where the file's previous text is
+    std::string key;  // its name in the backup folder
+};
+
+// The backup left for the file at `path` in the backup folder `folder` asks
+// for, if any; one that is not left (see above) is removed on the way.
+[[nodiscard]] std::optional<LeftBackup> findLeftBackup(const std::string& folder,
+                                                       const std::string& path);
+
+// "A Save of FILE was cut short; its previous text is kept in KEPT"
+[[nodiscard]] std::string noticeOf(const LeftBackup& backup);
+
+// Puts the previous text back into the file at `path` and removes the
+// backup; false, the backup kept, when it cannot be read or the file written.
+[[nodiscard]] bool restoreBackup(const std::string& folder, const LeftBackup& backup,
+                                 const std::string& path);
+
+// Removes the backup: the file keeps the text it holds.
+void discardBackup(const std::string& folder, const LeftBackup& backup);

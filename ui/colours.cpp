@@ -6,7 +6,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <optional>
+#include <cmath>
+#include <functional>
 
 QColor windowColour() {
     return QApplication::palette().color(QPalette::Active, QPalette::Base);
@@ -17,6 +18,10 @@ QColor buttonFaceColour() {
 }
 
 namespace {
+
+constexpr double ReadableContrast = 4.5;
+// What sets a control's state apart from another's (WCAG's non-text contrast).
+constexpr double NonTextContrast = 3;
 
 bool hasBackground(const QWidget& widget, const QColor& colour) {
     const QPalette& palette = widget.palette();
@@ -31,15 +36,27 @@ bool hasBackground(const QWidget& widget, const QColor& colour) {
 
 } // namespace
 
+QColor greyedColour() {
+    return nearestReadable(buttonFaceColour(), windowColour(), NonTextContrast);
+}
+
 void setBackground(QWidget& widget, const QColor& colour) {
     // A new palette spreads through the widget and repaints it: set only where
     // the colour changes.
     if (hasBackground(widget, colour)) {
         return;
     }
-    QPalette palette = widget.palette();
+    widget.setPalette(withBackground(widget.palette(), colour));
+}
+
+QPalette withBackground(QPalette palette, const QColor& colour) {
     palette.setColor(QPalette::Base, colour);
-    widget.setPalette(palette);
+    const QColor text =
+        nearestReadable(QApplication::palette().color(QPalette::Active, QPalette::Text), colour);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Text, text);
+    }
+    return palette;
 }
 
 QColor background(const QWidget& widget) {
@@ -48,42 +65,21 @@ QColor background(const QWidget& widget) {
 
 namespace {
 
-constexpr double ReadableContrast = 4.5;
-
-// x to the power 2.4 for x from 0.09 to 1, as (x^(1/5))^12: the fifth root by
-// Newton's method from 1, which comes down to it without overshooting. Worked
-// out here because this is all the window's start wants of the maths
-// library, whose pow would bring about 0.2 MiB of its code and tables into
-// memory.
-double powerTwoPointFour(double x) {
-    double root = 1;
-    for (;;) {
-        const double fourth = root * root * root * root;
-        const double next = root - (root * fourth - x) / (5 * fourth);
-        if (!(next < root)) {
-            break;
-        }
-        root = next;
-    }
-    const double sixth = root * root * root * root * root * root;
-    return sixth * sixth;
-}
-
 double relativeLuminance(const QColor& colour) {
     auto linear = [](float channel) {
-        return channel <= 0.04045f ? channel / 12.92 : powerTwoPointFour((channel + 0.055) / 1.055);
+        return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
     };
     const QColor rgb = colour.toRgb();
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
            0.0722 * linear(rgb.blueF());
 }
 
-// Gives a widget's text its colour, now and whenever the application's
-// palette changes: readable on a fixed background, or the system's own.
+// Gives a widget's text colour `role` its colour, now and whenever the
+// application's palette changes.
 class TextColourKeeper : public QObject {
 public:
-    TextColourKeeper(QWidget& widget, std::optional<QColor> background)
-        : QObject(&widget), widget_(widget), background_(background) {
+    TextColourKeeper(QWidget& widget, QPalette::ColorRole role, std::function<QColor()> colour)
+        : QObject(&widget), widget_(widget), role_(role), colour_(std::move(colour)) {
         widget.installEventFilter(this);
         apply();
     }
@@ -97,18 +93,22 @@ public:
 
 private:
     void apply() {
-        const QColor system = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
-        const QColor text = background_ ? readableText(*background_, system) : system;
+        const QColor text = colour_();
         QPalette palette = widget_.palette();
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            palette.setColor(group, QPalette::WindowText, text);
+            palette.setColor(group, role_, text);
         }
         widget_.setPalette(palette);
     }
 
     QWidget& widget_;
-    std::optional<QColor> background_;
+    QPalette::ColorRole role_;
+    std::function<QColor()> colour_;
 };
+
+QColor systemText() {
+    return QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+}
 
 } // namespace
 
@@ -128,9 +128,39 @@ void setAreaColour(QWidget& widget, const QColor& colour) {
     palette.setColor(QPalette::Window, colour);
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
-    new TextColourKeeper(widget, colour);
+    new TextColourKeeper(widget, QPalette::WindowText,
+                         [colour] { return readableText(colour, systemText()); });
 }
 
 void keepSystemText(QWidget& widget) {
-    new TextColourKeeper(widget, std::nullopt);
+    new TextColourKeeper(widget, QPalette::WindowText, systemText);
+}
+
+QColor nearestReadable(const QColor& wanted, const QColor& background, double ratio) {
+    if (contrastRatio(wanted, background) >= ratio) {
+        return wanted;
+    }
+    const bool lighter =
+        contrastRatio(Qt::white, background) >= contrastRatio(Qt::black, background);
+    const QColor hsl = wanted.toHsl();
+    for (int lightness = hsl.lightness(); lightness >= 0 && lightness <= 255;
+         lightness += lighter ? 1 : -1) {
+        const QColor candidate =
+            QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness).toRgb();
+        if (contrastRatio(candidate, background) >= ratio) {
+            return candidate;
+        }
+    }
+    return lighter ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void keepReadableText(QWidget& widget, QPalette::ColorRole role, const QColor& wanted,
+                      QPalette::ColorRole face) {
+    new TextColourKeeper(widget, role, [wanted, face] {
+        // The style shades a face, a button's lighter to the top: the text
+        // reads on its shade nearest to the text's own lightness.
+        const QColor colour = QApplication::palette().color(QPalette::Active, face);
+        const bool dark = contrastRatio(Qt::white, colour) >= contrastRatio(Qt::black, colour);
+        return nearestReadable(wanted, dark ? colour.lighter(140) : colour.darker(110));
+    });
 }

@@ -1,5 +1,6 @@
 #include "configurationdialogs.h"
 
+#include "core/error.h"
 #include "store/configfile.h"
 #include "ui/recentfiles.h"
 
@@ -7,7 +8,31 @@
 #include <QFileDialog>
 #include <QUrl>
 
-ConfigurationDialogs::ConfigurationDialogs(QWidget* parent) : parent_(parent) {}
+ConfigurationDialogs::ConfigurationDialogs(QWidget* parent)
+    : parent_(parent), question_([this](const QString& notice, bool saving) {
+          return askWhichTextToKeep(parent_, notice, saving);
+      }),
+      backupFolder_(defaultBackupFolder()) {}
+
+bool ConfigurationDialogs::settleLeftBackup(const std::string& path, bool saving) {
+    const std::optional<LeftBackup> left = findLeftBackup(backupFolder_, path);
+    if (!left) {
+        return true;
+    }
+    switch (question_(QFile::decodeName(QByteArray::fromStdString(noticeOf(*left))), saving)) {
+    case BackupChoice::PreviousText:
+        if (!restoreBackup(backupFolder_, *left, path)) {
+            throw AppError(Failure{Failure::Kind::FileWrite, path});
+        }
+        return !saving;
+    case BackupChoice::FileAsItIs:
+        discardBackup(backupFolder_, *left);
+        return true;
+    case BackupChoice::Cancel:
+        break;
+    }
+    return false;
+}
 
 std::optional<QString> ConfigurationDialogs::runModally(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -62,19 +87,23 @@ void ConfigurationDialogs::fileInUse(const std::string& path) {
 }
 
 FileCommand saveConfigurationCommand(ConfigurationDialogs& dialogs, const FieldAccess& fields) {
-    FileCommand done{dialogs.chooseSaveName(), std::nullopt};
-    if (done.path) {
-        done.notice = saveConfiguration(fields, *done.path);
-        dialogs.fileInUse(*done.path);
+    const std::optional<std::string> path = dialogs.chooseSaveName();
+    if (!path || !dialogs.settleLeftBackup(*path, true)) {
+        return {};
     }
-    return done;
+    saveConfiguration(fields, *path, {LockWait, dialogs.backupFolder()});
+    dialogs.fileInUse(*path);
+    return {path};
 }
 
 FileCommand openConfigurationFile(ConfigurationDialogs& dialogs, FieldAccess& fields,
                                   const std::string& path) {
-    FileCommand done{path, openConfiguration(fields, path).notice};
+    if (!dialogs.settleLeftBackup(path, false)) {
+        return {};
+    }
+    openConfiguration(fields, path, dialogs.backupFolder());
     dialogs.fileInUse(path);
-    return done;
+    return {path};
 }
 
 FileCommand openConfigurationCommand(ConfigurationDialogs& dialogs, FieldAccess& fields,

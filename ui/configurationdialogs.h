@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/savequestion.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -36,6 +38,20 @@ public:
     // The file last opened or saved: the configuration the window holds.
     const QString& lastChosen() const { return lastChosen_; }
 
+    // Asks which text of a file with a backup left to keep, under the
+    // backup's notice; tests put in one that answers without showing one.
+    using BackupQuestion = std::function<BackupChoice(const QString& notice, bool saving)>;
+    void setBackupQuestion(BackupQuestion question) { question_ = std::move(question); }
+    // Where Saves keep their backups (the user's cache folder).
+    const std::string& backupFolder() const { return backupFolder_; }
+    void setBackupFolder(std::string folder) { backupFolder_ = std::move(folder); }
+
+    // Before the file at `path` is opened or saved over: when an earlier
+    // Save of it was cut short, asks which text to keep, and puts the
+    // previous text back or lets the backup go. Whether the command goes
+    // on: not on Cancel, nor a Save once the previous text is back.
+    bool settleLeftBackup(const std::string& path, bool saving);
+
     // The fields were opened from or saved to `path` (in the file system's
     // encoding): the save dialog offers it, and it heads the recent files.
     void fileInUse(const std::string& path);
@@ -48,14 +64,14 @@ private:
     QString lastOpen_;
     QString lastChosen_;
     Runner runner_ = runModally;
+    BackupQuestion question_;
+    std::string backupFolder_;
 };
 
 // What Save or Open did: the file's path, nothing when its dialog was
-// cancelled, and Save's word on a backup left by an earlier Save of the file
-// that was cut short (for raiseNotice, once the window has taken the file).
+// cancelled or nothing was taken.
 struct FileCommand {
     std::optional<std::string> path;
-    std::optional<std::string> notice;
 };
 
 // btnUlozitClick: the save dialog, then every field into the chosen file.

@@ -26,11 +26,10 @@ void greyAtStart(QLineEdit& edit) {
     static QPalette inherited;
     static QPalette grey;
     const QPalette& palette = edit.palette();
-    const QColor colour = buttonFaceColour();
+    const QColor colour = greyedColour();
     if (palette != inherited || grey.color(QPalette::Base) != colour) {
         inherited = palette;
-        grey = palette;
-        grey.setColor(QPalette::Base, colour);
+        grey = withBackground(palette, colour);
     }
     edit.setPalette(grey);
 }

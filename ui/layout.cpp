@@ -209,6 +209,7 @@ std::vector<QWidget*> place(QWidget& parent, const Plan& plan, const SpinEditOpt
                 placed[i]->setBuddy(field);
             }
         }
+        nameFirstBuddyForScreenReaders(*field);
     }
     return order;
 }
@@ -305,9 +306,7 @@ QPushButton* button(QWidget& window, const ButtonLook& look) {
     font.setBold(true);
     font.setPixelSize(look.pixelSize);
     push->setFont(font);
-    QPalette palette = push->palette();
-    palette.setColor(QPalette::ButtonText, look.textColour);
-    push->setPalette(palette);
+    keepReadableText(*push, QPalette::ButtonText, look.textColour, QPalette::Button);
     return push;
 }
 
@@ -397,6 +396,7 @@ MainWindowLayout::MainWindowLayout(QWidget& window, const ImageTable& table,
     portLabel->setObjectName("Label99");
     auto* port = static_cast<QComboBox*>(createNamedField(*findField(PortField), window, spin));
     portLabel->setBuddy(port);
+    nameFirstBuddyForScreenReaders(*port);
     port->setGeometry(392, 555, 73, 21);
     QPushButton* save = button(window, {"btnUlozit", "&Save", 488, 11, DesktopColour});
     QPushButton* open = button(window, {"btnOtvorit", "&Open", 576, 11, {0, 128, 255}});

@@ -23,8 +23,8 @@
 #include "ui/windowfields.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -41,20 +41,6 @@ constexpr QSize ClientSize{794, 576};
 const QColor WindowBackground(221, 255, 238);
 
 const QString WindowFontFamily = QStringLiteral("MS Sans Serif");
-
-// "MS Sans Serif" 8 pt, 11 pixels high. Where it is missing, Liberation Sans
-// (or the machine's sans-serif font) stands in, drawn a little narrower so
-// that the labels keep within the places the window gives them.
-QFont windowFont() {
-    QFont font;
-    font.setFamilies({WindowFontFamily, QStringLiteral("Liberation Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    if (QFontInfo(font).family() != WindowFontFamily) {
-        font.setStretch(94);
-    }
-    return font;
-}
 
 // A push button's access key shows the button pressed for a moment before it
 // clicks; this one clicks at once, as a mouse click does.
@@ -89,6 +75,17 @@ QString fileName(const std::string& path) {
 
 } // namespace
 
+QFont windowFont() {
+    QFont font;
+    font.setFamilies({WindowFontFamily, QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    if (QFontInfo(font).family() != WindowFontFamily) {
+        font.setStretch(94);
+    }
+    return font;
+}
+
 TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -116,15 +113,15 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
     connect(static_cast<PortList*>(controls_.port), &PortList::refreshWanted, this,
             &TfHlavny::refreshPorts);
-    new ConfigurationDrop(
-        *this, [this](const QString& path) {
-            openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
-        });
+    new ConfigurationDrop(*this, [this](const QString& path) {
+        openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
+    });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, this,
             &TfHlavny::showHistory);
-    sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
-        ImageBuilder(options_.clock).fill(fields(), table);
-    }, options_.printModuleFolders);
+    sheets_ = new SheetShortcuts(
+        *this, dialogs_,
+        [this](ImageTable& table) { ImageBuilder(options_.clock).fill(fields(), table); },
+        options_.printModuleFolders);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -315,7 +312,6 @@ void TfHlavny::taken(const FileCommand& done) {
     if (done.path) {
         saved().taken(*done.path);
         showFileState();
-        raiseNotice(done.notice);
     }
 }
 

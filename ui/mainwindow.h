@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/unitrecord.h"
 #include "core/builder.h"
 #include "core/image.h"
 #include "link/serialport/portnames.h"
@@ -7,12 +8,12 @@
 #include "link/transfer/transferdriver.h"
 #include "store/configfile.h"
 #include "store/settingsstore.h"
-#include "archive/unitrecord.h"
 #include "ui/configurationdialogs.h"
 #include "ui/layout.h"
 #include "ui/savequestion.h"
 #include "ui/spinedit.h"
 
+#include <QFont>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,6 +25,13 @@ class SentUnits;
 class SheetShortcuts;
 class TfOdoslat;
 class WindowFields;
+
+// The window's font, "MS Sans Serif" 8 pt, 11 pixels high. Where it is
+// missing, Liberation Sans (or the machine's sans-serif font) stands in, drawn
+// a little narrower so that the labels keep within the places the window
+// gives them. Looked up in the font database: once the font configuration is
+// read.
+QFont windowFont();
 
 struct MainWindowOptions {
     // The local date and time the image's clock record is built from.

@@ -13,3 +13,15 @@ enum class FieldsReplacedBy { Closing, Opening, Dropping };
 // chosen.
 QMessageBox::StandardButton askToSaveChanges(QWidget* parent, FieldsReplacedBy by,
                                              const QString& file = {});
+
+// Which text of a file that an earlier Save in place left torn is kept.
+enum class BackupChoice {
+    PreviousText, // the backup's, put back into the file
+    FileAsItIs,   // the file's as it stands (opening), or the fields' (saving)
+    Cancel,
+};
+
+// Asks over `parent`, under `notice` (where the previous text is kept), which
+// text to keep: "Keep the previous text" (the default), "Keep the file as it
+// is" or, when `saving`, "Save over it", or Cancel (also Escape).
+BackupChoice askWhichTextToKeep(QWidget* parent, const QString& notice, bool saving);

@@ -15,7 +15,11 @@ HandoverSheet sheetOf(const SheetShortcuts::Build& build, const ConfigurationDia
     build(table);
     return HandoverSheet(table,
                          SheetHeading{QFileInfo(dialogs.lastChosen()).fileName(),
-                                      QDateTime::currentDateTime(), QString()},
+                                      QDateTime::currentDateTime(),
+                                      QString(),
+                                      {},
+                                      {},
+                                      {}},
                          userCodePage());
 }
 
@@ -25,8 +29,8 @@ SheetShortcuts::SheetShortcuts(QWidget& window, const ConfigurationDialogs& dial
                                QStringList printModuleFolders)
     : QObject(&window), window_(window), dialogs_(dialogs), build_(std::move(build)),
       printModule_(std::move(printModuleFolders)) {
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &window), &QShortcut::activated,
-            this, &SheetShortcuts::print);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &window), &QShortcut::activated, this,
+            &SheetShortcuts::print);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), &window),
             &QShortcut::activated, this, &SheetShortcuts::savePdf);
 }

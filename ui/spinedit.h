@@ -32,6 +32,7 @@ public:
     SpinEdit(SpinEditOptions options, QWidget* parent);
 
     void stepBy(int steps);
+    const SpinEditOptions& options() const { return options_; }
 
     QToolButton* upButton() const { return up_; }
     QToolButton* downButton() const { return down_; }

@@ -88,16 +88,16 @@ void WindowFields::setUsable(std::string_view name, bool usable) {
     const Control& found = entry(name);
     found.widget->setEnabled(usable);
     if (found.field->kind == FieldKind::PhoneNumber) {
-        setBackground(*found.widget, usable ? windowColour() : buttonFaceColour());
+        setBackground(*found.widget, usable ? windowColour() : greyedColour());
     }
 }
 
 bool WindowFields::isGreyed(std::string_view name) const {
-    return background(control(name)) == buttonFaceColour();
+    return background(control(name)) == greyedColour();
 }
 
 void WindowFields::setGreyed(std::string_view name, bool greyed) {
-    setBackground(control(name), greyed ? buttonFaceColour() : windowColour());
+    setBackground(control(name), greyed ? greyedColour() : windowColour());
 }
 
 int WindowFields::choicePosition(std::string_view name) const {

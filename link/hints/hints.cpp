@@ -195,11 +195,14 @@ public:
         if (!file) {
             return std::nullopt;
         }
-        // Lock files and a process's names are short; udev's rules and data
-        // files some tens of kilobytes.
-        std::string text(1 << 20, '\0');
-        file.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(file.gcount()));
+        // Lock files and a process's names are short, udev's rules and data
+        // files some tens of kilobytes; a file beyond a megabyte is cut there.
+        constexpr std::size_t Limit = 1 << 20;
+        std::string text;
+        char chunk[4096];
+        while (text.size() < Limit && file.read(chunk, sizeof chunk).gcount() > 0) {
+            text.append(chunk, static_cast<std::size_t>(file.gcount()));
+        }
         return text;
     }
 

@@ -66,6 +66,9 @@ std::string filterPolicy(const std::string& commandLine) {
         return "strict";
     }
     const auto start = at + option.size() + 1; // after "=" or " "
+    if (start >= commandLine.size()) {
+        return "strict";
+    }
     const auto end = commandLine.find(' ', start);
     std::string policy = commandLine.substr(start, end == std::string::npos ? end : end - start);
     std::transform(policy.begin(), policy.end(), policy.begin(),

@@ -2,6 +2,9 @@
 
 #include "core/error.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +12,44 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
+
+// Marks the label whose text says where the transfer is.
+constexpr char StatusProperty[] = "tarvikStatus";
+
+// The status text as a screen reader's notification: spoken whenever it
+// shows anew, which the dialog tells of on every change of the text.
+class StatusNotification : public QAccessibleWidget {
+public:
+    explicit StatusNotification(QLabel* label)
+        : QAccessibleWidget(label, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? static_cast<QLabel*>(widget())->text()
+                                      : QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* statusNotifications(const QString&, QObject* object) {
+    auto* label = qobject_cast<QLabel*>(object);
+    return label != nullptr && label->property(StatusProperty).toBool()
+               ? new StatusNotification(label)
+               : nullptr;
+}
+
+// The label speaks as a notification from now on.
+void announceChangesOf(QLabel& label) {
+    static const bool installed = (QAccessible::installFactory(statusNotifications), true);
+    label.setProperty(StatusProperty, installed);
+    // One that Qt made when the label got its first text gives way to ours.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&label);
+        dynamic_cast<StatusNotification*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+} // namespace
 
 TfOdoslat::TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox errorBox)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -20,9 +61,7 @@ TfOdoslat::TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox error
     setFixedSize(241, 72);
     // The main window's font; the background is the button face.
     setAttribute(Qt::WA_WindowPropagation);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
+    showOnButtonFace();
     setAutoFillBackground(true);
 
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -31,6 +70,8 @@ TfOdoslat::TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox error
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(8, 24, 225, 16);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(QStringLiteral("Records written"));
+    announceChangesOf(*Label1);
     btnStorno->setObjectName(QStringLiteral("btnStorno"));
     btnStorno->setGeometry(96, 45, 49, 25);
     btnStorno->setAutoDefault(false);
@@ -41,6 +82,28 @@ TfOdoslat::TfOdoslat(TransferDriver& driver, QWidget* mainWindow, ErrorBox error
 
     driver_.setView(*this);
     FormCreate();
+}
+
+void TfOdoslat::showOnButtonFace() {
+    // The text the system draws on button faces, not the main window's
+    // text, which the dialog would inherit with its font and which is
+    // chosen for the window's own colours.
+    const QPalette system = QApplication::palette();
+    QPalette face = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        face.setColor(group, QPalette::Window, system.color(group, QPalette::Button));
+        face.setColor(group, QPalette::WindowText, system.color(group, QPalette::ButtonText));
+    }
+    face.setColor(QPalette::Disabled, QPalette::Window,
+                  system.color(QPalette::Disabled, QPalette::Button));
+    setPalette(face);
+}
+
+bool TfOdoslat::event(QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        showOnButtonFace();
+    }
+    return QDialog::event(event);
 }
 
 void TfOdoslat::FormCreate() {
@@ -87,8 +150,17 @@ void TfOdoslat::closeEvent(QCloseEvent* event) {
 }
 
 void TfOdoslat::setStatusText(std::string_view utf8) {
-    Label1->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (text == Label1->text()) {
+        return;
+    }
+    Label1->setText(text);
     Label1->adjustSize();
+    // Said with the dialog's name when it shows, and as a notification on
+    // every change.
+    setAccessibleDescription(text);
+    QAccessibleEvent shown(Label1, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void TfOdoslat::waitingForAnswer() {

@@ -37,6 +37,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -52,6 +53,8 @@ private:
     void failed(const std::exception& error) override;
 
     void setStatusText(std::string_view utf8);
+    // The button face as the background, with the system's text for it.
+    void showOnButtonFace();
 
     QLabel* Label1;
     QProgressBar* ProgressBar1;

@@ -1,3 +1,4 @@
+#include "cli/benchinput.h"
 #include "cli/commandline.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,11 @@ TEST(CommandLine, CommandsTakeTheirFileAndOptions) {
     EXPECT_TRUE(send.repeat);
     EXPECT_EQ(send.logPath, "u.csv");
     EXPECT_EQ(send.answerTimeout, std::chrono::seconds(20));
+    EXPECT_EQ(parseInvocation(words("send a.kst --answer-timeout 0")).answerTimeout,
+              std::chrono::seconds(0));
+    EXPECT_EQ(parseInvocation(words("send a.kst")).answerTimeout, std::nullopt);
+    EXPECT_EQ(parseInvocation(words("send a.kst --unit A-0017")).unit, "A-0017");
+    EXPECT_TRUE(parseInvocation(words("send a.kst --repeat --port A --ask-unit")).askUnit);
     const Invocation bench = parseInvocation(words("send a.kst --port A --all-ports --port B"));
     EXPECT_EQ(bench.ports, (QStringList{"A", "B"}));
     EXPECT_TRUE(bench.allPorts);
@@ -96,14 +102,24 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         {"send a.kst --port=", "--port needs a port's name"},
         {"send a.kst --port A --port=", "--port needs a port's name"},
         {"ports --all-ports", "'ports' takes no option '--all-ports'"},
-        {"send a.kst --answer-timeout 0",
-         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+        {"send a.kst --answer-timeout -1",
+         "--answer-timeout needs a whole number of seconds, 0 to 86400"},
         {"send a.kst --answer-timeout 1.5",
-         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+         "--answer-timeout needs a whole number of seconds, 0 to 86400"},
         {"send a.kst --answer-timeout 86401",
-         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+         "--answer-timeout needs a whole number of seconds, 0 to 86400"},
         {"send a.kst --answer-timeout 4294968",
-         "--answer-timeout needs a whole number of seconds, 1 to 86400"},
+         "--answer-timeout needs a whole number of seconds, 0 to 86400"},
+        {"send a.kst --unit=", "--unit needs a label or serial"},
+        {"send a.kst --unit A1 --repeat",
+         "--unit names one dialer; with --repeat or several ports, use --ask-unit"},
+        {"send a.kst --unit A1 --port A --port B",
+         "--unit names one dialer; with --repeat or several ports, use --ask-unit"},
+        {"send a.kst --unit A1 --all-ports",
+         "--unit names one dialer; with --repeat or several ports, use --ask-unit"},
+        {"send a.kst --unit A1 --ask-unit",
+         "--unit names one dialer; with --repeat or several ports, use --ask-unit"},
+        {"check a.kst --unit A1", "'check' takes no option '--unit'"},
         {"frames a.kst --clock 24/02/31,09:05",
          "--clock needs a date and time that exist, as YY/MM/DD,HH:MM"},
         {"frames a.kst --clock 23/02/29,09:05",
@@ -122,6 +138,45 @@ TEST(CommandLine, WhatNoCommandTakesIsAUsageError) {
         const Invocation invocation = parseInvocation(words(c.line));
         EXPECT_EQ(invocation.command, Command::UsageError);
         EXPECT_EQ(invocation.error.toStdString(), c.error);
+    }
+}
+
+TEST(CommandLine, ABenchGivesUpOnASilentDialerUnlessToldToWait) {
+    using std::chrono::seconds;
+    const struct {
+        const char* line;
+        bool severalPorts;
+        std::optional<seconds> timeout;
+    } cases[] = {
+        {"send a.kst", false, std::nullopt},
+        {"send a.kst --repeat", false, seconds(30)},
+        {"send a.kst --port A --port B", true, seconds(30)},
+        {"send a.kst --all-ports", true, seconds(30)},
+        {"send a.kst --repeat --answer-timeout 5", false, seconds(5)},
+        {"send a.kst --answer-timeout 5", false, seconds(5)},
+        {"send a.kst --repeat --answer-timeout 0", false, std::nullopt},
+        {"send a.kst --all-ports --answer-timeout 0", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(answerTimeoutOf(parseInvocation(words(c.line)), c.severalPorts), c.timeout);
+    }
+}
+
+TEST(CommandLine, SkipTakesSAndAPortsNumber) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"s 2", 2},
+        {"S2", 2},
+        {"  s\t12 ", 12},
+        {"s", std::nullopt},
+        {"", std::nullopt},
+        {"s x", std::nullopt},
+        {"s 2 3", std::nullopt},
+        {"skip 2", std::nullopt},
+        {"r", std::nullopt},
+    };
+    for (const auto& [line, port] : cases) {
+        EXPECT_EQ(skippedPort(line), port) << line;
     }
 }
 

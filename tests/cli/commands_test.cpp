@@ -18,6 +18,7 @@
 #include "store/inifile.h"
 #include "store/numberlist.h"
 #include "store/portmemory.h"
+#include "store/savebackup.h"
 #include "store/settingsstore.h"
 #include "ui/mainwindow.h"
 
@@ -41,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -412,8 +414,7 @@ TEST_F(Commands, DialerThatNeverAnswersIsGivenUpOnTimeoutOrCtrlC) {
                                                          << "1");
     EXPECT_EQ(timedOut.exitCode, 4);
     EXPECT_TRUE(timedOut.err.endsWith(
-        "The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
-        "(the dialer did not answer). Send the configuration again.\n"))
+        "The dialer did not answer in 1 s: is it powered and in programming mode?\n"))
         << timedOut.err.toStdString();
 
     // Ctrl+C, SIGTERM and the terminal's hang-up end it as a shell expects.
@@ -447,7 +448,7 @@ TEST_F(Commands, HangUpWhileRecordsGoOutStopsAndIsLogged) {
     const QString line =
         QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts).last();
     EXPECT_TRUE(QRegularExpression(",interrupted," + QString::number(record) + ",\\d+\\.\\d," +
-                                   QRegularExpression::escape(dialer->ownPort()) + "$")
+                                   QRegularExpression::escape(dialer->ownPort()) + ",$")
                     .match(line)
                     .hasMatch())
         << line.toStdString();
@@ -463,18 +464,24 @@ TEST_F(Commands, LogThatCannotBeWrittenSaysWhyAndNothingElse) {
 
 TEST_F(Commands, PortThatCannotBeOpenedEndsWithThreeAndIsLogged) {
     const QString missing = QString::fromStdString(ownDeviceName("/dev/tarvik-missing"));
+    const QString listed = folder.filePath("dialer-port");
+    writeFile(registry, deviceMap({{"a", listed}}));
     const QString log = folder.filePath("units.csv");
     const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--port", missing,
                                         "--registry", registry, "--log", log});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing))
+    EXPECT_TRUE(logLines(log).value(1).endsWith(",port,0,0.0," + missing + ","))
         << logLines(log).join('\n').toStdString();
-    // What a port that is not there calls for, then the pointer to doctor.
-    EXPECT_EQ(run.err, "Using port " + missing + " (given)\nSpecified device not found (" +
-                           missing + ").\nThere is no device " + missing +
-                           ". Plug the cable in and see which name it gets (ls /dev/ttyUSB* "
-                           "/dev/ttyACM*); one that is gone at once is taken by brltty.\n"
-                           "Run 'tarvik-programmer doctor' for a full check.\n");
+    // What a port that is not there calls for, the pointer to doctor, then
+    // what is there instead: the system's ports, then the store's.
+    EXPECT_TRUE(run.err.startsWith(
+        "Using port " + missing + " (given)\nSpecified device not found (" + missing +
+        ").\nThere is no device " + missing +
+        ". Plug the cable in and see which name it gets (ls /dev/ttyUSB* "
+        "/dev/ttyACM*); one that is gone at once is taken by brltty.\n"
+        "Run 'tarvik-programmer doctor' for a full check.\nThe ports there are:\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("\n" + listed + "\n")) << run.err.toStdString();
 }
 
 TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
@@ -500,7 +507,7 @@ TEST_F(Commands, RepeatProgramsOneDialerAfterAnotherAndLogsEach) {
     const QRegularExpression unit("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d," +
                                   QRegularExpression::escape(file + "," + digest) +
                                   ",programmed,239,\\d+\\.\\d," +
-                                  QRegularExpression::escape(dialer->ownPort()) + "$");
+                                  QRegularExpression::escape(dialer->ownPort()) + ",$");
     for (const QString& line : lines.mid(1)) {
         EXPECT_TRUE(unit.match(line).hasMatch()) << line.toStdString();
     }
@@ -528,7 +535,9 @@ TEST_F(Commands, BatchGoesOnAfterAFailedDialerAndRetriesItOnR) {
     const Finished run = batch.end();
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err.count("Using port " + dialer->ownPort() + " (given)"), 3);
-    EXPECT_EQ(run.err.count("(the dialer did not answer). Send the configuration again.\n"), 1);
+    EXPECT_EQ(run.err.count("The dialer did not answer in 1 s: is it powered and in programming "
+                            "mode?\n"),
+              1);
     EXPECT_TRUE(run.err.contains("Dialers programmed: 1, not programmed: 1.\n"));
     EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed.\n"))
         << run.err.toStdString();
@@ -907,6 +916,7 @@ struct SheetText {
     std::map<QString, std::map<QString, QString>> values;
     std::map<QString, std::map<QString, std::map<int, QString>>> lists;
     std::map<QString, std::map<QString, QString>> listHeads; // "3 of 64"
+    QStringList shown; // each value's cell but the date's, as a page shows it
 };
 
 SheetText readSheet(const QString& html) {
@@ -914,33 +924,53 @@ SheetText readSheet(const QString& html) {
     QXmlStreamReader xml(html);
     QString section;
     QString list; // the list whose rows follow
-    QStringList cells;
+    struct Cell {
+        bool head;
+        QString kind; // its class
+        QString text;
+    };
+    std::vector<Cell> cells;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             const auto name = xml.name();
+            const QString kind = xml.attributes().value("class").toString();
             if (name == QLatin1String("h1")) {
                 sheet.heading = xml.readElementText();
-            } else if (name == QLatin1String("h2")) {
-                section = xml.readElementText().section(QRegularExpression("[,:]"), 0, 0);
-                list.clear();
-            } else if (name == QLatin1String("h3")) {
-                const QString head = xml.readElementText();
-                list = head.section(": ", 0, 0);
-                sheet.listHeads[section][list] = head.section(": ", 1);
-                sheet.lists[section][list];
             } else if (name == QLatin1String("tr")) {
                 cells.clear();
             } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
-                cells << xml.readElementText();
+                cells.push_back({name == QLatin1String("th"), kind,
+                                 xml.readElementText(QXmlStreamReader::IncludeChildElements)});
             }
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("tr") && cells.size() == 2) {
-            bool number = false;
-            const int position = cells[0].toInt(&number);
-            if (number && !list.isEmpty()) {
-                sheet.lists[section][list][position] = cells[1];
-            } else if (cells[0] != QLatin1String("Position")) {
-                sheet.values[section][cells[0]] = cells[1];
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("tr") && !cells.empty()) {
+            if (cells[0].kind == QLatin1String("section")) {
+                section = cells[0].text.section(QRegularExpression("[,:]"), 0, 0);
+                list.clear();
+            } else if (cells[0].kind == QLatin1String("list")) {
+                list = cells[0].text.section(": ", 0, 0);
+                sheet.listHeads[section][list] = cells[0].text.section(": ", 1);
+                sheet.lists[section][list];
+            } else if (!list.isEmpty()) {
+                // Position and number pairs, four to a row.
+                for (std::size_t at = 0; at + 1 < cells.size(); at += 2) {
+                    bool number = false;
+                    const int position = cells[at].text.toInt(&number);
+                    if (number && !cells[at].head) {
+                        sheet.lists[section][list][position] = cells[at + 1].text;
+                    }
+                }
+            } else if (cells.size() == 2 && cells[0].head && !cells[1].head) {
+                // A label and its value; "SMS commands, on" and ", off" read
+                // back as describe says them: "on \"...\", off \"...\"".
+                const QString label = cells[0].text.section(", ", 0, 0);
+                const QString name = cells[0].text.section(", ", 1);
+                if (label != QLatin1String("Date")) {
+                    sheet.shown << cells[1].text;
+                }
+                QString& value = sheet.values[section][label];
+                value += (value.isEmpty() ? "" : ", ") + (name.isEmpty() ? "" : name + " ") +
+                         cells[1].text;
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("table")) {
             list.clear();
@@ -1084,12 +1114,8 @@ TEST_F(Commands, SheetHoldsEveryValueInItsPlaceAndTheLogsDigest) {
                 }
             }
         }
-        for (const auto& [section, values] : sheet.values) {
-            for (const auto& [label, value] : values) {
-                if (label != "Date") {
-                    EXPECT_TRUE(text.contains(withoutBlanks(value))) << value.toStdString();
-                }
-            }
+        for (const QString& value : sheet.shown) {
+            EXPECT_TRUE(text.contains(withoutBlanks(value))) << value.toStdString();
         }
     }
 }
@@ -1324,6 +1350,52 @@ TEST_F(Commands, NumbersExportedAndImportedGiveTheSameSave) {
     EXPECT_EQ(contentOf(again), contentOf(saved));
 }
 
+// After a Save in place of the file was killed: its text torn, the previous
+// one in the backup folder of the programmer's (under XDG_CACHE_HOME).
+TEST_F(Commands, CommandsTellOfATornFileAndOneThatWouldSaveOverItRefuses) {
+    const QString file = writeFullConfiguration();
+    const QString cache = folder.filePath("cache");
+    ASSERT_TRUE(qputenv("XDG_CACHE_HOME", cache.toLocal8Bit()));
+    const std::string backups = cache.toStdString() + "/tarvik-programmer";
+    const std::string path = file.toStdString();
+    const QByteArray whole = contentOf(file);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    {
+        SaveBackup backup(backups, info);
+        ASSERT_EQ(backup.keep(path, whole.toStdString(), "the new text"), 0);
+    }
+    const QByteArray torn = whole.left(4096);
+    writeFile(file, torn);
+    const std::optional<LeftBackup> left = findLeftBackup(backups, path);
+    ASSERT_TRUE(left.has_value());
+    const QString notice = QString::fromStdString(noticeOf(*left) + ".\n");
+
+    for (const QStringList& command :
+         {QStringList{"check", file}, QStringList{"describe", file}, QStringList{"frames", file},
+          QStringList{"numbers", file}, QStringList{"diff", file, file},
+          QStringList{"diff", "--files", file, file}}) {
+        const Finished run = runProgrammer(command);
+        EXPECT_TRUE(run.err.startsWith(notice))
+            << command.join(' ').toStdString() << ": " << run.err.toStdString();
+    }
+    const QString csv =
+        writeFile(folder.filePath("numbers.csv"), runProgrammer({"numbers", file}).out.toUtf8());
+    for (const QStringList& into : {QStringList{}, QStringList{"-o", file}}) {
+        const Finished refused = runProgrammer(
+            QStringList{"numbers", file, "--import", csv, "--list", "input1-sms"} + into);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.err.toStdString(),
+                  notice.toStdString() + "Not saved: a Save of " + path +
+                      " was cut short and its previous text is kept in " + left->kept +
+                      "; restore it with cp " + left->kept + " " + path + ", or remove " +
+                      left->kept + " to keep the file as it is.\n");
+        EXPECT_EQ(contentOf(file), torn);
+        EXPECT_FALSE(QFileInfo::exists(file + "~"));
+    }
+    qunsetenv("XDG_CACHE_HOME");
+}
+
 TEST_F(Commands, SendWritesASheetForEachDialerCompletelyProgrammed) {
     startDialer();
     const QString file = writeFullConfiguration();
@@ -1397,8 +1469,9 @@ TEST_F(Commands, FourDialersAtOnceEachHoldTheImageAndTheirOwnRow) {
     }
     const QString digest = QString::fromStdString(configurationDigest(expected));
     for (const QStringList& row : rowsByDialer(log)) {
-        ASSERT_EQ(row.size(), 7);
+        ASSERT_EQ(row.size(), 8);
         EXPECT_EQ(row.mid(1, 5), (QStringList{file, digest, "programmed", "239", row[5]}));
+        EXPECT_EQ(row[7], "") << "no unit named";
     }
     EXPECT_EQ(logLines(log).size(), 5);
 }
@@ -1462,13 +1535,12 @@ TEST_F(Commands, AllPortsLeavesTheBuiltInOnesAndGivesUpOnOneThatNeverAnswers) {
         EXPECT_TRUE(run.err.contains("Using port " + each->ownPort() + " (listed)\n"));
     }
     const QString silent = dialers[1]->ownPort();
-    EXPECT_TRUE(
-        run.err.contains(silent + ": failed at record 0 of 239: the dialer did not answer\n"))
+    EXPECT_TRUE(run.err.contains(
+        silent + ": did not answer in 1 s: is it powered and in programming mode?\n"))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.endsWith(
-        "Not programmed on " + silent +
-        ": The dialer was not completely programmed: the transfer stopped at record 0 of 239 "
-        "(the dialer did not answer). Send the configuration again.\n"))
+    EXPECT_TRUE(run.err.endsWith("Not programmed on " + silent +
+                                 ": The dialer did not answer in 1 s: is it powered and in "
+                                 "programming mode?\n"))
         << run.err.toStdString();
     EXPECT_EQ(dialers[0]->memory().size(), 239u);
     EXPECT_EQ(dialers[2]->memory().size(), 239u);
@@ -1542,9 +1614,187 @@ TEST_F(Commands, RepeatOnSeveralPortsRunsEachRoundOnTheSamePorts) {
         const QString port = dialers[i]->ownPort();
         EXPECT_EQ(run.err.count("Using port " + port + " (given)\n"), expected[i]);
         EXPECT_EQ(
-            rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + "$")).size(),
+            rows.filter(QRegularExpression("," + QRegularExpression::escape(port) + ",$")).size(),
             expected[i]);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A bench round as a technician runs it: each unit's label scanned before it
+// is programmed, one port skipped while the other goes on. The labels go
+// into the log, the sheets and the sheets' names.
+TEST_F(Commands, BenchAsksEachUnitsLabelAndSkipsAPortOnS) {
+    startDialers({{}, {"--no-ready"}}, registry);
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const QString sheets = folder.filePath("sheets");
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const QString first = dialers[0]->ownPort();
+    const QString silent = dialers[1]->ownPort();
+    Session batch(sendToEach(file) << "--repeat"
+                                   << "--ask-unit"
+                                   << "--answer-timeout"
+                                   << "0"
+                                   << "--log" << log << "--sheet" << sheets);
+    ASSERT_TRUE(batch.said("To skip a port for a round, type s and its number, then Enter: 1 " +
+                           first + ", 2 " + silent + ".\n"));
+    ASSERT_TRUE(batch.said("The dialer on " + first + ": its label or serial (Enter for none)? "));
+    batch.type("A-0001\n");
+    ASSERT_TRUE(batch.said("The dialer on " + silent + ": its label or serial (Enter for none)? "));
+    batch.type("SN 7/2, \"west\"\n");
+    ASSERT_TRUE(batch.said(first + ": programmed in "));
+    ASSERT_TRUE(batch.said(silent + ": Waiting answer..."));
+    batch.type("s 3\n");
+    ASSERT_TRUE(batch.said("There is no port 3; the ports are 1 to 2.\n"));
+    batch.type("s 2\n");
+    ASSERT_TRUE(batch.said("Skipping " + silent + " in this round.\n"));
+    ASSERT_TRUE(batch.said(silent + ": skipped\n"));
+    ASSERT_TRUE(batch.said("Dialers programmed: 1, skipped: 1.\n"));
+    // Skipped before the next round: that port is left alone in it.
+    batch.type("s2\n");
+    ASSERT_TRUE(batch.said("Skipping " + silent + " in the next round.\n"));
+    batch.type("\n");
+    ASSERT_TRUE(batch.said("The dialer on " + first + ": its label or serial", 2));
+    batch.type("A-0003\n");
+    ASSERT_TRUE(batch.said(first + ": programmed in ", 2));
+    ASSERT_TRUE(batch.said("Dialers programmed: 2, skipped: 2.\n"));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 0) << "a port skipped is no failure\n" << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 2 programmed, 0 not programmed, 2 skipped.\n"))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count("Using port " + silent), 1) << "not opened in the second round";
+    EXPECT_EQ(run.err.count("The dialer on " + silent + ": its label"), 1);
+
+    ASSERT_EQ(logLines(log).size(), 5);
+    QStringList units; // result, port and unit
+    for (const QString& line : logLines(log).mid(1)) {
+        units << line.section(',', 3, 3) + " " + line.section(',', 6);
+    }
+    // In the order they ended; a port skipped ahead is logged as its round begins.
+    EXPECT_EQ(units, (QStringList{"programmed " + first + ",A-0001",
+                                  "skipped " + silent + ",\"SN 7/2, \"\"west\"\"\"",
+                                  "skipped " + silent + ",", "programmed " + first + ",A-0003"}))
+        << logLines(log).join('\n').toStdString();
+
+    const QStringList names = QDir(sheets).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2) << names.join(' ').toStdString();
+    EXPECT_TRUE(names[0].startsWith("full-A-0001-")) << names[0].toStdString();
+    EXPECT_TRUE(names[1].startsWith("full-A-0003-")) << names[1].toStdString();
+    const QString text = pdfText(QDir(sheets).filePath(names[0]));
+    EXPECT_TRUE(text.contains("A-0001")) << text.toStdString();
+    EXPECT_TRUE(withoutBlanks(text).contains(withoutBlanks(first))) << text.toStdString();
+}
+
+TEST_F(Commands, OneUnitsLabelGoesIntoTheLogAndItsSheet) {
+    startDialer();
+    const QString file = writeFullConfiguration();
+    const QString log = folder.filePath("units.csv");
+    const QString sheets = folder.filePath("sheets");
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const Finished run = runProgrammer(sendTo(file) << "--unit"
+                                                    << "../SN 7/1"
+                                                    << "--log" << log << "--sheet" << sheets);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(logLines(log).value(1).endsWith("," + dialer->ownPort() + ",../SN 7/1"));
+    const QStringList names = QDir(sheets).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(names[0].startsWith("full-_._SN_7_1-"))
+        << "no folder named through the label: " << names[0].toStdString();
+    EXPECT_TRUE(pdfText(QDir(sheets).filePath(names[0])).contains("../SN 7/1"));
+}
+
+// Without --port, send never takes a built-in ttyS port by itself.
+TEST_F(Commands, OnlyBuiltInPortsListedAreNeverPickedAndAreListed) {
+    for (const std::string& name : systemPortNames()) {
+        if (!QString::fromStdString(name).section('/', -1).startsWith("ttyS")) {
+            GTEST_SKIP() << "this machine lists " << name;
+        }
+    }
+    const QString builtIn = folder.filePath("ttyS9");
+    writeFile(registry, deviceMap({{"Serial9", builtIn}}));
+    const Finished run = runProgrammer({"send", DataFolder + "/small.kst", "--registry", registry});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.startsWith("No USB serial adapter is plugged in; plug in the dialer's "
+                                   "cable, or name the port with --port.\nThe ports there are:\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("\n" + builtIn + "\n")) << run.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// What a poppler tool says of `pdf`.
+QString popplerSays(const QString& tool, const QStringList& arguments) {
+    QProcess run;
+    run.start(tool, arguments);
+    EXPECT_TRUE(run.waitForFinished(30000)) << tool.toStdString() << " did not end";
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+int pageCount(const QString& pdf) {
+    const QRegularExpressionMatch pages =
+        QRegularExpression("Pages:\\s+(\\d+)").match(popplerSays("pdfinfo", {pdf}));
+    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+}
+
+// The customer's sheet of every field filled to its limit, an SMS text of
+// 127 characters without a space among them, fits two pages of either
+// paper; every page is footed with the file, the SHA-256's first digits and
+// its number, and no word runs past the right margin. A short configuration
+// stays on one page.
+TEST_F(Commands, SheetOfAFullConfigurationTakesTwoFootedPages) {
+    MemoryFields fields;
+    fillEveryFieldToItsLimit(fields);
+    fields.setText("memoSMSV1", std::string(SmsTextLimit, 'W'));
+    const QString file = folder.filePath("full.kst");
+    saveConfiguration(fields, file.toStdString());
+    const QString digest = QString::fromStdString(configurationDigest(windowImage(file)));
+
+    const struct {
+        const char* page;
+        double width; // points
+    } papers[] = {{"a4", 595.3}, {"letter", 612}};
+    for (const auto& paper : papers) {
+        SCOPED_TRACE(paper.page);
+        const QString pdf = folder.filePath(QString("full-%1.pdf").arg(paper.page));
+        ASSERT_EQ(runProgrammer({"sheet", file, "-o", pdf, "--page", paper.page}).exitCode, 0);
+        const int pages = pageCount(pdf);
+        EXPECT_GE(pages, 1);
+        EXPECT_LE(pages, 2);
+        for (int page = 1; page <= pages; ++page) {
+            const QString text =
+                popplerSays("pdftotext", {"-f", QString::number(page), "-l", QString::number(page),
+                                          "-layout", pdf, "-"});
+            EXPECT_TRUE(
+                text.contains(QString::fromUtf8("full.kst \u00b7 SHA-256 ") + digest.left(16)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString("page %1 of %2").arg(page).arg(pages)));
+        }
+        const QString words = popplerSays("pdftotext", {"-bbox", pdf, "-"});
+        double right = 0;
+        QRegularExpressionMatchIterator boxes =
+            QRegularExpression("xMax=\"([0-9.]+)\"").globalMatch(words);
+        while (boxes.hasNext()) {
+            right = std::max(right, boxes.next().captured(1).toDouble());
+        }
+        EXPECT_GT(right, paper.width / 2);
+        EXPECT_LT(right, paper.width - 40) << "a word runs into the right margin";
+        const QString last = popplerSays(
+            "pdftotext", {"-f", QString::number(pages), "-l", QString::number(pages), pdf, "-"});
+        EXPECT_TRUE(last.contains("Technician's signature") &&
+                    last.contains("Customer's signature"))
+            << "the signatures close the last page";
+    }
+
+    const QString small = folder.filePath("small.pdf");
+    ASSERT_EQ(runProgrammer({"sheet", DataFolder + "/small.kst", "-o", small}).exitCode, 0);
+    EXPECT_EQ(pageCount(small), 1);
+    EXPECT_TRUE(popplerSays("pdftotext", {small, "-"}).contains("page 1 of 1"));
 }
 
 } // namespace

@@ -54,6 +54,14 @@ Finished runProgrammer(const QStringList& arguments, const QString& language = {
             process.readAllStandardError().toStdString()};
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 QByteArray contentOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
@@ -321,6 +329,21 @@ TEST_F(Numbers, WhatCannotBeTakenIsRefused) {
          {},
          list + ": No column plainly holds the numbers; name it with --column N; the columns of "
                 "the first row are 1 '0905000311', 2 '0905000312'\n",
+         1},
+        {"a binary line, quoted in part and escaped",
+         "0905000311\n" + QByteArray("x\x1B[31m\x01\xC3").repeated(100000) + "\n",
+         {},
+         at + "2: '" + repeated("x\\x1B[31m\\x01\\xC3", 5) +
+             "…' holds a character a phone number cannot hold.\n" +
+             "Nothing written: 1 row cannot be taken (--skip-bad leaves them out)\n",
+         1},
+        {"a long header",
+         "Name," + QByteArray("Č").repeated(60) + "\r\nJan,jan@example.com\r\n",
+         {},
+         list +
+             ": No column plainly holds the numbers; name it with --column NAME or N; the "
+             "columns are 1 'Name', 2 '" +
+             repeated("Č", 40) + "…'\n",
          1},
         {"a column that is not there",
          "Phone\n0905000311\n",

@@ -23,6 +23,8 @@ TEST(PortChoice, GivenThenRememberedThenTheOnlyOneListed) {
         {Several, 0, "ttyS0", "remembered"},
         {{"ttyUSB0"}, std::nullopt, "ttyUSB0", "first listed"},
         {{"ttyUSB0"}, 0, "ttyUSB0", "remembered"},
+        {{"ttyS0", "ttyS1", "ttyUSB0"}, std::nullopt, "ttyUSB0", "the only adapter"},
+        {{"/dev/ttyS0", "/dev/pts/3"}, std::nullopt, "/dev/pts/3", "the only adapter"},
     };
     for (const auto& c : cases) {
         const PortChoice choice = choosePort(c.listed, c.remembered);
@@ -42,11 +44,26 @@ TEST(PortChoice, SeveralPortsAndNoneChosenOrNoneListedAreRefused) {
         EXPECT_STREQ(failure.what(), "no port is remembered and 3 are listed; name the dialer's "
                                      "with --port:\nttyS0\nttyUSB0\n/dev/pts/3");
     }
-    try {
-        choosePort({}, std::nullopt);
-        ADD_FAILURE() << "no port listed";
-    } catch (const CommandFailure& failure) {
-        EXPECT_EQ(failure.code, ExitCode::PortError);
+    const struct {
+        std::vector<std::string> listed;
+        const char* message;
+    } none[] = {
+        {{}, "No serial port is listed; connect the dialer, or name its port with --port"},
+        {{"ttyS0"},
+         "No USB serial adapter is plugged in; plug in the dialer's cable, or name "
+         "the port with --port"},
+        {{"ttyS0", "/dev/ttyS1"},
+         "No USB serial adapter is plugged in; plug in the dialer's "
+         "cable, or name the port with --port"},
+    };
+    for (const auto& c : none) {
+        try {
+            choosePort(c.listed, std::nullopt);
+            ADD_FAILURE() << "no port to pick";
+        } catch (const CommandFailure& failure) {
+            EXPECT_EQ(failure.code, ExitCode::PortError);
+            EXPECT_STREQ(failure.what(), c.message);
+        }
     }
 }
 

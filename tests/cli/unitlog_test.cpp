@@ -23,9 +23,15 @@ QString contentsOf(const QString& path) {
 }
 
 UnitEntry unit(const QString& file, const char* result, int record, double seconds,
-               const char* port = "/dev/ttyUSB0") {
-    return {
-        QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)), file, "ab12", result, record, seconds, port};
+               const char* port = "/dev/ttyUSB0", const char* label = "") {
+    return {QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)),
+            file,
+            "ab12",
+            result,
+            record,
+            seconds,
+            port,
+            QString::fromUtf8(label)};
 }
 
 TEST(UnitLog, HeaderOnceThenOneLinePerUnit) {
@@ -33,12 +39,13 @@ TEST(UnitLog, HeaderOnceThenOneLinePerUnit) {
     const QString path = folder.filePath("units.csv");
     UnitLog(path).append(unit("/home/a/house.kst", "programmed", 239, 9.96));
     UnitLog second(path); // a later run appends under the same header
-    second.append(unit("/home/a/gate, \"west\".kst", "stopped", 51, 5.04, "/dev/serial/by-id/a,b"));
+    second.append(unit("/home/a/gate, \"west\".kst", "stopped", 51, 5.04, "/dev/serial/by-id/a,b",
+                       "SN 0042, \"Brána\""));
     EXPECT_EQ(contentsOf(path),
-              "time,file,sha256,result,record,seconds,port\n"
-              "2024-03-03 09:05:07,/home/a/house.kst,ab12,programmed,239,10.0,/dev/ttyUSB0\n"
+              "time,file,sha256,result,record,seconds,port,unit\n"
+              "2024-03-03 09:05:07,/home/a/house.kst,ab12,programmed,239,10.0,/dev/ttyUSB0,\n"
               "2024-03-03 09:05:07,\"/home/a/gate, \"\"west\"\".kst\",ab12,stopped,51,5.0,"
-              "\"/dev/serial/by-id/a,b\"\n");
+              "\"/dev/serial/by-id/a,b\",\"SN 0042, \"\"Brána\"\"\"\n");
 }
 
 // Only a regular file is a log: a FIFO is refused instead of waited on (a
@@ -92,7 +99,7 @@ TEST(UnitLog, TwoBatchesStartingOnANewLogWriteOneHeader) {
     EXPECT_EQ(
         contentsOf(path),
         UnitLog::Header +
-            "\n2024-03-03 09:05:07,/home/a/house.kst,ab12,programmed,239,10.0,/dev/ttyUSB0\n");
+            "\n2024-03-03 09:05:07,/home/a/house.kst,ab12,programmed,239,10.0,/dev/ttyUSB0,\n");
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "app/appicon.h"
-#include "app/pngiconengine.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,8 +10,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -77,9 +74,10 @@ TEST(ApplicationIcon, DrawsEveryRequestAsAnIconHoldingThePictures) {
             EXPECT_EQ(icon.availableSizes(mode, state), reference.availableSizes(mode, state));
             for (const QSize size : {QSize(16, 16), QSize(47, 47), QSize(48, 48), QSize(64, 64),
                                      QSize(128, 128), QSize(200, 200), QSize(100, 40)}) {
-                SCOPED_TRACE(testing::Message() << "mode " << mode << ", state " << state
-                                                << ", " << size.width() << "x" << size.height());
-                EXPECT_EQ(icon.actualSize(size, mode, state), reference.actualSize(size, mode, state));
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", state " << state << ", "
+                                                << size.width() << "x" << size.height());
+                EXPECT_EQ(icon.actualSize(size, mode, state),
+                          reference.actualSize(size, mode, state));
                 EXPECT_EQ(pixelsOf(icon.pixmap(size, mode, state)),
                           pixelsOf(reference.pixmap(size, mode, state)));
             }
@@ -91,37 +89,6 @@ TEST(ApplicationIcon, DrawsEveryRequestAsAnIconHoldingThePictures) {
     EXPECT_EQ(icon.pixmap(64).size(), QSize(64, 64));
 }
 
-// Copies of the icon share or clone its engine; each draws the same pictures,
-// a window's inherited icon among them.
-TEST(ApplicationIcon, CopiesDrawTheSamePictures) {
-    const QIcon icon = applicationIcon();
-    const QWidget window;
-    const QIcon copy = icon;
-    const std::unique_ptr<QIconEngine> engine(
-        new PngIconEngine({{picture48, QSize(48, 48)}, {picture128, QSize(128, 128)}}));
-    const QIcon cloned(engine->clone());
-    for (const QIcon& other : {copy, window.windowIcon(), cloned}) {
-        EXPECT_EQ(other.availableSizes(), icon.availableSizes());
-        for (const int size : {48, 64, 128}) {
-            EXPECT_EQ(pixelsOf(other.pixmap(size)), pixelsOf(icon.pixmap(size)));
-        }
-    }
-}
-
-// The icon keeps no picture: each request reads its file again, so no two
-// share their pixels.
-TEST(ApplicationIcon, ReadsThePictureForEachRequest) {
-    const QIcon icon = applicationIcon();
-    EXPECT_NE(icon.pixmap(48).cacheKey(), icon.pixmap(48).cacheKey());
-}
-
-// An icon whose files are missing is empty, as an icon of unreadable files is.
-TEST(ApplicationIcon, IsEmptyWithoutItsFiles) {
-    const QIcon icon(new PngIconEngine({{QStringLiteral(":/icons/missing-48.png"), QSize(48, 48)}}));
-    EXPECT_TRUE(icon.isNull());
-    EXPECT_TRUE(icon.pixmap(48).isNull());
-}
-
 // The pictures are PNG files: reading them asks no image format plugin, which
 // would be loaded into the program only to answer that it reads no PNG.
 TEST(ApplicationIcon, LoadsNoImageFormatPlugin) {
@@ -131,5 +98,6 @@ TEST(ApplicationIcon, LoadsNoImageFormatPlugin) {
     }
     QFile maps(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(maps.readAll().contains("/imageformats/"));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("/imageformats/")) << mapped.toStdString();
 }

@@ -109,7 +109,7 @@ touch "$stage/work/alarm.kst" "$stage/work/notes.txt" "$stage/work/list.xlsx" "$
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"a"="/dev/tarvik-completion"\r\n' \
     > "$stage/work/registry.reg"
 completes tarvik-programmer "tarvik-programmer se" "send "
-completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout --archive "
+completes tarvik-programmer "tarvik-programmer send --a" "--all-ports --answer-timeout --archive --ask-unit "
 completes tarvik-programmer "tarvik-programmer history s" "show "
 completes tarvik-programmer "tarvik-programmer history --result f" "failed "
 completes tarvik-programmer "tarvik-programmer frames a.kst --" "--clock --help "

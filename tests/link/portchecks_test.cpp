@@ -124,6 +124,8 @@ TEST(PortChecks, ModemManagerByItsFilterPolicyAndTheUdevProperties) {
             {"not running", [](FakeFacts&) {}, Verdict::Ok, "not running", ""},
             {"strict by default, a CH340", running(Mm), Verdict::Ok,
              "its filter policy (strict) leaves this port alone", ""},
+            {"a policy option without its value", running(Mm + " --filter-policy"), Verdict::Ok,
+             "(strict) leaves this port alone", ""},
             {"strict, an AT-command ACM port", running(Mm, Arduino), Verdict::Fails,
              "(strict) lets it probe this port",
              "Keep it off the adapter with a udev rule in /etc/udev/rules.d/99-tarvik.rules "

@@ -124,7 +124,7 @@ TEST(SaveFile, KeepsEveryNameOfAFileWithSeveralLinks) {
 
     MemoryFields fields;
     fields.setText("editTCV1_1", "+421");
-    EXPECT_EQ(saveConfiguration(fields, path, {LockWait, folder.file("cache")}), std::nullopt);
+    saveConfiguration(fields, path, {LockWait, folder.file("cache")});
     EXPECT_EQ(inode(path), before);
     EXPECT_EQ(fs::hard_link_count(path), 2u);
     EXPECT_EQ(readBytes(other), readBytes(path));
@@ -284,7 +284,7 @@ TEST(ReplaceFile, ATemporaryNameThatCannotBeTakenGivesWayToOneOfItsOwn) {
     }
 }
 
-TEST(SaveFile, AKilledSaveInPlaceLeavesTheFileWholeOrItsPreviousTextInTheBackup) {
+TEST(SaveFile, AKilledSaveInPlaceLeavesItsPreviousTextToldOfAndNeverSavedOver) {
     TempFolder folder;
     const std::string old = "[TCV]\r\neditTCV1_1=+421\r\n";
     const std::string big(1 << 16, 'x');
@@ -297,23 +297,71 @@ TEST(SaveFile, AKilledSaveInPlaceLeavesTheFileWholeOrItsPreviousTextInTheBackup)
             [[maybe_unused]] const auto saved = saveFile(path, big, {LockWait, cache});
         });
     }
-    // The file itself is torn, but its previous text is whole, and said once.
-    EXPECT_EQ(readBytes(path).size(), 4096u);
-    const std::optional<std::string> notice = leftBackupNotice(cache, path);
-    ASSERT_TRUE(notice.has_value());
-    const std::string kept = notice->substr(notice->rfind(' ') + 1);
-    EXPECT_EQ(*notice,
-              "A Save of " + path + " was cut short; its previous text is kept in " + kept);
-    EXPECT_EQ(readBytes(kept), old);
-    EXPECT_EQ(leftBackupNotice(cache, path), std::nullopt);
+    // The file itself is torn, but its previous text is whole.
+    const std::string torn = readBytes(path);
+    EXPECT_EQ(torn.size(), 4096u);
+    const std::optional<LeftBackup> left = findLeftBackup(cache, path);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(noticeOf(*left),
+              "A Save of " + path + " was cut short; its previous text is kept in " + left->kept);
+    EXPECT_EQ(readBytes(left->kept), old);
 
-    writeBytes(path, old);
+    // Told of at every Open until it is settled, and never saved over.
     MemoryFields fields;
+    for (int open = 0; open < 2; ++open) {
+        EXPECT_EQ(openConfiguration(fields, path, cache).notice, noticeOf(*left));
+    }
+    EXPECT_EQ(errorOf([&] {
+                  saveConfiguration(fields, path, {LockWait, cache});
+              }),
+              "Not saved: a Save of " + path + " was cut short and its previous text is kept in " +
+                  left->kept + "; restore it with cp " + left->kept + " " + path + ", or remove " +
+                  left->kept + " to keep the file as it is");
+    EXPECT_EQ(readBytes(path), torn);
+
+    ASSERT_TRUE(restoreBackup(cache, *left, path));
+    EXPECT_EQ(readBytes(folder.file("b.kst")), old);
+    EXPECT_TRUE(fs::is_empty(cache));
     EXPECT_EQ(openConfiguration(fields, path, cache).notice, std::nullopt);
     EXPECT_EQ(fields.text("editTCV1_1"), "+421");
-    ASSERT_TRUE(saveFile(path, "new", {LockWait, cache}));
-    EXPECT_EQ(readBytes(folder.file("b.kst")), "new");
-    EXPECT_EQ(fs::directory_iterator(cache)->path().string(), kept) << "the one backup told of";
+    saveConfiguration(fields, path, {LockWait, cache});
+}
+
+// A backup that the file no longer needs, found where a Save was killed after
+// the file was written, or once the previous text was put back by hand.
+TEST(SaveFile, ABackupWhoseFileHoldsAWholeTextGoesWithoutAWord) {
+    TempFolder folder;
+    const std::string cache = folder.file("cache");
+    const std::string path = folder.file("a.kst");
+    const std::string old = "[TCV]\r\neditTCV1_1=+1\r\n";
+    const std::string now = "[TCV]\r\neditTCV1_1=+2\r\n";
+    struct Case {
+        std::string fileHolds;
+        bool left;
+    };
+    const Case cases[] = {
+        {now, false},             // the Save completed
+        {old, false},             // put back (cp), or never written over
+        {now.substr(0, 9), true}, // torn
+        {now + "more", true},     // torn otherwise
+    };
+    for (const Case& c : cases) {
+        writeBytes(path, old);
+        struct stat file {};
+        ASSERT_EQ(::stat(path.c_str(), &file), 0);
+        {
+            SaveBackup backup(cache, file);
+            ASSERT_EQ(backup.keep(path, old, now), 0); // and never dropped
+        }
+        writeBytes(path, c.fileHolds);
+        EXPECT_EQ(findLeftBackup(cache, path).has_value(), c.left) << c.fileHolds;
+        EXPECT_EQ(fs::is_empty(cache), !c.left) << c.fileHolds;
+        if (const std::optional<LeftBackup> left = findLeftBackup(cache, path)) {
+            discardBackup(cache, *left);
+            EXPECT_TRUE(fs::is_empty(cache));
+            EXPECT_EQ(readBytes(path), c.fileHolds);
+        }
+    }
 }
 
 TEST(SaveFile, AKilledSaveInAFolderTheUserMayNotWriteLosesNothing) {
@@ -339,13 +387,13 @@ TEST(SaveFile, AKilledSaveInAFolderTheUserMayNotWriteLosesNothing) {
         },
         user.uid());
     // The user's own backup, that only the user's processes use.
-    EXPECT_EQ(leftBackupNotice(cache, path), std::nullopt);
+    EXPECT_EQ(findLeftBackup(cache, path), std::nullopt);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const std::optional<std::string> notice =
-            becomeUser(*user.uid()) ? leftBackupNotice(cache, path) : std::nullopt;
-        ::_exit(notice && readBytes(notice->substr(notice->rfind(' ') + 1)) == "old" ? 0 : 1);
+        const std::optional<LeftBackup> left =
+            becomeUser(*user.uid()) ? findLeftBackup(cache, path) : std::nullopt;
+        ::_exit(left && readBytes(left->kept) == "old" ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -526,7 +574,7 @@ TEST(SaveFile, AFullDiskLeavesAFileWrittenInPlaceByteForByte) {
     EXPECT_EQ(errorOf([&] { saveConfiguration(fields, path, options); }),
               "Unable to write to " + path + " (No space left on device)");
     EXPECT_EQ(readBytes(path), old);
-    EXPECT_EQ(leftBackupNotice(options.backupFolder, path), std::nullopt);
+    EXPECT_EQ(findLeftBackup(options.backupFolder, path), std::nullopt);
     ::umount2(disk.c_str(), MNT_DETACH);
 }
 

@@ -32,3 +32,24 @@ inline QPalette darkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127));
     return palette;
 }
+
+// qt6ct's stock "darker" colour scheme: white text on near-black windows and
+// dark grey buttons and fields, grey (#808080) text where disabled.
+inline QPalette darkerPalette() {
+    // By colour role, in the order of QPalette::ColorRole.
+    const char* const active[] = {"#ffffff", "#424245", "#979797",  "#5e5c5b", "#302f2e", "#4a4947",
+                                  "#ffffff", "#ffffff", "#ffffff",  "#3d3d3d", "#222020", "#e7e4e0",
+                                  "#12608a", "#f9f9f9", "#0986d3",  "#a70b06", "#5c5b5a", "#ffffff",
+                                  "#3f3f36", "#ffffff", "#80ffffff"};
+    QPalette palette;
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        if (role != QPalette::NoRole) {
+            palette.setColor(static_cast<QPalette::ColorRole>(role), QColor(active[role]));
+        }
+    }
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    }
+    return palette;
+}

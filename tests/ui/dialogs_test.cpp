@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/memoryfields.h"
+#include "store/savebackup.h"
 #include "tempfolder.h"
 #include "ui/recentfiles.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -171,6 +173,98 @@ TEST_F(DialogsTest, CommandsRunTheChosenFileOrNothing) {
         EXPECT_EQ(error.what(), "Unable to read " + folder.file("missing.kst"));
     }
     EXPECT_EQ(opened.text("editTCV1_1"), "+421");
+}
+
+// After a Save in place of the file was killed: its text torn, the previous
+// one kept in the backup folder.
+TEST_F(DialogsTest, OpenAndSaveOfATornFileAskWhichTextToKeep) {
+    const std::string path = folder.file("a.kst");
+    const std::string cache = folder.file("cache");
+    const std::string old = "[TCV]\r\neditTCV1_1=+1\r\n";
+    const std::string torn = "[TCV]\r\neditTCV1_1=+9";
+    dialogs.setBackupFolder(cache);
+    dialogs.setRunner([&](QFileDialog&) { return std::optional(QString::fromStdString(path)); });
+    struct Case {
+        BackupChoice answer;
+        bool saving;
+        std::string fileHolds; // a part of it
+        std::string fieldHolds;
+        bool taken;
+        bool backupLeft;
+    };
+    const Case cases[] = {
+        {BackupChoice::PreviousText, false, old, "+1", true, false},
+        {BackupChoice::FileAsItIs, false, torn, "+9", true, false},
+        {BackupChoice::Cancel, false, torn, "+5", false, true},
+        {BackupChoice::PreviousText, true, old, "+5", false, false}, // put back, nothing saved
+        {BackupChoice::FileAsItIs, true, "editTCV1_1=+5\r\n", "+5", true, false},
+        {BackupChoice::Cancel, true, torn, "+5", false, true},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path, old);
+        struct stat file {};
+        ASSERT_EQ(::stat(path.c_str(), &file), 0);
+        {
+            SaveBackup backup(cache, file);
+            ASSERT_EQ(backup.keep(path, old, "[TCV]\r\neditTCV1_1=+2\r\n"), 0);
+        }
+        writeBytes(path, torn);
+        MemoryFields fields;
+        fields.setText("editTCV1_1", "+5");
+        QStringList asked;
+        dialogs.setBackupQuestion([&](const QString& notice, bool saving) {
+            asked << notice;
+            EXPECT_EQ(saving, c.saving);
+            return c.answer;
+        });
+        const FileCommand done = c.saving ? saveConfigurationCommand(dialogs, fields)
+                                          : openConfigurationFile(dialogs, fields, path);
+        const std::string label =
+            std::to_string(static_cast<int>(c.answer)) + " " + (c.saving ? "saving" : "opening");
+        EXPECT_EQ(asked, QStringList{QString::fromStdString(
+                             "A Save of " + path + " was cut short; its previous text is kept in " +
+                             cache + "/" + std::to_string(file.st_dev) + "-" +
+                             std::to_string(file.st_ino))})
+            << label;
+        EXPECT_EQ(done.path.has_value(), c.taken) << label;
+        EXPECT_NE(readBytes(path).find(c.fileHolds), std::string::npos) << label;
+        EXPECT_EQ(fields.text("editTCV1_1"), c.fieldHolds) << label;
+        const std::optional<LeftBackup> left = findLeftBackup(cache, path);
+        EXPECT_EQ(left.has_value(), c.backupLeft) << label;
+        if (left) {
+            discardBackup(cache, *left);
+        }
+    }
+}
+
+TEST_F(DialogsTest, TheQuestionWhichTextToKeepOffersEachTextAndCancel) {
+    const std::pair<QString, BackupChoice> answers[] = {
+        {"Keep the &previous text", BackupChoice::PreviousText},
+        {"Keep the &file as it is", BackupChoice::FileAsItIs},
+        {"&Save over it", BackupChoice::FileAsItIs},
+        {"Cancel", BackupChoice::Cancel},
+    };
+    for (const auto& [button, choice] : answers) {
+        const bool saving = button == "&Save over it";
+        QString shown;
+        QTimer::singleShot(0, [&, button = button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text() + "|" + box->informativeText() + "|" + box->defaultButton()->text();
+            for (QAbstractButton* offered : box->buttons()) {
+                if (offered->text() == button) {
+                    offered->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no button " << button.toStdString();
+            box->reject();
+        });
+        EXPECT_EQ(askWhichTextToKeep(&window, "A Save of a.kst was cut short", saving), choice)
+            << button.toStdString();
+        EXPECT_EQ(shown, "A Save of a.kst was cut short.|Which text do you want to keep?|"
+                         "Keep the &previous text");
+    }
 }
 
 } // namespace

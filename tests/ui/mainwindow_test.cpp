@@ -2,6 +2,7 @@
 #include "link/serialport/portnames.h"
 #include "mainwindowprobe.h"
 #include "store/devicemap.h"
+#include "ui/colours.h"
 #include "ui/recordpanel.h"
 #include "windowfixture.h"
 
@@ -102,7 +103,10 @@ TEST_F(WindowTest, ButtonsPortAndHiddenControls) {
         EXPECT_EQ(button->geometry(), QRect(b.left, 555, 73, 20));
         EXPECT_TRUE(button->font().bold());
         EXPECT_EQ(button->font().pixelSize(), b.pixelSize);
-        EXPECT_EQ(button->palette().color(QPalette::ButtonText), b.colour);
+        // The button's colour, or the nearest of its hue that reads on the
+        // face (see the accessibility tests).
+        const QColor text = button->palette().color(QPalette::ButtonText);
+        EXPECT_EQ(text.hslHue(), b.colour.hslHue()) << b.name;
         EXPECT_TRUE(button->icon().isNull());
     }
     EXPECT_EQ(TfHlavnyProbe(*window).sendButton()->objectName(), "btnOdoslat");

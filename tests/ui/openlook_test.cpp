@@ -4,6 +4,7 @@
 // have to change both ways (grey to white and back).
 #include "core/memoryfields.h"
 #include "store/configfile.h"
+#include "ui/colours.h"
 #include "windowfixture.h"
 
 #include <set>
@@ -80,7 +81,7 @@ QColor windowBase() {
     return QApplication::palette().color(QPalette::Base);
 }
 QColor buttonFace() {
-    return QApplication::palette().color(QPalette::Button);
+    return greyedColour();
 }
 
 // The background in every colour group: a disabled field is drawn in the

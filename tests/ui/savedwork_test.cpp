@@ -225,8 +225,8 @@ TEST_F(SavedWorkTest, OpenAsksAfterTheFileIsChosen) {
     std::vector<QFileDialog::AcceptMode> dialogs;
     TfHlavnyProbe(*window).configurationDialogs().setRunner([&](QFileDialog& dialog) {
         dialogs.push_back(dialog.acceptMode());
-        return std::optional(QString::fromStdString(
-            dialog.acceptMode() == QFileDialog::AcceptOpen ? path : kept));
+        return std::optional(
+            QString::fromStdString(dialog.acceptMode() == QFileDialog::AcceptOpen ? path : kept));
     });
     const auto open = [&](QMessageBox::StandardButton answer) {
         dialogs.clear();
@@ -324,7 +324,8 @@ TEST_F(SavedWorkTest, AConfigurationFileDroppedOnTheWindowOpensAsOpenDoes) {
         QCoreApplication::processEvents();
     });
     EXPECT_TRUE(asked.asked);
-    EXPECT_EQ(asked.text, "Save changes to the configuration before opening the dropped UPPER.KST?");
+    EXPECT_EQ(asked.text,
+              "Save changes to the configuration before opening the dropped UPPER.KST?");
     EXPECT_EQ(fields().text("editTCV1_2"), "7");
 
     // The errors of Open.

@@ -3,6 +3,7 @@
 #include "core/fields.h"
 #include "mainwindowprobe.h"
 #include "support.h"
+#include "ui/colours.h"
 #include "ui/mainwindow.h"
 #include "ui/memoedit.h"
 #include "ui/recentfiles.h"
@@ -81,7 +82,7 @@ protected:
     }
 
     bool isWhite(std::string_view name) { return background(name) == windowColour(); }
-    bool isGrey(std::string_view name) { return background(name) == buttonFaceColour(); }
+    bool isGrey(std::string_view name) { return background(name) == greyedColour(); }
 
     // A settings store of the test's own, never the machine's.
     std::string registryPath() const { return storeFolder.filePath("registry.reg").toStdString(); }
@@ -95,6 +96,4 @@ private:
     QColor background(std::string_view name) {
         return control(name)->palette().color(QPalette::Active, QPalette::Base);
     }
-    static QColor windowColour() { return QApplication::palette().color(QPalette::Base); }
-    static QColor buttonFaceColour() { return QApplication::palette().color(QPalette::Button); }
 };
