@@ -60,8 +60,7 @@ void SheetShortcuts::savePdf() {
             dialog.setDirectory(folder);
         }
         if (const QString configuration = dialogs_.lastChosen(); !configuration.isEmpty()) {
-            dialog.selectFile(QFileInfo(configuration).completeBaseName() +
-                              QStringLiteral(".pdf"));
+            dialog.selectFile(QFileInfo(configuration).completeBaseName() + QStringLiteral(".pdf"));
         } else if (!lastPdf_.isEmpty()) {
             dialog.selectFile(QFileInfo(lastPdf_).fileName());
         }
