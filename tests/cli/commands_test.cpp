@@ -1686,6 +1686,10 @@ TEST_F(Commands, BenchAsksEachUnitsLabelAndSkipsAPortOnS) {
     EXPECT_TRUE(names[1].startsWith("full-A-0003-")) << names[1].toStdString();
     const QString text = pdfText(QDir(sheets).filePath(names[0]));
     EXPECT_TRUE(text.contains("A-0001")) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("Clock: set to \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d when sent")
+                    .match(text)
+                    .hasMatch())
+        << "the clock that dialer was sent, not an example";
     EXPECT_TRUE(withoutBlanks(text).contains(withoutBlanks(first))) << text.toStdString();
 }
 
