@@ -1711,9 +1711,11 @@ TEST_F(Commands, OneUnitsLabelGoesIntoTheLogAndItsSheet) {
     EXPECT_TRUE(pdfText(QDir(sheets).filePath(names[0])).contains("../SN 7/1"));
 
     // Asked for: as typed, or none when the input ends first.
-    for (const auto& [input, unit] : {std::pair{QByteArray("  B-7 \n"), QString("B-7")},
-                                      std::pair{QByteArray(), QString()}}) {
-        const Finished asked = runProgrammer(sendTo(file) << "--ask-unit" << "--log" << log, input);
+    for (const auto& [input, unit] :
+         {std::pair{QByteArray("  B-7 \n"), QString("B-7")}, std::pair{QByteArray(), QString()}}) {
+        const Finished asked = runProgrammer(sendTo(file) << "--ask-unit"
+                                                          << "--log" << log,
+                                             input);
         EXPECT_EQ(asked.exitCode, 0) << asked.err.toStdString();
         EXPECT_TRUE(asked.err.startsWith("The dialer: its label or serial (Enter for none)? "));
         EXPECT_TRUE(logLines(log).last().endsWith("," + dialer->ownPort() + "," + unit));
