@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programmer and its tests three times
+# Installs what is missing, checks that the C++ files keep the style of
+# .clang-format, builds the programmer and its tests three times
 # (plain, with AddressSanitizer and UndefinedBehaviorSanitizer, and with Clang,
 # the other compiler a packager may take) and runs every test through CTest;
 # then builds the programs alone, as Debian builds them, into the Debian
@@ -7,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh --test
+
+echo "== format"
+./tools/format.sh --check
 
 jobs=$(nproc)
 # Leaks inside the system's own libraries (fontconfig, Qt's plugins) are not ours.

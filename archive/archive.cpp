@@ -6,9 +6,16 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <atomic>
+#include <chrono>
 
 namespace {
+
+// How long a local archive another programmer is writing is waited for.
+constexpr std::chrono::seconds BusyWait{30};
 
 // One step of the schema for each version, each in the words of both
 // databases: {blob} and {real} stand for their types of bytes and of a
@@ -136,7 +143,8 @@ void Archive::connect() {
         db_.setPort(location_.port);
         db_.setUserName(location_.user);
         db_.setDatabaseName(location_.database);
-        db_.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=tarvik-programmer"));
+        db_.setConnectOptions(
+            QStringLiteral("connect_timeout=5;application_name=tarvik-programmer"));
         if (!db_.open()) {
             const QString text = errorText(db_.lastError());
             throw ArchiveFailure(unreachable(text) ? ArchiveFailure::Kind::Unreachable
@@ -156,13 +164,22 @@ void Archive::connect() {
     }
     db_.setDatabaseName(location_.path);
     // Another programmer writing the same file is waited for, not failed.
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    db_.setConnectOptions(
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::chrono::milliseconds(BusyWait).count()));
     if (!db_.open()) {
         throw ArchiveFailure(ArchiveFailure::Kind::CannotOpen, location_.path,
                              errorText(db_.lastError()));
     }
+    // Turning a new file to write-ahead mode takes it whole, without waiting
+    // for another programmer that opens it at the same moment: that is tried
+    // again, for as long as a busy archive is waited for.
     QSqlQuery wal(db_);
-    if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+    QDeadlineTimer patience(BusyWait);
+    while (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
+           wal.lastError().nativeErrorCode() == QLatin1String("5") && !patience.hasExpired()) {
+        QThread::msleep(10);
+    }
+    if (wal.lastError().isValid()) {
         const QString text = errorText(wal.lastError());
         throw ArchiveFailure(wal.lastError().nativeErrorCode() == QLatin1String("26")
                                  ? ArchiveFailure::Kind::NotADatabase

@@ -9,12 +9,10 @@ QString ArchiveLocation::text() const {
     if (kind == Kind::Local) {
         return path;
     }
-    const QString shownHost = host.contains(QLatin1Char('/'))
-                                  ? QString::fromLatin1(QUrl::toPercentEncoding(host))
-                                  : host;
-    return QStringLiteral("postgresql://") + (user.isEmpty() ? QString() : user + '@') +
-           shownHost + (port == 5432 ? QString() : QStringLiteral(":%1").arg(port)) + '/' +
-           database;
+    const QString shownHost =
+        host.contains(QLatin1Char('/')) ? QString::fromLatin1(QUrl::toPercentEncoding(host)) : host;
+    return QStringLiteral("postgresql://") + (user.isEmpty() ? QString() : user + '@') + shownHost +
+           (port == 5432 ? QString() : QStringLiteral(":%1").arg(port)) + '/' + database;
 }
 
 ArchiveLocation localArchive() {
@@ -27,8 +25,8 @@ ArchiveLocation localArchive() {
 std::optional<ArchiveLocation> parseArchiveLocation(const QString& text) {
     ArchiveLocation location;
     QString rest;
-    for (const QLatin1StringView scheme : {QLatin1StringView("postgresql://"),
-                                           QLatin1StringView("postgres://")}) {
+    for (const QLatin1StringView scheme :
+         {QLatin1StringView("postgresql://"), QLatin1StringView("postgres://")}) {
         if (text.startsWith(scheme)) {
             rest = text.mid(scheme.size());
             location.kind = ArchiveLocation::Kind::Shared;
@@ -87,5 +85,7 @@ std::optional<ArchiveLocation> parseArchiveLocation(const QString& text) {
 QString archiveSetting() {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/tarvik-programmer.conf");
-    return QSettings(path, QSettings::IniFormat).value(QStringLiteral("archive/location")).toString();
+    return QSettings(path, QSettings::IniFormat)
+        .value(QStringLiteral("archive/location"))
+        .toString();
 }

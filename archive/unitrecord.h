@@ -12,8 +12,8 @@ struct UnitRecord {
     QString sha256;           // of the frames without the clock record, as the log has it
     QString file;             // the configuration file's path
     QString port;
-    QString label; // the unit's label; may be empty
-    QString site;  // may be empty
+    QString label;  // the unit's label; may be empty
+    QString site;   // may be empty
     QString result; // "programmed", "failed" or "interrupted"
     int record = 0; // the record reached
     double seconds = 0;

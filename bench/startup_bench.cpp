@@ -95,8 +95,7 @@ Start run(const std::vector<std::string>& argv) {
     long long drawn = 0;
     long idlePeakKiB = 0;
     if (std::sscanf(output.c_str(), "drawn %lld idle peak %ld", &drawn, &idlePeakKiB) != 2 ||
-        !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s did not draw its window\n", arguments[0]);
         std::exit(1);
     }
@@ -197,9 +196,10 @@ int main(int argc, char* argv[]) {
         const double ms = median(program.milliseconds);
         const double idle = median(program.idlePeakMiB);
         const double exit = median(program.exitPeakMiB);
-        std::printf("  %-17s %7.1f ms  ratio %.2f   %6.1f MiB  ratio %.2f   %6.1f MiB  ratio %.2f\n",
-                    program.title, ms, ms / referenceMs, idle, idle / referenceIdle, exit,
-                    exit / referenceExit);
+        std::printf(
+            "  %-17s %7.1f ms  ratio %.2f   %6.1f MiB  ratio %.2f   %6.1f MiB  ratio %.2f\n",
+            program.title, ms, ms / referenceMs, idle, idle / referenceIdle, exit,
+            exit / referenceExit);
     }
     return 0;
 }

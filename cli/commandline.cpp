@@ -114,7 +114,11 @@ const OptionRule Options[] = {
      "log's unit column and the sheet; history: units\n"
      "whose label holds TEXT; sheet: the archive's unit\n"
      "ID instead of a file"},
-    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT"},
+    {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT; send\n"
+                                             "--sites: program this site only"},
+    {QCommandLineOption("sites", {}, "SITES"), "send: each dialer with the next site of SITES\n"
+                                               "(.xlsx or .csv, as for 'sites') that the archive\n"
+                                               "does not hold as programmed"},
     {QCommandLineOption("file", {}, "TEXT"), "history: units whose file name holds TEXT"},
     {QCommandLineOption("since", {}, "DATE"), "history: units from that day on (YYYY-MM-DD)"},
     {QCommandLineOption("until", {}, "DATE"), "history: units up to that day (YYYY-MM-DD)"},
@@ -147,7 +151,7 @@ const CommandRule Commands[] = {
      1,
      "FILE.kst",
      {"port", "all-ports", "repeat", "log", "sheet", "answer-timeout", "unit", "ask-unit",
-      "registry", "archive"},
+      "registry", "archive", "sites", "site"},
      "program the dialer with the configuration"},
     {"check",
      Command::Check,
@@ -191,6 +195,13 @@ const CommandRule Commands[] = {
      "FILE.kst",
      {"import", "list", "column", "separator", "region", "o", "output", "skip-bad", "allow-empty"},
      "the number lists as CSV or a workbook, or put into them"},
+    {"sites",
+     Command::Sites,
+     2,
+     "TEMPLATE.kst SITES.xlsx|SITES.csv",
+     {"o", "output"},
+     "one configuration per site into the folder -o DIR: the template with each site's "
+     "lists and {site} replaced by its name"},
     {"history",
      Command::History,
      2,
@@ -552,6 +563,9 @@ Invocation parseInvocation(const QStringList& arguments) {
     const bool archivedSheet = rule->command == Command::Sheet && parser.isSet(optionNamed("unit"));
     const qsizetype files = rule == &Window || archivedSheet ? 0 : rule->files;
     if (positional.size() < files) {
+        if (rule->command == Command::Sites) {
+            return usageError(QStringLiteral("'sites' needs a template and a file of sites"));
+        }
         return usageError(files == 2 ? QStringLiteral("%1 needs two configuration files").arg(what)
                                      : QStringLiteral("%1 needs a configuration file").arg(what));
     }
@@ -608,6 +622,12 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.skipBad = parser.isSet(optionNamed("skip-bad"));
     invocation.archive = parser.value(optionNamed("archive"));
     invocation.unit = parser.value(optionNamed("unit"));
+    invocation.sitesPath = parser.value(optionNamed("sites"));
+    invocation.site = parser.value(optionNamed("site"));
+    if (rule->command == Command::Send && !invocation.site.isEmpty() &&
+        invocation.sitesPath.isEmpty()) {
+        return usageError(QStringLiteral("--site goes with --sites"));
+    }
     invocation.allowEmpty = parser.isSet(optionNamed("allow-empty"));
     if (parser.isSet(optionNamed("separator"))) {
         invocation.separator = separatorNamed(parser.value(optionNamed("separator")));
@@ -635,6 +655,9 @@ Invocation parseInvocation(const QStringList& arguments) {
         }
         invocation.codePage =
             page == QLatin1String("1250") ? CodePage::Windows1250 : CodePage::Windows1252;
+    }
+    if (rule->command == Command::Sites && invocation.output.isEmpty()) {
+        return usageError(QStringLiteral("'sites' needs -o DIR, the folder to write into"));
     }
     if (rule->command == Command::Sheet) {
         const QString page = parser.value(optionNamed("page"));

@@ -39,6 +39,7 @@ enum class Command {
     Numbers,
     Doctor,
     History,
+    Sites,
     Help,
     Version,
     UsageError
@@ -69,25 +70,26 @@ struct Invocation {
     bool letterPages = false;                          // sheet --page letter; A4 otherwise
     bool storedValues = false;                         // diff --files
     std::optional<CodePage> codePage; // describe, diff, sheet --code-page; the user's without
-    QString importPath;                                // numbers --import
-    QString list;                                      // numbers --list
-    bool skipBad = false;                              // numbers --skip-bad
-    bool allowEmpty = false;                           // numbers --allow-empty
-    QString column;                                    // numbers --column NAME|N
-    std::optional<char> separator;                     // numbers --separator; detected without
-    QString region; // numbers, check, describe --region: "SK", or "CZ" under a Czech locale
-    QString archive;        // --archive: a shared server's URL or a file; empty for the default
-    QString unit;           // send: the unit's label; history: a label looked for; sheet: an id
+    QString importPath;               // numbers --import
+    QString list;                     // numbers --list
+    bool skipBad = false;             // numbers --skip-bad
+    bool allowEmpty = false;          // numbers --allow-empty
+    QString column;                   // numbers --column NAME|N
+    std::optional<char> separator;    // numbers --separator; detected without
+    QString region;  // numbers, check, describe --region: "SK", or "CZ" under a Czech locale
+    QString archive; // --archive: a shared server's URL or a file; empty for the default
+    QString unit;    // send: the unit's label; history: a label looked for; sheet: an id
     HistoryAction historyAction = HistoryAction::List;
-    QStringList unitIds;    // history show, get and diff
-    QString site;           // send and history: a site
-    QString fileFilter;     // history --file
-    QDate since;            // history --since
-    QDate until;            // history --until
-    QString result;         // history --result
-    bool csv = false;       // history --csv
-    QString helpTopic;                                 // Help: the command, or empty for all
-    QString error;                                     // what is wrong with a UsageError
+    QStringList unitIds; // history show, get and diff
+    QString site;        // send --sites: the one site to program; history: a site looked for
+    QString sitesPath;   // send --sites
+    QString fileFilter;  // history --file
+    QDate since;         // history --since
+    QDate until;         // history --until
+    QString result;      // history --result
+    bool csv = false;    // history --csv
+    QString helpTopic;   // Help: the command, or empty for all
+    QString error;       // what is wrong with a UsageError
 };
 
 // `arguments` without the program's name. No arguments, or only a

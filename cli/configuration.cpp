@@ -36,8 +36,8 @@ OpenedConfiguration OpenedConfiguration::ofText(std::string bytes) {
 }
 
 void OpenedConfiguration::take(IniDocument document) {
-    findings_ = checkConfiguration(
-        fields_, [&](const Field& field) { return storedText(document, field); });
+    findings_ = checkConfiguration(fields_,
+                                   [&](const Field& field) { return storedText(document, field); });
     savedText_ = ::savedText(fields_, std::move(document));
 }
 

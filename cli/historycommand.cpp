@@ -33,14 +33,9 @@ QString shownTime(const UnitRecord& unit) {
 }
 
 QString listLine(const UnitRecord& unit) {
-    return QStringList{unit.id.left(8),
-                       shownTime(unit),
-                       siteAndUnit(unit),
-                       QFileInfo(unit.file).fileName(),
-                       unit.result,
-                       unit.sha256.left(12),
-                       unit.port,
-                       unit.user + '@' + unit.host}
+    return QStringList{
+        unit.id.left(8), shownTime(unit),      siteAndUnit(unit), QFileInfo(unit.file).fileName(),
+        unit.result,     unit.sha256.left(12), unit.port,         unit.user + '@' + unit.host}
         .join(QStringLiteral("  "));
 }
 
@@ -88,10 +83,10 @@ void list(Archive& archive, const Invocation& invocation) {
     query.result = invocation.result;
     const std::vector<UnitRecord> units = archive.units(query);
     if (invocation.csv) {
-        writeOut(csvRow({"id", "time_utc", "time_local", "site", "label", "file", "result",
-                         "record", "seconds", "sha256", "port", "user", "host", "version", "clock",
-                         "note"})
-                     .toStdString());
+        writeOut(
+            csvRow({"id", "time_utc", "time_local", "site", "label", "file", "result", "record",
+                    "seconds", "sha256", "port", "user", "host", "version", "clock", "note"})
+                .toStdString());
     }
     bool first = true;
     for (const UnitRecord& unit : units) {
@@ -137,9 +132,10 @@ ArchiveLocation chosenArchive(const Invocation& invocation) {
     }
     const std::optional<ArchiveLocation> location = parseArchiveLocation(text);
     if (!location) {
-        usageFailure(QStringLiteral("the archive '%1' is neither postgresql://[user@]host[:port]/db "
-                                    "(the password kept in ~/.pgpass) nor a file")
-                         .arg(text));
+        usageFailure(
+            QStringLiteral("the archive '%1' is neither postgresql://[user@]host[:port]/db "
+                           "(the password kept in ~/.pgpass) nor a file")
+                .arg(text));
     }
     return *location;
 }

@@ -126,7 +126,9 @@ void ProgressBoard::show(std::size_t slot, const std::string& line) {
         return;
     }
     if (lines_.size() == 1) {
-        write_(std::string("\r").append(labelled(slot, line)).append("\x1b[K")); // the rest of the old line is cleared
+        write_(std::string("\r")
+                   .append(labelled(slot, line))
+                   .append("\x1b[K")); // the rest of the old line is cleared
         drawn_ = true;
         return;
     }

@@ -7,15 +7,18 @@
 #include "interrupt.h"
 #include "portchoice.h"
 #include "progress.h"
+#include "sitescommand.h"
 #include "terminal.h"
 #include "terminaltransfer.h"
 #include "unitlog.h"
 
+#include "archive/archive.h"
 #include "archive/recorder.h"
 #include "link/hints/hints.h"
 #include "link/serialport/vacomm.h"
 #include "sheet/digest.h"
 #include "sheet/handoversheet.h"
+#include "store/configfile.h"
 #include "store/devicemap.h"
 #include "store/portmemory.h"
 #include "store/settingsstore.h"
@@ -35,6 +38,7 @@
 #include <numeric>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -184,9 +188,11 @@ QString fileNamePart(const QString& label) {
 // The handover sheet of a programmed dialer, in `folder`, named after the
 // configuration file, the unit's label when it has one, and the log's time
 // ("alarm-A0017-20261220-143005.pdf"), with "-2", "-3"... for a second unit
-// in the same second. The sheet names the unit and the port.
+// in the same second. The sheet names the unit, the port and the clock the
+// dialer was sent.
 void writeUnitSheet(const QString& folder, const QString& file, const ImageTable& table,
-                    const QDateTime& time, const QString& unit, const std::string& port) {
+                    const QDateTime& time, const QString& unit, const std::string& port,
+                    const LocalTime& clock) {
     const QString label = unit.isEmpty() ? QString() : fileNamePart(unit) + '-';
     const QString stem = QDir(folder).filePath(QFileInfo(file).completeBaseName() + '-' + label +
                                                time.toString(QStringLiteral("yyyyMMdd-HHmmss")));
@@ -194,10 +200,13 @@ void writeUnitSheet(const QString& folder, const QString& file, const ImageTable
     for (int n = 2; QFileInfo::exists(path); ++n) {
         path = stem + QStringLiteral("-%1.pdf").arg(n);
     }
-    HandoverSheet(table,
-                  {QFileInfo(file).fileName(), time, QString(), unit,
-                   QFile::decodeName(QByteArray::fromStdString(port))},
-                  userCodePage())
+    HandoverSheet(
+        table,
+        {QFileInfo(file).fileName(), time, QString(), unit,
+         QFile::decodeName(QByteArray::fromStdString(port)),
+         QDateTime(QDate(clock.year, clock.month, clock.day), QTime(clock.hour, clock.minute))
+             .toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+        userCodePage())
         .writePdf(path, QPageSize::A4);
 }
 
@@ -290,6 +299,16 @@ struct Station {
     QString label;                       // the unit's label or serial; empty for none
     bool skip = false;                   // skipped in this round, or the next
     TerminalTransfer* running = nullptr; // its transfer while one runs
+    std::optional<std::size_t> site{};   // with --sites: the site of its unit
+};
+
+// With --sites: a site's image, built once, and what the log and the archive
+// keep of it.
+struct SiteImage {
+    std::string name;
+    ImageTable image;
+    std::string digest;
+    std::string savedText;
 };
 
 // One run of send: the configuration built once, then rounds of units, one
@@ -322,7 +341,11 @@ public:
         if (!invocation.unit.isEmpty()) {
             stations_.front().label = invocation.unit.trimmed();
         }
-        recorder_ = std::make_unique<UnitRecorder>(chosenArchive(invocation), localArchive());
+        const ArchiveLocation archive = chosenArchive(invocation);
+        if (!invocation.sitesPath.isEmpty()) {
+            takeSites(archive);
+        }
+        recorder_ = std::make_unique<UnitRecorder>(archive, localArchive());
     }
 
     ExitCode run() {
@@ -342,7 +365,12 @@ public:
         if (!askUnits(allStations(), interrupt)) {
             return interrupt.received() != 0 ? signalExit(interrupt.received()) : ExitCode::Success;
         }
-        runRound(allStations(), interrupt);
+        const std::vector<std::size_t> round = withSites(allStations(), false);
+        if (round.empty()) {
+            throw CommandFailure(ExitCode::Usage,
+                                 everySiteProgrammed() + "; --site NAME programs one again");
+        }
+        runRound(round, interrupt);
         if (several()) {
             return roundExit(interrupt);
         }
@@ -465,11 +493,17 @@ private:
         };
         sayPortNumbers();
         std::vector<std::size_t> round = allStations();
+        bool retry = false;
         for (bool first = true, ask = true;; first = false) {
             if (ask && !askUnits(round, interrupt)) {
                 break;
             }
             if (!first && !awaitPorts(round, interrupt)) {
+                break;
+            }
+            round = withSites(round, retry);
+            if (round.empty()) {
+                writeErr(everySiteProgrammed() + ".\n");
                 break;
             }
             runRound(round, interrupt);
@@ -493,6 +527,7 @@ private:
             const std::optional<Step> step =
                 nextStep(interrupt, input_, !failures.empty(), several(),
                          [this](const std::string& line) { return skipCommand(line); });
+            retry = step == Step::Retry;
             if (step == Step::Retry) {
                 // The same dialers again, with their labels: each counts
                 // once, as its last try went.
@@ -545,7 +580,7 @@ private:
         roundRuns_ = true;
         for (const std::size_t slot : round) {
             Station& station = stations_[slot];
-            names.push_back(station.port.name);
+            names.push_back(shownName(station));
             if (station.skip) {
                 station.unit = skippedBeforeStart();
                 logUnit(station);
@@ -554,6 +589,9 @@ private:
             station.clock = systemLocalTime();
             stampClock(station.table, [&station] { return station.clock; });
             writeErr(usingPortLine(station.port));
+            if (station.site) {
+                writeErr("Site " + sites_[*station.site].name + "\n");
+            }
             try {
                 reopen(*station.comm, station.port.name);
                 opened.push_back(names.size() - 1);
@@ -638,12 +676,12 @@ private:
         for (const std::size_t slot : round) {
             const Station& station = stations_[slot];
             if (skipped(station.unit)) {
-                skips += (skips.empty() ? "" : ", ") + station.port.name;
+                skips += (skips.empty() ? "" : ", ") + shownName(station);
                 continue;
             }
             ++tried;
             if (station.unit.code == ExitCode::Success) {
-                programmed += (count++ == 0 ? "" : ", ") + station.port.name;
+                programmed += (count++ == 0 ? "" : ", ") + shownName(station);
             }
         }
         writeErr("Programmed " + std::to_string(count) + " of " + std::to_string(tried) +
@@ -655,7 +693,7 @@ private:
         for (const std::size_t slot : round) {
             const Station& station = stations_[slot];
             if (station.unit.code != ExitCode::Success && !skipped(station.unit)) {
-                writeErr("Not programmed on " + station.port.name + ": ");
+                writeErr("Not programmed on " + shownName(station) + ": ");
                 report(station.unit.failure); // and what to do about it, when a hint says
                 missing = missing || station.unit.failure.kind == Failure::Kind::PortNotFound;
             }
@@ -678,7 +716,7 @@ private:
             }
             try {
                 writeUnitSheet(invocation_.sheetFolder, file_, station.table, station.unit.finished,
-                               station.label, station.port.name);
+                               station.label, station.port.name, station.clock);
             } catch (const AppError& error) {
                 report(error); // the dialer is programmed all the same
             }
@@ -695,11 +733,15 @@ private:
     void recordUnit(const Station& station) {
         UnitRecord unit = endedUnit();
         unit.time = station.unit.finished.toOffsetFromUtc(station.unit.finished.offsetFromUtc());
-        unit.configuration = QByteArray::fromStdString(savedText_);
-        unit.sha256 = QString::fromStdString(digest_);
+        const SiteImage* site = station.site ? &sites_[*station.site] : nullptr;
+        unit.configuration = QByteArray::fromStdString(site ? site->savedText : savedText_);
+        unit.sha256 = QString::fromStdString(site ? site->digest : digest_);
+        if (site) {
+            unit.site = QString::fromStdString(site->name);
+        }
         unit.file = file_;
         unit.port = QFile::decodeName(station.port.name.c_str());
-        unit.label = station.label;
+        unit.label = labelOf(station);
         unit.result = archivedResult(station.unit.word);
         unit.record = station.unit.record;
         unit.seconds = station.unit.seconds;
@@ -715,16 +757,105 @@ private:
         if (!skipped(station.unit) || station.unit.record > 0) {
             recordUnit(station);
         }
+        if (station.site && station.unit.code == ExitCode::Success) {
+            programmedSites_.insert(sites_[*station.site].name);
+        }
         if (!log_ || logFailure_) {
             return;
         }
         try {
-            log_->append({station.unit.finished, file_, digest_, station.unit.word,
+            log_->append({station.unit.finished, file_,
+                          station.site ? sites_[*station.site].digest : digest_, station.unit.word,
                           station.unit.record, station.unit.seconds, station.port.name,
-                          station.label});
+                          labelOf(station)});
         } catch (const AppError& error) {
             logFailure_ = error.failure();
         }
+    }
+
+    // Each site of --sites built, and the sites the archive holds as
+    // programmed; a site named by --site must be among them.
+    void takeSites(const ArchiveLocation& archive) {
+        for (const SiteConfiguration& site :
+             siteConfigurations(configurationPath(invocation_), invocation_.sitesPath)) {
+            SiteImage built{site.name, {}, {}, ::savedText(*site.fields)};
+            ImageBuilder(systemLocalTime).fill(*site.fields, built.image);
+            built.digest = configurationDigest(built.image);
+            sites_.push_back(std::move(built));
+        }
+        const std::string named = invocation_.site.toStdString();
+        if (!named.empty() && std::ranges::find(sites_, named, &SiteImage::name) == sites_.end()) {
+            throw AppError(QFile::encodeName(invocation_.sitesPath).toStdString() +
+                           " holds no site '" + named + "'");
+        }
+        try {
+            for (const UnitRecord& unit : Archive(archive).units({.result = "programmed"})) {
+                programmedSites_.insert(unit.site.toStdString());
+            }
+        } catch (const ArchiveFailure& failure) {
+            writeErr("warning: " + failure.text().toStdString() +
+                     "; every site is taken as not yet programmed\n");
+        }
+    }
+
+    // The round's stations each with its site: kept on a retry, else the
+    // next one the archive does not hold as programmed and no other station
+    // of the round has (or the one --site names). A station no site is left
+    // for is left out of the round.
+    std::vector<std::size_t> withSites(const std::vector<std::size_t>& round, bool retry) {
+        if (sites_.empty()) {
+            return round;
+        }
+        std::set<std::size_t> taken;
+        for (const std::size_t slot : round) {
+            if (retry && stations_[slot].site) {
+                taken.insert(*stations_[slot].site);
+            }
+        }
+        std::vector<std::size_t> kept;
+        for (const std::size_t slot : round) {
+            Station& station = stations_[slot];
+            if (!retry || !station.site) {
+                station.site = nextSite(taken);
+            }
+            if (!station.site) {
+                continue;
+            }
+            taken.insert(*station.site);
+            station.table = sites_[*station.site].image;
+            kept.push_back(slot);
+        }
+        return kept;
+    }
+
+    std::optional<std::size_t> nextSite(const std::set<std::size_t>& taken) const {
+        for (std::size_t n = 0; n < sites_.size(); ++n) {
+            const std::string& name = sites_[n].name;
+            if (!invocation_.site.isEmpty()
+                    ? name == invocation_.site.toStdString()
+                    : !taken.contains(n) && !programmedSites_.contains(name)) {
+                return n;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string everySiteProgrammed() const {
+        return "Every site of " + QFile::encodeName(invocation_.sitesPath).toStdString() +
+               " is programmed";
+    }
+
+    // The unit's label: --unit's or --ask-unit's, else the site's.
+    QString labelOf(const Station& station) const {
+        return station.label.isEmpty() && station.site
+                   ? QString::fromStdString(sites_[*station.site].name)
+                   : station.label;
+    }
+
+    // The port, and with --sites the site it programs: "ttyUSB0 (Hotel Tatra)".
+    std::string shownName(const Station& station) const {
+        return station.port.name +
+               (station.site ? " (" + sites_[*station.site].name + ")" : std::string());
     }
 
     const Invocation& invocation_;
@@ -732,6 +863,8 @@ private:
     std::optional<std::chrono::seconds> answerTimeout_;
     BenchInput input_;
     bool roundRuns_ = false; // a skip typed now is for this round, not the next
+    std::vector<SiteImage> sites_;
+    std::set<std::string> programmedSites_;
     ImageTable image_;
     std::vector<Station> stations_;
     std::unique_ptr<UnitLog> log_;

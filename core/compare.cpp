@@ -55,7 +55,8 @@ void collect(const Description& description, std::map<Place, Change>& changes,
 // "14 days" as 14 and "days"; nothing for a text of another form.
 std::pair<std::string, std::string> amountAndUnit(const std::string& text) {
     const std::size_t space = text.find(' ');
-    if (space == 0 || space == std::string::npos || text.find(' ', space + 1) != std::string::npos ||
+    if (space == 0 || space == std::string::npos ||
+        text.find(' ', space + 1) != std::string::npos ||
         !std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(space),
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
         return {};
@@ -75,8 +76,7 @@ std::string changeText(const std::string& before, const std::string& after) {
     return shown(before) + " → " + shown(after);
 }
 
-std::vector<std::string> describedDifferences(const Description& before,
-                                              const Description& after) {
+std::vector<std::string> describedDifferences(const Description& before, const Description& after) {
     std::map<Place, Change> changes;
     collect(before, changes, &Change::before);
     collect(after, changes, &Change::after);

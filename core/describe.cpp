@@ -98,7 +98,12 @@ std::string countNote(const MemoryReader& memory, RecordFamily family, int numbe
 DescribedLine numbersLine(const MemoryReader& memory, const std::string& label,
                           const std::string& entryName, RecordFamily family, int number) {
     const Entries entries = memory.numbers(family, number);
-    DescribedLine line{label, {}, true, {}, recordGroup(family, number).records, entryName,
+    DescribedLine line{label,
+                       {},
+                       true,
+                       {},
+                       recordGroup(family, number).records,
+                       entryName,
                        countNote(memory, family, number, entries)};
     for (const auto& [position, text] : entries) {
         line.entries.push_back({position, memory.shown(text)});
@@ -140,9 +145,10 @@ DescribedSection describeStatus(const MemoryReader& memory) {
     const int days = memory.setting(settingspos::IntervalDays);
     const int hour = memory.setting(settingspos::HourBcd); // two BCD digits
     const std::string summary =
-        days == 0 ? "not sent (interval 0)"
-                  : (days == 1 ? std::string("every day") : "every " + std::to_string(days) + " days") +
-                        " at " + twoHexDigits(hour) + ":00";
+        days == 0
+            ? "not sent (interval 0)"
+            : (days == 1 ? std::string("every day") : "every " + std::to_string(days) + " days") +
+                  " at " + twoHexDigits(hour) + ":00";
     return {"Status SMS",
             "Status SMS: " + summary,
             summary,

@@ -17,13 +17,20 @@ struct SheetHeading {
     QString note; // the site or the customer; may be empty
     QString unit; // the dialer's label or serial; may be empty
     QString port; // the port it was programmed through; empty for none
+    // The clock record a unit was sent ("2024-03-03 09:05"); empty for a
+    // sheet of no unit, which shows an example of it.
+    QString clock;
 };
 
 // The record handed to the customer: a title, the file's name, the date, the
 // SHA-256 that the unit log writes for the same configuration, then what the
-// dialer does with the image, in describe's words and grouping, as tables.
-// The markup is one self-contained HTML5 file; the document laid out from it
-// is what is written as PDF or printed.
+// dialer does with the image, in describe's words and grouping, as tables
+// (number lists four positions to a row, each table's heading repeated on
+// the pages it goes on to), and boxes for the technician's and the
+// customer's signatures and the date. Each page is footed with the file, the
+// SHA-256's first digits and "page x of y". The markup is one self-contained
+// HTML5 file whose print styles give the same pages; the document laid out
+// from it is what is written as PDF or printed.
 class HandoverSheet {
 public:
     static const QString Title;
@@ -41,6 +48,7 @@ public:
 
 private:
     QString html_;
+    QString footer_; // each page's foot, before its number
     QTextDocument document_;
 };
 

@@ -16,7 +16,8 @@ packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libfontconfig-dev fonts
 case "${1:-}" in
 "") ;;
 --test)
-    # GoogleTest; Clang, the second compiler the tests are built with; the
+    # GoogleTest; Clang, the second compiler the tests are built with, and
+    # clang-format, which checks the code's style; the
     # validators of the installed menu entry and metainfo;
     # what the Debian package is built (dependencies through dpkg-shlibdeps,
     # which takes the programs that file(1) finds) and checked with; pdftotext,
@@ -24,7 +25,7 @@ case "${1:-}" in
     # shared archive's tests start on a socket of their own; a screen of its
     # own (Xvfb), a session bus, the accessibility bus and Python's AT-SPI
     # client, which the screen reader's test reads the window with.
-    packages+=(libgtest-dev clang appstream dpkg-dev file lintian poppler-utils postgresql
+    packages+=(libgtest-dev clang clang-format appstream dpkg-dev file lintian poppler-utils postgresql
         xvfb dbus-daemon at-spi2-core python3-pyatspi)
     ;;
 *)

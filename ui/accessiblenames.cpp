@@ -74,9 +74,7 @@ public:
     }
 
     QVariant currentValue() const override { return list().currentIndex(); }
-    void setCurrentValue(const QVariant& value) override {
-        list().setCurrentIndex(value.toInt());
-    }
+    void setCurrentValue(const QVariant& value) override { list().setCurrentIndex(value.toInt()); }
     QVariant maximumValue() const override { return std::max(list().count() - 1, 0); }
     QVariant minimumValue() const override { return 0; }
     QVariant minimumStepSize() const override { return 1; }
@@ -128,7 +126,8 @@ public:
     // The value: the number the text reads as, the lower bound while it
     // reads as none.
     QVariant currentValue() const override {
-        return static_cast<double>(SpinEdit::readValue(edit().text()).value_or(edit().options().minimum));
+        return static_cast<double>(
+            SpinEdit::readValue(edit().text()).value_or(edit().options().minimum));
     }
     void setCurrentValue(const QVariant& value) override {
         edit().setText(QString::number(value.toLongLong()));

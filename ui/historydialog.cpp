@@ -20,8 +20,7 @@ QString siteAndLabel(const UnitRecord& unit) {
 
 } // namespace
 
-HistoryDialog::HistoryDialog(std::vector<UnitRecord> units, const QString& archive,
-                             QWidget* parent)
+HistoryDialog::HistoryDialog(std::vector<UnitRecord> units, const QString& archive, QWidget* parent)
     : QDialog(parent), search(new QLineEdit(this)), list(new QTreeWidget(this)),
       units_(std::move(units)) {
     setWindowTitle(QStringLiteral("Units programmed"));
@@ -60,8 +59,9 @@ HistoryDialog::HistoryDialog(std::vector<UnitRecord> units, const QString& archi
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(list, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { open->setEnabled(current != nullptr && !current->isHidden()); });
+    connect(list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        open->setEnabled(current != nullptr && !current->isHidden());
+    });
     connect(list, &QTreeWidget::itemActivated, this, [this] { accept(); });
     connect(search, &QLineEdit::textChanged, this, &HistoryDialog::narrow);
     if (list->topLevelItemCount() > 0) {

@@ -23,8 +23,8 @@
 #include "ui/windowfields.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -113,15 +113,15 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
     connect(controls_.port, &QComboBox::activated, this, &TfHlavny::comboPortChange);
     connect(static_cast<PortList*>(controls_.port), &PortList::refreshWanted, this,
             &TfHlavny::refreshPorts);
-    new ConfigurationDrop(
-        *this, [this](const QString& path) {
-            openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
-        });
+    new ConfigurationDrop(*this, [this](const QString& path) {
+        openFile(QFile::encodeName(path).toStdString(), FieldsReplacedBy::Dropping);
+    });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, this,
             &TfHlavny::showHistory);
-    sheets_ = new SheetShortcuts(*this, dialogs_, [this](ImageTable& table) {
-        ImageBuilder(options_.clock).fill(fields(), table);
-    }, options_.printModuleFolders);
+    sheets_ = new SheetShortcuts(
+        *this, dialogs_,
+        [this](ImageTable& table) { ImageBuilder(options_.clock).fill(fields(), table); },
+        options_.printModuleFolders);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());

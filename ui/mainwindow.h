@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/unitrecord.h"
 #include "core/builder.h"
 #include "core/image.h"
 #include "link/serialport/portnames.h"
@@ -7,7 +8,6 @@
 #include "link/transfer/transferdriver.h"
 #include "store/configfile.h"
 #include "store/settingsstore.h"
-#include "archive/unitrecord.h"
 #include "ui/configurationdialogs.h"
 #include "ui/layout.h"
 #include "ui/savequestion.h"

@@ -22,8 +22,9 @@ QStringList installedFolders() {
 }
 
 [[noreturn]] void notLoaded(const QString& path, const QString& reason) {
-    throw AppError(toBytes(QStringLiteral("Unable to load the print module %1 (%2); reinstall the package")
-                               .arg(path, reason)));
+    throw AppError(
+        toBytes(QStringLiteral("Unable to load the print module %1 (%2); reinstall the package")
+                    .arg(path, reason)));
 }
 
 // The module's path in the first folder that holds it; when none does, the

@@ -33,7 +33,8 @@ ArchiveLocation SentUnits::archiveLocation(QString* problem) {
 
 SentUnits::SentUnits(QWidget& sendButton)
     : sendButton_(sendButton), recorder_(archiveLocation(), localArchive(), [this] {
-          QMetaObject::invokeMethod(this, [this] { showWarnings(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this] { showWarnings(); }, Qt::QueuedConnection);
       }) {
     QString problem;
     archiveLocation(&problem);

@@ -18,6 +18,7 @@ HandoverSheet sheetOf(const SheetShortcuts::Build& build, const ConfigurationDia
                                       QDateTime::currentDateTime(),
                                       QString(),
                                       {},
+                                      {},
                                       {}},
                          userCodePage());
 }

@@ -30,7 +30,8 @@ UnitRecord unitAt(const QString& time, const QString& site, const QString& label
     // Bytes that are no UTF-8 (code page 1250), and the file's CR LF.
     static constexpr char configuration[] = "[Vstup1]\r\nMemoSMSZAP1=\x8a\x9e\xe8 \x00 x\r\n";
     unit.configuration = QByteArray(configuration, sizeof configuration - 1);
-    unit.sha256 = QStringLiteral("cf0f4523ab59d2a56594c3e1234e34a05603356593c08e9ab300c1c8bdfc6c0e");
+    unit.sha256 =
+        QStringLiteral("cf0f4523ab59d2a56594c3e1234e34a05603356593c08e9ab300c1c8bdfc6c0e");
     unit.file = QStringLiteral("/home/eva/") + site + QStringLiteral(".kst");
     unit.port = QStringLiteral("ttyUSB0");
     unit.label = label;
@@ -300,7 +301,8 @@ TEST_P(ArchiveTest, KeepsUnitsLocallyWhenTheSharedOneFails) {
         recorder.settle();
         const QStringList warnings = recorder.takeWarnings();
         ASSERT_EQ(warnings.size(), 1);
-        EXPECT_TRUE(warnings[0].startsWith("warning: The shared archive ")) << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[0].startsWith("warning: The shared archive "))
+            << warnings[0].toStdString();
         EXPECT_TRUE(warnings[0].contains("cannot be reached")) << warnings[0].toStdString();
         EXPECT_TRUE(warnings[0].endsWith("the unit is kept in " + local.path +
                                          " for `tarvik-programmer history push`"));
@@ -342,8 +344,8 @@ TEST(LocalArchive, IsWrittenAheadAndRefusesAFolderInItsPlace) {
         Archive archive(folderInstead);
         ADD_FAILURE() << "a folder was taken for the archive";
     } catch (const ArchiveFailure& failure) {
-        EXPECT_EQ(failure.text(), "Unable to open the archive " + folderInstead.path +
-                                      " (Is a directory)");
+        EXPECT_EQ(failure.text(),
+                  "Unable to open the archive " + folderInstead.path + " (Is a directory)");
     }
 }
 

@@ -16,7 +16,8 @@ TEST(ArchiveLocation, ReadsServerUrlsAndFiles) {
     };
     using Kind = ArchiveLocation::Kind;
     const Case cases[] = {
-        {"postgresql://bench.local/workshop", Kind::Shared, "bench.local", 5432, "", "workshop", ""},
+        {"postgresql://bench.local/workshop", Kind::Shared, "bench.local", 5432, "", "workshop",
+         ""},
         {"postgres://eva@10.0.0.7:5433/units", Kind::Shared, "10.0.0.7", 5433, "eva", "units", ""},
         {"postgresql://eva@%2Frun%2Fpostgresql/units", Kind::Shared, "/run/postgresql", 5432, "eva",
          "units", ""},

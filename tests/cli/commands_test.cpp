@@ -916,6 +916,7 @@ struct SheetText {
     std::map<QString, std::map<QString, QString>> values;
     std::map<QString, std::map<QString, std::map<int, QString>>> lists;
     std::map<QString, std::map<QString, QString>> listHeads; // "3 of 64"
+    QStringList shown; // each value's cell but the date's, as a page shows it
 };
 
 SheetText readSheet(const QString& html) {
@@ -923,33 +924,53 @@ SheetText readSheet(const QString& html) {
     QXmlStreamReader xml(html);
     QString section;
     QString list; // the list whose rows follow
-    QStringList cells;
+    struct Cell {
+        bool head;
+        QString kind; // its class
+        QString text;
+    };
+    std::vector<Cell> cells;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             const auto name = xml.name();
+            const QString kind = xml.attributes().value("class").toString();
             if (name == QLatin1String("h1")) {
                 sheet.heading = xml.readElementText();
-            } else if (name == QLatin1String("h2")) {
-                section = xml.readElementText().section(QRegularExpression("[,:]"), 0, 0);
-                list.clear();
-            } else if (name == QLatin1String("h3")) {
-                const QString head = xml.readElementText();
-                list = head.section(": ", 0, 0);
-                sheet.listHeads[section][list] = head.section(": ", 1);
-                sheet.lists[section][list];
             } else if (name == QLatin1String("tr")) {
                 cells.clear();
             } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
-                cells << xml.readElementText();
+                cells.push_back({name == QLatin1String("th"), kind,
+                                 xml.readElementText(QXmlStreamReader::IncludeChildElements)});
             }
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("tr") && cells.size() == 2) {
-            bool number = false;
-            const int position = cells[0].toInt(&number);
-            if (number && !list.isEmpty()) {
-                sheet.lists[section][list][position] = cells[1];
-            } else if (cells[0] != QLatin1String("Position")) {
-                sheet.values[section][cells[0]] = cells[1];
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("tr") && !cells.empty()) {
+            if (cells[0].kind == QLatin1String("section")) {
+                section = cells[0].text.section(QRegularExpression("[,:]"), 0, 0);
+                list.clear();
+            } else if (cells[0].kind == QLatin1String("list")) {
+                list = cells[0].text.section(": ", 0, 0);
+                sheet.listHeads[section][list] = cells[0].text.section(": ", 1);
+                sheet.lists[section][list];
+            } else if (!list.isEmpty()) {
+                // Position and number pairs, four to a row.
+                for (std::size_t at = 0; at + 1 < cells.size(); at += 2) {
+                    bool number = false;
+                    const int position = cells[at].text.toInt(&number);
+                    if (number && !cells[at].head) {
+                        sheet.lists[section][list][position] = cells[at + 1].text;
+                    }
+                }
+            } else if (cells.size() == 2 && cells[0].head && !cells[1].head) {
+                // A label and its value; "SMS commands, on" and ", off" read
+                // back as describe says them: "on \"...\", off \"...\"".
+                const QString label = cells[0].text.section(", ", 0, 0);
+                const QString name = cells[0].text.section(", ", 1);
+                if (label != QLatin1String("Date")) {
+                    sheet.shown << cells[1].text;
+                }
+                QString& value = sheet.values[section][label];
+                value += (value.isEmpty() ? "" : ", ") + (name.isEmpty() ? "" : name + " ") +
+                         cells[1].text;
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("table")) {
             list.clear();
@@ -1093,12 +1114,8 @@ TEST_F(Commands, SheetHoldsEveryValueInItsPlaceAndTheLogsDigest) {
                 }
             }
         }
-        for (const auto& [section, values] : sheet.values) {
-            for (const auto& [label, value] : values) {
-                if (label != "Date") {
-                    EXPECT_TRUE(text.contains(withoutBlanks(value))) << value.toStdString();
-                }
-            }
+        for (const QString& value : sheet.shown) {
+            EXPECT_TRUE(text.contains(withoutBlanks(value))) << value.toStdString();
         }
     }
 }
@@ -1705,6 +1722,79 @@ TEST_F(Commands, OnlyBuiltInPortsListedAreNeverPickedAndAreListed) {
                                    "cable, or name the port with --port.\nThe ports there are:\n"))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith("\n" + builtIn + "\n")) << run.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// What a poppler tool says of `pdf`.
+QString popplerSays(const QString& tool, const QStringList& arguments) {
+    QProcess run;
+    run.start(tool, arguments);
+    EXPECT_TRUE(run.waitForFinished(30000)) << tool.toStdString() << " did not end";
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+int pageCount(const QString& pdf) {
+    const QRegularExpressionMatch pages =
+        QRegularExpression("Pages:\\s+(\\d+)").match(popplerSays("pdfinfo", {pdf}));
+    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+}
+
+// The customer's sheet of every field filled to its limit, an SMS text of
+// 127 characters without a space among them, fits two pages of either
+// paper; every page is footed with the file, the SHA-256's first digits and
+// its number, and no word runs past the right margin. A short configuration
+// stays on one page.
+TEST_F(Commands, SheetOfAFullConfigurationTakesTwoFootedPages) {
+    MemoryFields fields;
+    fillEveryFieldToItsLimit(fields);
+    fields.setText("memoSMSV1", std::string(SmsTextLimit, 'W'));
+    const QString file = folder.filePath("full.kst");
+    saveConfiguration(fields, file.toStdString());
+    const QString digest = QString::fromStdString(configurationDigest(windowImage(file)));
+
+    const struct {
+        const char* page;
+        double width; // points
+    } papers[] = {{"a4", 595.3}, {"letter", 612}};
+    for (const auto& paper : papers) {
+        SCOPED_TRACE(paper.page);
+        const QString pdf = folder.filePath(QString("full-%1.pdf").arg(paper.page));
+        ASSERT_EQ(runProgrammer({"sheet", file, "-o", pdf, "--page", paper.page}).exitCode, 0);
+        const int pages = pageCount(pdf);
+        EXPECT_GE(pages, 1);
+        EXPECT_LE(pages, 2);
+        for (int page = 1; page <= pages; ++page) {
+            const QString text =
+                popplerSays("pdftotext", {"-f", QString::number(page), "-l", QString::number(page),
+                                          "-layout", pdf, "-"});
+            EXPECT_TRUE(
+                text.contains(QString::fromUtf8("full.kst \u00b7 SHA-256 ") + digest.left(16)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString("page %1 of %2").arg(page).arg(pages)));
+        }
+        const QString words = popplerSays("pdftotext", {"-bbox", pdf, "-"});
+        double right = 0;
+        QRegularExpressionMatchIterator boxes =
+            QRegularExpression("xMax=\"([0-9.]+)\"").globalMatch(words);
+        while (boxes.hasNext()) {
+            right = std::max(right, boxes.next().captured(1).toDouble());
+        }
+        EXPECT_GT(right, paper.width / 2);
+        EXPECT_LT(right, paper.width - 40) << "a word runs into the right margin";
+        const QString last = popplerSays(
+            "pdftotext", {"-f", QString::number(pages), "-l", QString::number(pages), pdf, "-"});
+        EXPECT_TRUE(last.contains("Technician's signature") &&
+                    last.contains("Customer's signature"))
+            << "the signatures close the last page";
+    }
+
+    const QString small = folder.filePath("small.pdf");
+    ASSERT_EQ(runProgrammer({"sheet", DataFolder + "/small.kst", "-o", small}).exitCode, 0);
+    EXPECT_EQ(pageCount(small), 1);
+    EXPECT_TRUE(popplerSays("pdftotext", {small, "-"}).contains("page 1 of 1"));
 }
 
 } // namespace

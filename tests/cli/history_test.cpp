@@ -7,6 +7,7 @@
 
 #include "archive/archive.h"
 #include "cli/configuration.h"
+#include "core/sendframe.h"
 #include "store/filereplace.h"
 
 #include <QDir>
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -53,8 +56,7 @@ public:
                 return err_.count(cue) >= times;
             },
             20000);
-        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << ":\n"
-                           << err_.toStdString();
+        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << ":\n" << err_.toStdString();
         return heard;
     }
     void type(const char* line) { process_.write(line); }
@@ -62,7 +64,8 @@ public:
 
     Finished end() {
         process_.closeWriteChannel();
-        if (!process_.waitForFinished(30000)) {
+        // One that has ended already (seen while waiting for its words) is finished.
+        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(30000)) {
             ADD_FAILURE() << "the programmer still ran";
             process_.kill();
             process_.waitForFinished();
@@ -126,8 +129,9 @@ TEST_F(History, GivesBackWhatEachUnitWasSent) {
     startDialers(1);
     const QString small = DataFolder + "/small.kst";
     const QString relay = folder.filePath("fire.kst");
-    writeFileBytes(relay, QByteArray::fromStdString(readFileBytes(small.toStdString()))
-                              .replace("Smoke!", "Fire!"));
+    writeFileBytes(
+        relay,
+        QByteArray::fromStdString(readFileBytes(small.toStdString())).replace("Smoke!", "Fire!"));
     ASSERT_EQ(run(send(small)).exitCode, 0);
     ASSERT_EQ(run(send(relay)).exitCode, 0);
 
@@ -169,7 +173,8 @@ TEST_F(History, GivesBackWhatEachUnitWasSent) {
 
     const Finished missing = run({"history", "show", "ffffffff"});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.err.startsWith("No unit ffffffff in the archive ")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.startsWith("No unit ffffffff in the archive "))
+        << missing.err.toStdString();
 }
 
 // A programmer stopped by a signal mid-transfer records the unit as
@@ -290,6 +295,164 @@ TEST_F(SharedHistory, AServerRefusingTheLoginLeavesProgrammingAsItWas) {
     EXPECT_TRUE(sent.err.contains("FATAL: role \"stranger\" does not exist)"));
     EXPECT_EQ(dialers[0]->memory().size(), 239U);
     EXPECT_EQ(listedIds().size(), 1) << "the unit is kept locally";
+}
+
+// A template and a file of sites: each site's configuration is the template
+// with the lists the site names replaced and {site} in its texts.
+class Sites : public History {
+protected:
+    void SetUp() override {
+        QByteArray text =
+            QByteArray::fromStdString(readFileBytes((DataFolder + "/small.kst").toStdString()));
+        text.replace("memoSMSV2=Smoke!", "memoSMSV2=Smoke at {site}!");
+        writeFileBytes(templateFile, text);
+        QDir().mkpath(out);
+    }
+    Finished sites(const QByteArray& rows) {
+        writeFileBytes(sitesFile, "site,list,position,number\r\n" + rows);
+        return run({"sites", templateFile, sitesFile, "-o", out});
+    }
+    QStringList written() const { return QDir(out).entryList(QDir::Files, QDir::Name); }
+
+    QString templateFile = folder.filePath("template.kst");
+    QString sitesFile = folder.filePath("sites.csv");
+    QString out = folder.filePath("out");
+};
+
+TEST_F(Sites, EachSiteGetsItsListsAndItsNameOverTheTemplate) {
+    const Finished made = sites("Hotel Tatra,output1-ring,2,0905000312\r\n"
+                                "Hotel Tatra,output1-ring,1,+421905000311\r\n"
+                                "Farm/Barn,input1-sms,1,+421911222333\r\n"
+                                "..,output1-ring,1,0911000111\r\n");
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(written(), (QStringList{"Farm_Barn.kst", "Hotel Tatra.kst", "_..kst"}));
+    const Finished tatra = run({"diff", templateFile, out + "/Hotel Tatra.kst"});
+    EXPECT_EQ(tatra.out, "Input 2, SMS on activation: \"Smoke at {site}!\" → \"Smoke at Hotel "
+                         "Tatra!\"\nOutput 1, ringing position 1: 1234 → +421905000311\n"
+                         "Output 1, ringing position 2: (none) → 0905000312\n")
+        << tatra.out.toStdString();
+    const Finished farm = run({"diff", templateFile, out + "/Farm_Barn.kst"});
+    EXPECT_TRUE(farm.out.startsWith("Input 1, SMS position 1: +421905111222 → +421911222333\n"))
+        << farm.out.toStdString();
+}
+
+TEST_F(Sites, ARefusedSiteOrRowWritesNothing) {
+    const struct {
+        QByteArray rows;
+        QString error;
+    } cases[] = {
+        {"Farm,output1-ring,1,0905x\r\n", "sites.csv, line 2: '0905x' holds a character"},
+        {"Farm,output1-ring,1,0905000311\r\n" + QByteArray(120, 'S') +
+             ",output1-ring,1,0905000312\r\n",
+         "would hold 130 characters with the site's name; it takes 127"},
+        {"A/B,output1-ring,1,0905000311\r\nA_B,output1-ring,1,0905000312\r\n",
+         "two sites would be written to "},
+        {",output1-ring,1,0905000311\r\n", "sites.csv, line 2: no site named"},
+    };
+    for (const auto& c : cases) {
+        const Finished made = sites(c.rows);
+        EXPECT_EQ(made.exitCode, 1) << c.error.toStdString();
+        EXPECT_TRUE(made.err.contains(c.error)) << made.err.toStdString();
+        EXPECT_TRUE(written().isEmpty()) << c.error.toStdString();
+    }
+    writeFileBytes(sitesFile, "list,position,number\r\noutput1-ring,1,0905000311\r\n");
+    EXPECT_TRUE(run({"sites", templateFile, sitesFile, "-o", out})
+                    .err.contains("the first row names no 'site' column"));
+}
+
+// What a dialer holds after a transfer of `file`'s image, the clock record
+// apart, by block address.
+std::map<int, DialerSimProcess::Block> memoryOf(const QString& file) {
+    ImageTable table;
+    OpenedConfiguration(file.toStdString()).build(table, [] {
+        return LocalTime{2024, 3, 3, 9, 5};
+    });
+    std::map<int, DialerSimProcess::Block> blocks;
+    const std::vector<FrameBytes> frames = framesOf(table);
+    for (int n = ImageTable::First; n < ImageTable::Last; ++n) {
+        DialerSimProcess::Block block{};
+        const FrameBytes& frame = frames[static_cast<std::size_t>(n - 1)];
+        std::copy(frame.begin() + SendFrame::PayloadOffset, frame.end(), block.begin());
+        blocks[table.at(n).address()] = block;
+    }
+    return blocks;
+}
+
+std::map<int, DialerSimProcess::Block> withoutClock(std::map<int, DialerSimProcess::Block> memory,
+                                                    const QString& file) {
+    ImageTable table;
+    OpenedConfiguration(file.toStdString()).build(table, [] {
+        return LocalTime{2024, 3, 3, 9, 5};
+    });
+    memory.erase(table.at(ImageTable::Last).address());
+    return memory;
+}
+
+// Three sites on three dialers at once: each dialer holds its own site's
+// configuration, the archive holds the three, and gives each back as the
+// sites command writes it. A second run finds every site programmed.
+TEST_F(Sites, SendProgramsEachDialerWithTheNextSiteNotProgrammed) {
+    const QByteArray rows = "North,output1-ring,1,0905000001\r\nSouth,output1-ring,1,0905000002\r\n"
+                            "West,output1-ring,1,0905000003\r\n";
+    ASSERT_EQ(sites(rows).exitCode, 0);
+    startDialers(3);
+    const Finished sent = run(send(templateFile, {"--sites", sitesFile}));
+    ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    EXPECT_TRUE(
+        sent.err.contains("Programmed 3 of 3 dialers: " + dialers[0]->ownPort() + " (North), "))
+        << sent.err.toStdString();
+
+    const std::vector<UnitRecord> units = Archive(localArchive()).units();
+    ASSERT_EQ(units.size(), 3U);
+    for (const UnitRecord& unit : units) {
+        SCOPED_TRACE(unit.site.toStdString());
+        const QString merged = out + "/" + unit.site + ".kst";
+        EXPECT_EQ(unit.label, unit.site);
+        EXPECT_EQ(unit.result, "programmed");
+        const QString got = folder.filePath("got-" + unit.site + ".kst");
+        ASSERT_EQ(run({"history", "get", unit.id, "-o", got}).exitCode, 0);
+        EXPECT_EQ(readFileBytes(got.toStdString()), readFileBytes(merged.toStdString()));
+        const auto dialer = std::ranges::find(dialers, unit.port, &DialerSimProcess::ownPort);
+        ASSERT_NE(dialer, dialers.end());
+        EXPECT_EQ(withoutClock((*dialer)->memory(), merged), memoryOf(merged));
+    }
+
+    const Finished again = run(send(templateFile, {"--sites", sitesFile}));
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_TRUE(again.err.contains("Every site of " + sitesFile + " is programmed"))
+        << again.err.toStdString();
+    dialers.resize(1);
+    const Finished named = run(send(templateFile, {"--sites", sitesFile, "--site", "South"}));
+    EXPECT_EQ(named.exitCode, 0) << named.err.toStdString();
+    EXPECT_EQ(Archive(localArchive()).units().front().site, "South");
+}
+
+// A site that fails is offered again on r, and the next round goes on with
+// the next site.
+TEST_F(Sites, AFailedSiteIsOfferedAgainOnR) {
+    ASSERT_EQ(
+        sites("North,output1-ring,1,0905000001\r\nSouth,output1-ring,1,0905000002\r\n").exitCode,
+        0);
+    startDialers(1, {"--hang-up-after", "20"});
+    Programmer batch(
+        send(templateFile, {"--sites", sitesFile, "--repeat", "--answer-timeout", "5"}));
+    batch.said("r to try this one again");
+    dialers.clear();
+    startDialers(1);
+    // The next dialer on the same port: the new one has the link's name again.
+    batch.type("r\n");
+    batch.said("Connect the next dialer", 2);
+    batch.type("\n");
+    batch.said("Connect the next dialer", 3);
+    batch.type("\n");
+    batch.said("is programmed");
+    const Finished ended = batch.end();
+    QStringList sitesTried;
+    for (const UnitRecord& unit : Archive(localArchive()).units()) {
+        sitesTried.prepend(unit.site + " " + unit.result);
+    }
+    EXPECT_EQ(sitesTried, (QStringList{"North failed", "North programmed", "South programmed"}))
+        << ended.err.toStdString();
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 const QString picture48 = QStringLiteral(":/icons/sk.kestrin.TarvikProgrammer-48.png");
@@ -75,9 +74,10 @@ TEST(ApplicationIcon, DrawsEveryRequestAsAnIconHoldingThePictures) {
             EXPECT_EQ(icon.availableSizes(mode, state), reference.availableSizes(mode, state));
             for (const QSize size : {QSize(16, 16), QSize(47, 47), QSize(48, 48), QSize(64, 64),
                                      QSize(128, 128), QSize(200, 200), QSize(100, 40)}) {
-                SCOPED_TRACE(testing::Message() << "mode " << mode << ", state " << state
-                                                << ", " << size.width() << "x" << size.height());
-                EXPECT_EQ(icon.actualSize(size, mode, state), reference.actualSize(size, mode, state));
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", state " << state << ", "
+                                                << size.width() << "x" << size.height());
+                EXPECT_EQ(icon.actualSize(size, mode, state),
+                          reference.actualSize(size, mode, state));
                 EXPECT_EQ(pixelsOf(icon.pixmap(size, mode, state)),
                           pixelsOf(reference.pixmap(size, mode, state)));
             }

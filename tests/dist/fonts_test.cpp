@@ -79,8 +79,8 @@ TEST(PackageFonts, EveryCaptionFitsItsControl) {
         const QFontMetrics metrics(control->font());
         const int needed = metrics.horizontalAdvance(QString(caption).remove('&'));
         const std::string where = std::string(control->metaObject()->className()) + " '" +
-                                  caption.toStdString() + "' at " +
-                                  std::to_string(control->x()) + "," + std::to_string(control->y());
+                                  caption.toStdString() + "' at " + std::to_string(control->x()) +
+                                  "," + std::to_string(control->y());
         EXPECT_LE(needed, captionRoom(*control)) << where;
         // Nor is a label's text cut by the side of what holds it, or hidden
         // under an input control beside it (captions and boxes may touch).
@@ -93,7 +93,8 @@ TEST(PackageFonts, EveryCaptionFitsItsControl) {
         for (const QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             const bool caption = qobject_cast<const QLabel*>(sibling) != nullptr ||
                                  qobject_cast<const QGroupBox*>(sibling) != nullptr;
-            EXPECT_TRUE(sibling == control || caption || sibling->isHidden() || !sibling->geometry().intersects(text))
+            EXPECT_TRUE(sibling == control || caption || sibling->isHidden() ||
+                        !sibling->geometry().intersects(text))
                 << where << " under " << sibling->metaObject()->className() << " "
                 << sibling->objectName().toStdString();
         }

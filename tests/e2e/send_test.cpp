@@ -183,9 +183,8 @@ TEST_F(SendToDialer, WholeConfigurationReachesTheDialerTwice) {
         EXPECT_TRUE(dump.contains(line)) << line.toStdString() << dump.toStdString();
     }
     // The dialer reads its memory as the programmer reads the image it sent.
-    EXPECT_TRUE(
-        dump.endsWith(QString::fromStdString(
-            describeImage(TfHlavnyProbe(*window).imageTable(), userCodePage()))))
+    EXPECT_TRUE(dump.endsWith(
+        QString::fromStdString(describeImage(TfHlavnyProbe(*window).imageTable(), userCodePage()))))
         << dump.toStdString();
 }
 
@@ -316,7 +315,8 @@ TEST_F(SendToDialer, EachUnitSentIsArchivedAsFarAsItGot) {
     EXPECT_EQ(programmed.file, file);
     EXPECT_EQ(programmed.port, dialer->ownPort());
     EXPECT_EQ(programmed.clock, "24/03/03,09:05");
-    EXPECT_EQ(programmed.sha256.toStdString(), configurationDigest(TfHlavnyProbe(*window).imageTable()));
+    EXPECT_EQ(programmed.sha256.toStdString(),
+              configurationDigest(TfHlavnyProbe(*window).imageTable()));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(programmed.configuration, saved.readAll());

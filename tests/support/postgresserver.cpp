@@ -14,9 +14,9 @@ namespace {
 
 // Debian keeps the server's programs out of the search path.
 QString serverProgram(const QString& name) {
-    for (const QString& folder :
-         {QStringLiteral("/usr/lib/postgresql/15/bin"), QStringLiteral("/usr/lib/postgresql/16/bin"),
-          QStringLiteral("/usr/lib/postgresql/17/bin")}) {
+    for (const QString& folder : {QStringLiteral("/usr/lib/postgresql/15/bin"),
+                                  QStringLiteral("/usr/lib/postgresql/16/bin"),
+                                  QStringLiteral("/usr/lib/postgresql/17/bin")}) {
         if (QFile::exists(folder + '/' + name)) {
             return folder + '/' + name;
         }
@@ -46,9 +46,8 @@ PostgresServer::PostgresServer() : port_(freshPort()) {
     if (::geteuid() == 0) {
         // The server refuses to run as root: the cluster belongs to nobody.
         const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr ||
-            ::chown(QFile::encodeName(folder_.path()).constData(), nobody->pw_uid,
-                    nobody->pw_gid) != 0) {
+        if (nobody == nullptr || ::chown(QFile::encodeName(folder_.path()).constData(),
+                                         nobody->pw_uid, nobody->pw_gid) != 0) {
             failure_ = QStringLiteral("the folder cannot be given to the user nobody");
             return;
         }

@@ -39,5 +39,5 @@ private:
 // A GoogleTest skip with the reason, when the fixture's server did not start.
 #define SKIP_WITHOUT_POSTGRES(server)                                                              \
     if (!(server).failure().isEmpty()) {                                                           \
-        GTEST_SKIP() << "PostgreSQL tests skipped: " << (server).failure().toStdString();         \
+        GTEST_SKIP() << "PostgreSQL tests skipped: " << (server).failure().toStdString();          \
     }

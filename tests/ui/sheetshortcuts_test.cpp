@@ -55,7 +55,8 @@ TEST_F(SheetShortcutsTest, APrintModuleThatDoesNotLoadRaisesTheErrorBox) {
         shortcuts.print();
         ASSERT_EQ(errors.texts.size(), 1);
         const QString text = errors.texts.front();
-        EXPECT_TRUE(text.startsWith("Unable to load the print module " + module + " ")) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Unable to load the print module " + module + " "))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
         EXPECT_TRUE(text.endsWith("; reinstall the package.")) << text.toStdString();
     }
@@ -81,7 +82,7 @@ TEST_F(SheetShortcutsTest, CtrlShiftPSavesTheSheetAsPdf) {
     EXPECT_EQ(suffix, "pdf");
 
     QProcess pdftotext;
-    pdftotext.start("pdftotext", {pdf, "-"});
+    pdftotext.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(pdftotext.waitForFinished(30000));
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Tarvik dialer configuration")) << text.toStdString();
