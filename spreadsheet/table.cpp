@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,8 +82,8 @@ bool isBlankRow(const Row& row) {
 } // namespace
 
 std::string readListFile(const std::string& path) {
-    const auto failure = [&](int code) {
-        return AppError("Unable to read " + path + " (" + std::strerror(code) + ")");
+    const auto failure = [&](int code, std::string reason = {}) {
+        return AppError(Failure{Failure::Kind::FileRead, path, code, true, std::move(reason)});
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -97,9 +96,8 @@ std::string readListFile(const std::string& path) {
         if (statCode != 0 || S_ISDIR(info.st_mode)) {
             throw failure(statCode != 0 ? statCode : EISDIR);
         }
-        throw AppError("Unable to read " + path +
-                       (S_ISREG(info.st_mode) ? " (larger than the 64 MiB a list may be)"
-                                              : " (not a regular file)"));
+        throw S_ISREG(info.st_mode) ? failure(EFBIG, "larger than the 64 MiB a list may be")
+                                    : failure(EINVAL);
     }
     std::string bytes;
     char buffer[65536];
