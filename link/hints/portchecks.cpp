@@ -216,13 +216,11 @@ CheckResult holderCheck(const std::string& device, const std::vector<RunningProc
                                     [](const PortHolder& holder) { return holder.locked; });
     const std::string names = holderNames(held.processes);
     const std::string users = holderUsers(held.processes);
-    const std::string holds =
-        !names.empty()   ? "Another program holds the port: " + names
-        : !users.empty() ? "The port is held by a program of user " + users
-                         : "Another program holds the port";
-    const std::string cure = names.empty() && users.empty()
-                                 ? ""
-                                 : "End it, or wait until it is done with the port.";
+    const std::string holds = !names.empty()   ? "Another program holds the port: " + names
+                              : !users.empty() ? "The port is held by a program of user " + users
+                                               : "Another program holds the port";
+    const std::string cure =
+        names.empty() && users.empty() ? "" : "End it, or wait until it is done with the port.";
     if (locked || (refused && !held.processes.empty())) {
         return {Verdict::Fails, holds + ".", cure};
     }
