@@ -82,8 +82,8 @@ bool isBlankRow(const Row& row) {
 } // namespace
 
 std::string readListFile(const std::string& path) {
-    const auto failure = [&](int code) {
-        return AppError(Failure{Failure::Kind::FileRead, path, code, true});
+    const auto failure = [&](int code, std::string reason = {}) {
+        return AppError(Failure{Failure::Kind::FileRead, path, code, true, std::move(reason)});
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -98,7 +98,7 @@ std::string readListFile(const std::string& path) {
     }
     if (code != 0) {
         ::close(fd);
-        throw failure(code);
+        throw code == EFBIG ? failure(code, "larger than the 64 MiB a list may be") : failure(code);
     }
     std::string bytes;
     char buffer[65536];

@@ -204,7 +204,8 @@ TEST_F(Workbook, WhatCannotBeReadSaysWhy) {
     QFile sparse(large);
     ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize((64 << 20) + 1));
     sparse.close();
-    EXPECT_EQ(message(large), "Unable to read " + large.toStdString() + " (File too large)");
+    EXPECT_EQ(message(large),
+              "Unable to read " + large.toStdString() + " (larger than the 64 MiB a list may be)");
     const QString text = folder.filePath("text.xlsx");
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
