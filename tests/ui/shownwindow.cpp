@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
