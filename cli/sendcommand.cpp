@@ -2,12 +2,12 @@
 
 #include "benchinput.h"
 #include "commands.h"
-#include "sitescommand.h"
 #include "configuration.h"
 #include "historycommand.h"
 #include "interrupt.h"
 #include "portchoice.h"
 #include "progress.h"
+#include "sitescommand.h"
 #include "terminal.h"
 #include "terminaltransfer.h"
 #include "unitlog.h"
@@ -367,8 +367,8 @@ public:
         }
         const std::vector<std::size_t> round = withSites(allStations(), false);
         if (round.empty()) {
-            throw CommandFailure(ExitCode::Usage, everySiteProgrammed() +
-                                                      "; --site NAME programs one again");
+            throw CommandFailure(ExitCode::Usage,
+                                 everySiteProgrammed() + "; --site NAME programs one again");
         }
         runRound(round, interrupt);
         if (several()) {

@@ -96,8 +96,10 @@ void nameTheSite(MemoryFields& fields, const std::string& site, const std::strin
         }
         if (field.limit > 0 && text.size() > static_cast<std::size_t>(field.limit)) {
             throw AppError(path + ": site '" + site + "': " + visiblePlace(field) + " would hold " +
-                           std::to_string(text.size()) + " characters with the site's name; it "
-                           "takes " + std::to_string(field.limit));
+                           std::to_string(text.size()) +
+                           " characters with the site's name; it "
+                           "takes " +
+                           std::to_string(field.limit));
         }
         fields.setText(field.name, text);
     }
