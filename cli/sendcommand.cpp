@@ -362,8 +362,10 @@ public:
         if (invocation_.repeat) {
             return runBatch(interrupt);
         }
-        if (!askUnits(allStations(), interrupt)) {
-            return interrupt.received() != 0 ? signalExit(interrupt.received()) : ExitCode::Success;
+        // One round: an input that ends before a label leaves the dialer
+        // without one, as Enter would.
+        if (!askUnits(allStations(), interrupt) && interrupt.received() != 0) {
+            return signalExit(interrupt.received());
         }
         const std::vector<std::size_t> round = withSites(allStations(), false);
         if (round.empty()) {

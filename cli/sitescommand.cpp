@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -140,7 +141,8 @@ std::vector<SiteConfiguration> siteConfigurations(const std::string& templatePat
 
 void sitesCommand(const Invocation& invocation) {
     if (!QFileInfo(invocation.output).isDir()) {
-        throw AppError("Unable to write to " + encoded(invocation.output) + " (not a folder)");
+        throw AppError(Failure{Failure::Kind::FileWrite, encoded(invocation.output), ENOTDIR, true,
+                               "not a folder"});
     }
     // Every site is made before any is written: a refusal writes nothing.
     const std::vector<SiteConfiguration> sites =
