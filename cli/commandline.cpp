@@ -116,10 +116,9 @@ const OptionRule Options[] = {
      "ID instead of a file"},
     {QCommandLineOption("site", {}, "TEXT"), "history: units whose site holds TEXT; send\n"
                                              "--sites: program this site only"},
-    {QCommandLineOption("sites", {}, "SITES"),
-     "send: each dialer with the next site of SITES\n"
-     "(.xlsx or .csv, as for 'sites') that the archive\n"
-     "does not hold as programmed"},
+    {QCommandLineOption("sites", {}, "SITES"), "send: each dialer with the next site of SITES\n"
+                                               "(.xlsx or .csv, as for 'sites') that the archive\n"
+                                               "does not hold as programmed"},
     {QCommandLineOption("file", {}, "TEXT"), "history: units whose file name holds TEXT"},
     {QCommandLineOption("since", {}, "DATE"), "history: units from that day on (YYYY-MM-DD)"},
     {QCommandLineOption("until", {}, "DATE"), "history: units up to that day (YYYY-MM-DD)"},

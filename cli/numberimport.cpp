@@ -94,14 +94,14 @@ std::size_t numberColumn(const HeadedTable& headed, const NumberImportRules& rul
         throw AppError("There is no column '" + *rules.column + "'; the columns" +
                        (headed.header ? "" : " of the first row") + " are " + columnList(shown));
     }
+    if (columns == 1) {
+        return 0; // whatever its header says
+    }
     if (headed.header) {
         if (const auto named = columnNamed(*headed.header, numberColumnNames())) {
             return *named;
         }
         noColumn(shown, true);
-    }
-    if (columns == 1) {
-        return 0;
     }
     std::optional<std::size_t> found;
     for (std::size_t column = 0; column < columns; ++column) {

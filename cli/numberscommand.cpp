@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstring>
-
 namespace {
 
 std::string encoded(const QString& path) {
@@ -23,13 +21,10 @@ std::string encoded(const QString& path) {
 // Writes `bytes` to `path` as Save writes a file.
 void writeCarefully(const std::string& path, const std::string& bytes) {
     const WriteOutcome outcome = saveFile(path, bytes);
-    if (outcome.status == WriteOutcome::Status::Busy) {
-        throw AppError("Another program is saving " + path + "; try again");
-    }
     if (!outcome) {
-        throw AppError("Unable to write to " + path +
-                       (outcome.error != 0 ? " (" + std::string(std::strerror(outcome.error)) + ")"
-                                           : std::string()));
+        const bool busy = outcome.status == WriteOutcome::Status::Busy;
+        throw AppError(Failure{busy ? Failure::Kind::FileBusy : Failure::Kind::FileWrite, path,
+                               outcome.error, true});
     }
 }
 
@@ -44,7 +39,7 @@ void exportNumbers(const Invocation& invocation, const MemoryFields& fields) {
             // The positions number cells, the lists' names and the numbers text cells.
             bytes = workbookBytes(numberRows(fields), {1});
         } catch (const AppError& error) {
-            throw AppError("Unable to write to " + path + " (" + error.what() + ")");
+            throw AppError(Failure{Failure::Kind::FileWrite, path, 0, true, error.what()});
         }
         writeCarefully(path, bytes);
     } else {
@@ -82,8 +77,10 @@ void importInto(const Invocation& invocation, MemoryFields& fields) {
     try {
         imported = importNumbers(readTable(invocation.importPath, {invocation.separator}), rules);
     } catch (const AppError& error) {
-        const std::string message = error.what();
-        throw AppError(message.starts_with("Unable to read ") ? message : path + ": " + message);
+        if (error.failure().kind == Failure::Kind::FileRead) {
+            throw;
+        }
+        throw AppError(path + ": " + error.what());
     }
     const std::string at = path + ", line ";
     for (const RefusedRow& row : imported.refused) {

@@ -2,12 +2,12 @@
 
 #include "benchinput.h"
 #include "commands.h"
-#include "sitescommand.h"
 #include "configuration.h"
 #include "historycommand.h"
 #include "interrupt.h"
 #include "portchoice.h"
 #include "progress.h"
+#include "sitescommand.h"
 #include "terminal.h"
 #include "terminaltransfer.h"
 #include "unitlog.h"
@@ -362,13 +362,15 @@ public:
         if (invocation_.repeat) {
             return runBatch(interrupt);
         }
-        if (!askUnits(allStations(), interrupt)) {
-            return interrupt.received() != 0 ? signalExit(interrupt.received()) : ExitCode::Success;
+        // One round: an input that ends before a label leaves the dialer
+        // without one, as Enter would.
+        if (!askUnits(allStations(), interrupt) && interrupt.received() != 0) {
+            return signalExit(interrupt.received());
         }
         const std::vector<std::size_t> round = withSites(allStations(), false);
         if (round.empty()) {
-            throw CommandFailure(ExitCode::Usage, everySiteProgrammed() +
-                                                      "; --site NAME programs one again");
+            throw CommandFailure(ExitCode::Usage,
+                                 everySiteProgrammed() + "; --site NAME programs one again");
         }
         runRound(round, interrupt);
         if (several()) {

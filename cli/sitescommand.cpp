@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -96,8 +97,10 @@ void nameTheSite(MemoryFields& fields, const std::string& site, const std::strin
         }
         if (field.limit > 0 && text.size() > static_cast<std::size_t>(field.limit)) {
             throw AppError(path + ": site '" + site + "': " + visiblePlace(field) + " would hold " +
-                           std::to_string(text.size()) + " characters with the site's name; it "
-                           "takes " + std::to_string(field.limit));
+                           std::to_string(text.size()) +
+                           " characters with the site's name; it "
+                           "takes " +
+                           std::to_string(field.limit));
         }
         fields.setText(field.name, text);
     }
@@ -138,7 +141,8 @@ std::vector<SiteConfiguration> siteConfigurations(const std::string& templatePat
 
 void sitesCommand(const Invocation& invocation) {
     if (!QFileInfo(invocation.output).isDir()) {
-        throw AppError("Unable to write to " + encoded(invocation.output) + " (not a folder)");
+        throw AppError(Failure{Failure::Kind::FileWrite, encoded(invocation.output), ENOTDIR, true,
+                               "not a folder"});
     }
     // Every site is made before any is written: a refusal writes nothing.
     const std::vector<SiteConfiguration> sites =

@@ -18,7 +18,9 @@ std::string transferText(const char* what, int code) {
 
 std::string fileText(const char* what, const Failure& failure) {
     std::string text = what + failure.subject;
-    if (failure.saysReason && failure.code != 0) {
+    if (failure.saysReason && !failure.text.empty()) {
+        text += " (" + failure.text + ")";
+    } else if (failure.saysReason && failure.code != 0) {
         // The file layer refuses anything but a regular file with EINVAL.
         const bool notRegular = failure.code == EINVAL;
         text += " (" + (notRegular ? std::string("not a regular file") : systemText(failure.code)) +

@@ -52,7 +52,9 @@ struct Failure {
     // A file's message ends in the system's reason for `code` ("Unable to
     // write to a.kst (No space left on device)").
     bool saysReason = false;
-    std::string text{};   // Message: the message; TransferStopped: why, in a few words
+    // Message: the message; TransferStopped: why, in a few words; a file's:
+    // the reason its message says in the system's place ("not a folder").
+    std::string text{};
     int record = 0;       // TransferStopped: the record the transfer stopped at
     std::string notice{}; // a sentence said after the message (a backup left behind)
     std::string place{};  // BackupWrite: the disk (its mount point) the folder `text` is on

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,23 +82,23 @@ bool isBlankRow(const Row& row) {
 } // namespace
 
 std::string readListFile(const std::string& path) {
-    const auto failure = [&](int code) {
-        return AppError("Unable to read " + path + " (" + std::strerror(code) + ")");
+    const auto failure = [&](int code, std::string reason = {}) {
+        return AppError(Failure{Failure::Kind::FileRead, path, code, true, std::move(reason)});
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         throw failure(errno);
     }
     struct stat info {};
-    const int statCode = ::fstat(fd, &info) != 0 ? errno : 0;
-    if (statCode != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxTableBytes) {
+    int code = ::fstat(fd, &info) != 0 ? errno : 0;
+    if (code == 0 && !S_ISREG(info.st_mode)) {
+        code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL; // EINVAL: "not a regular file"
+    } else if (code == 0 && info.st_size > MaxTableBytes) {
+        code = EFBIG;
+    }
+    if (code != 0) {
         ::close(fd);
-        if (statCode != 0 || S_ISDIR(info.st_mode)) {
-            throw failure(statCode != 0 ? statCode : EISDIR);
-        }
-        throw AppError("Unable to read " + path +
-                       (S_ISREG(info.st_mode) ? " (larger than the 64 MiB a list may be)"
-                                              : " (not a regular file)"));
+        throw code == EFBIG ? failure(code, "larger than the 64 MiB a list may be") : failure(code);
     }
     std::string bytes;
     char buffer[65536];

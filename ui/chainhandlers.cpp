@@ -2,6 +2,7 @@
 
 #include "core/chainrule.h"
 #include "core/fields.h"
+#include "ui/chainundo.h"
 #include "ui/errorbox.h"
 #include "ui/fieldcontrols.h"
 
@@ -45,6 +46,11 @@ void editTCZSSMS_1Change(FieldAccess& fields, const QObject&) {
 
 void connectChainHandlers(QWidget& root, QWidget& window,
                           const std::function<FieldAccess&()>& fields) {
+    // One for the window, whichever part of it the rules are connected in.
+    auto* undo = window.findChild<ChainUndo*>(QString(), Qt::FindDirectChildrenOnly);
+    if (undo == nullptr) {
+        undo = new ChainUndo(window, fields);
+    }
     for (QLineEdit* edit : root.findChildren<QLineEdit*>()) {
         const NumberChain* numbers = chainOf(edit->objectName().toStdString());
         if (numbers == nullptr) {
@@ -52,8 +58,9 @@ void connectChainHandlers(QWidget& root, QWidget& window,
         }
         const auto family = std::ranges::find(Families, numbers->prefix, &Family::prefix);
         QObject::connect(edit, &QLineEdit::textChanged, &window,
-                         [fields, &window, edit, handler = family->handler] {
-                             guarded(&window, [&] { handler(fields(), *edit); });
+                         [fields, &window, edit, handler = family->handler, undo] {
+                             guarded(&window,
+                                     [&] { undo->run(*edit, [&] { handler(fields(), *edit); }); });
                          });
     }
 }

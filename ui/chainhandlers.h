@@ -16,6 +16,7 @@ void editTCZSSMS_1Change(FieldAccess& fields, const QObject& sender);
 
 // Connects the text change of every phone number among the children of
 // `root` to its family's handler, run through the guard with `window` as the
-// error box's parent on the fields that `fields` gives.
+// error box's parent on the fields that `fields` gives. A typed edit's
+// undo brings back what its rule emptied (ChainUndo).
 void connectChainHandlers(QWidget& root, QWidget& window,
                           const std::function<FieldAccess&()>& fields);

@@ -12,6 +12,7 @@
 #include "ui/errorbox.h"
 #include "ui/filedrop.h"
 #include "ui/firstframe.h"
+#include "ui/fitscreen.h"
 #include "ui/historydialog.h"
 #include "ui/portlist.h"
 #include "ui/savequestion.h"
@@ -124,7 +125,7 @@ TfHlavny::TfHlavny(MainWindowOptions options, QWidget* parent)
         options_.printModuleFolders);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
+        fitToScreen(*this, ClientSize, screen->availableGeometry());
     }
     controls_.send->setFocus();
     FormCreate();

@@ -4,8 +4,13 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <cmath>
 
 namespace {
 
@@ -52,6 +57,15 @@ MemoEdit::MemoEdit(int limit, QWidget* parent) : QPlainTextEdit(parent), limit_(
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
     document()->setDocumentMargin(2);
+    // The box draws the frame of a single-line box (see event) in place of
+    // its own, which a fractional scale draws with edges missing. At such a
+    // scale the viewport, rounded out to whole pixels, would also cover the
+    // frame's inner edge: a pixel between them keeps it.
+    setFrameShape(QFrame::NoFrame);
+    const qreal ratio = devicePixelRatioF();
+    const int margin = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) +
+                       (ratio != std::round(ratio) ? 1 : 0);
+    setViewportMargins(margin, margin, margin, margin);
 }
 
 int MemoEdit::countedLength(const QString& text) {
@@ -83,6 +97,30 @@ bool MemoEdit::setText(const std::string& text) {
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     setPlainText(plain);
     return true;
+}
+
+bool MemoEdit::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint) {
+        QStyleOptionFrame frame;
+        frame.initFrom(this); // with the focus, drawn in the highlight colour
+        frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        frame.midLineWidth = 0;
+        frame.state |= QStyle::State_Sunken;
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+    }
+    return handled;
+}
+
+void MemoEdit::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    update(); // the frame, which is the box's own, not its viewport's
+}
+
+void MemoEdit::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    update();
 }
 
 int MemoEdit::room() const {

@@ -21,6 +21,11 @@ public:
     static int countedLength(const QString& text);
 
 protected:
+    // The box's frame is the style's frame of a single-line box: while the
+    // box has the focus, drawn in the highlight colour.
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 

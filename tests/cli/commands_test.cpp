@@ -1686,6 +1686,10 @@ TEST_F(Commands, BenchAsksEachUnitsLabelAndSkipsAPortOnS) {
     EXPECT_TRUE(names[1].startsWith("full-A-0003-")) << names[1].toStdString();
     const QString text = pdfText(QDir(sheets).filePath(names[0]));
     EXPECT_TRUE(text.contains("A-0001")) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("Clock: set to \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d when sent")
+                    .match(text)
+                    .hasMatch())
+        << "the clock that dialer was sent, not an example";
     EXPECT_TRUE(withoutBlanks(text).contains(withoutBlanks(first))) << text.toStdString();
 }
 
@@ -1705,6 +1709,17 @@ TEST_F(Commands, OneUnitsLabelGoesIntoTheLogAndItsSheet) {
     EXPECT_TRUE(names[0].startsWith("full-_._SN_7_1-"))
         << "no folder named through the label: " << names[0].toStdString();
     EXPECT_TRUE(pdfText(QDir(sheets).filePath(names[0])).contains("../SN 7/1"));
+
+    // Asked for: as typed, or none when the input ends first.
+    for (const auto& [input, unit] :
+         {std::pair{QByteArray("  B-7 \n"), QString("B-7")}, std::pair{QByteArray(), QString()}}) {
+        const Finished asked = runProgrammer(sendTo(file) << "--ask-unit"
+                                                          << "--log" << log,
+                                             input);
+        EXPECT_EQ(asked.exitCode, 0) << asked.err.toStdString();
+        EXPECT_TRUE(asked.err.startsWith("The dialer: its label or serial (Enter for none)? "));
+        EXPECT_TRUE(logLines(log).last().endsWith("," + dialer->ownPort() + "," + unit));
+    }
 }
 
 // Without --port, send never takes a built-in ttyS port by itself.

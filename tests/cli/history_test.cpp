@@ -302,7 +302,8 @@ TEST_F(SharedHistory, AServerRefusingTheLoginLeavesProgrammingAsItWas) {
 class Sites : public History {
 protected:
     void SetUp() override {
-        QByteArray text = QByteArray::fromStdString(readFileBytes((DataFolder + "/small.kst").toStdString()));
+        QByteArray text =
+            QByteArray::fromStdString(readFileBytes((DataFolder + "/small.kst").toStdString()));
         text.replace("memoSMSV2=Smoke!", "memoSMSV2=Smoke at {site}!");
         writeFileBytes(templateFile, text);
         QDir().mkpath(out);
@@ -341,7 +342,8 @@ TEST_F(Sites, ARefusedSiteOrRowWritesNothing) {
         QString error;
     } cases[] = {
         {"Farm,output1-ring,1,0905x\r\n", "sites.csv, line 2: '0905x' holds a character"},
-        {"Farm,output1-ring,1,0905000311\r\n" + QByteArray(120, 'S') + ",output1-ring,1,0905000312\r\n",
+        {"Farm,output1-ring,1,0905000311\r\n" + QByteArray(120, 'S') +
+             ",output1-ring,1,0905000312\r\n",
          "would hold 130 characters with the site's name; it takes 127"},
         {"A/B,output1-ring,1,0905000311\r\nA_B,output1-ring,1,0905000312\r\n",
          "two sites would be written to "},
@@ -362,7 +364,9 @@ TEST_F(Sites, ARefusedSiteOrRowWritesNothing) {
 // apart, by block address.
 std::map<int, DialerSimProcess::Block> memoryOf(const QString& file) {
     ImageTable table;
-    OpenedConfiguration(file.toStdString()).build(table, [] { return LocalTime{2024, 3, 3, 9, 5}; });
+    OpenedConfiguration(file.toStdString()).build(table, [] {
+        return LocalTime{2024, 3, 3, 9, 5};
+    });
     std::map<int, DialerSimProcess::Block> blocks;
     const std::vector<FrameBytes> frames = framesOf(table);
     for (int n = ImageTable::First; n < ImageTable::Last; ++n) {
@@ -377,7 +381,9 @@ std::map<int, DialerSimProcess::Block> memoryOf(const QString& file) {
 std::map<int, DialerSimProcess::Block> withoutClock(std::map<int, DialerSimProcess::Block> memory,
                                                     const QString& file) {
     ImageTable table;
-    OpenedConfiguration(file.toStdString()).build(table, [] { return LocalTime{2024, 3, 3, 9, 5}; });
+    OpenedConfiguration(file.toStdString()).build(table, [] {
+        return LocalTime{2024, 3, 3, 9, 5};
+    });
     memory.erase(table.at(ImageTable::Last).address());
     return memory;
 }
@@ -392,8 +398,8 @@ TEST_F(Sites, SendProgramsEachDialerWithTheNextSiteNotProgrammed) {
     startDialers(3);
     const Finished sent = run(send(templateFile, {"--sites", sitesFile}));
     ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
-    EXPECT_TRUE(sent.err.contains("Programmed 3 of 3 dialers: " + dialers[0]->ownPort() +
-                                  " (North), "))
+    EXPECT_TRUE(
+        sent.err.contains("Programmed 3 of 3 dialers: " + dialers[0]->ownPort() + " (North), "))
         << sent.err.toStdString();
 
     const std::vector<UnitRecord> units = Archive(localArchive()).units();
@@ -424,11 +430,12 @@ TEST_F(Sites, SendProgramsEachDialerWithTheNextSiteNotProgrammed) {
 // A site that fails is offered again on r, and the next round goes on with
 // the next site.
 TEST_F(Sites, AFailedSiteIsOfferedAgainOnR) {
-    ASSERT_EQ(sites("North,output1-ring,1,0905000001\r\nSouth,output1-ring,1,0905000002\r\n")
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        sites("North,output1-ring,1,0905000001\r\nSouth,output1-ring,1,0905000002\r\n").exitCode,
+        0);
     startDialers(1, {"--hang-up-after", "20"});
-    Programmer batch(send(templateFile, {"--sites", sitesFile, "--repeat", "--answer-timeout", "5"}));
+    Programmer batch(
+        send(templateFile, {"--sites", sitesFile, "--repeat", "--answer-timeout", "5"}));
     batch.said("r to try this one again");
     dialers.clear();
     startDialers(1);

@@ -29,11 +29,17 @@ struct Finished {
     std::string err;
 };
 
-Finished runProgrammer(const QStringList& arguments) {
+// The programmer without a display, in the C locale unless `language` names
+// another (as LANG).
+Finished runProgrammer(const QStringList& arguments, const QString& language = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LANG"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL",
+                             "LC_MESSAGES", "LANG", "LANGUAGE"}) {
         environment.remove(QString::fromLatin1(name));
+    }
+    if (!language.isEmpty()) {
+        environment.insert(QStringLiteral("LANG"), language);
     }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PROGRAMMER_PATH), arguments);
@@ -159,6 +165,7 @@ TEST_F(Numbers, TakeWhatSpreadsheetsWrite) {
          {},
          {"0905000311", "0905000312"}},
         {"CR alone", "l.csv", "Phone\r0905000311\r0905000312\r", {}, {"0905000311", "0905000312"}},
+        {"one column under any header", "l.csv", "Kontakty\n0905000311\n", {}, {"0905000311"}},
         {"Unicode text",
          "l.txt",
          unicodeText("Meno\tTelef\xC3\xB3n\r\nJ\xC3\xA1n\t0905000311\r\n"),
@@ -211,6 +218,22 @@ TEST_F(Numbers, TakeWhatSpreadsheetsWrite) {
         EXPECT_EQ(listIn(configuration, "output1-ring"), c.numbers);
         EXPECT_EQ(listIn(configuration, "input1-sms"), Numbers_{"+421905111222"}); // others stay
     }
+}
+
+// Numbers are read as Slovaks dial them, or as Czechs do under a Czech locale.
+TEST_F(Numbers, TheRegionFollowsTheLocale) {
+    const QString list = write("l.csv", "602123456\n");
+    const Finished slovak = runProgrammer({"numbers", kst(), "--import", list});
+    EXPECT_EQ(slovak.exitCode, 0) << slovak.err;
+    EXPECT_TRUE(
+        slovak.err.starts_with(list.toStdString() + ", line 1: 602123456 read as 0602123456\n"))
+        << slovak.err;
+    const QString configuration = kst();
+    const Finished czech =
+        runProgrammer({"numbers", configuration, "--import", list}, QStringLiteral("cs_CZ.UTF-8"));
+    EXPECT_EQ(czech.exitCode, 0) << czech.err;
+    EXPECT_EQ(czech.err, "output1-ring: 1 number, was 2\n");
+    EXPECT_EQ(listIn(configuration, "output1-ring"), Numbers_{"602123456"});
 }
 
 TEST_F(Numbers, WorkbookTextCellsAreKeptAndNumberCellsJudged) {
@@ -431,6 +454,10 @@ TEST_F(Numbers, AWorkbookKeepsEveryNumberOnItsRoundTrip) {
     const Finished exported = runProgrammer({"numbers", saved, "-o", book});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_TRUE(exported.out.empty());
+    // Any other name is CSV, as standard output gets it.
+    const QString csv = folder.filePath("numbers.csv");
+    ASSERT_EQ(runProgrammer({"numbers", saved, "-o", csv}).exitCode, 0);
+    EXPECT_EQ(contentOf(csv).toStdString(), runProgrammer({"numbers", saved}).out);
 
     std::vector<QString> books = {book};
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));

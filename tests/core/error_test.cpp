@@ -26,6 +26,11 @@ TEST(FailureText, WordsEachKindFromItsSubjectAndCode) {
          "Unable to write to full.kst (No space left on device)"},
         {{Kind::FileWrite, "log.csv", EINVAL, true},
          "Unable to write to log.csv (not a regular file)"},
+        // A reason of the programmer's own stands in the system's place.
+        {{Kind::FileWrite, "out", ENOTDIR, true, "not a folder"},
+         "Unable to write to out (not a folder)"},
+        {{Kind::FileRead, "big.csv", EFBIG, true, "larger than the 64 MiB a list may be"},
+         "Unable to read big.csv (larger than the 64 MiB a list may be)"},
         {{Kind::OutputIsSource, "a.html"},
          "Unable to write to a.html: it is the file the document is made from"},
         {{Kind::ReadOnlyFile, "a.pdf"}, "Unable to write to a.pdf: the file is read-only"},

@@ -141,6 +141,21 @@ for command in send check describe frames ports sheet diff numbers history docto
     grep -qw "$command" <<< "$help" || fail "--help does not name $command"
 done
 documents_options tarvik-programmer "$programmer"
+# Every option a command's usage shows stands in that command's SYNOPSIS.
+synopsis=$(zcat "$usr/share/man/man1/tarvik-programmer.1.gz" | sed -n '/^\.SH SYNOPSIS/,/^\.SH /p')
+for command in $(headless "$programmer" --help | sed -n 's/^  tarvik-programmer \([a-z][a-z]*\) .*/\1/p' | sort -u); do
+    [ "$command" = help ] && continue
+    lines=$(awk -v command="$command" '
+        /^\.br/ { own = 0 }
+        $0 == ".B tarvik-programmer " command { own = 1 }
+        own' <<< "$synopsis")
+    [ -n "$lines" ] || fail "tarvik-programmer(1) has no SYNOPSIS for $command"
+    for option in $(headless "$programmer" help "$command" | sed -n '/^Usage:/,/^[^ U]/p' |
+        grep -o -- '\[-[-a-z]*' | tr -d '['); do
+        grep -qF -- "${option//-/\\-}" <<< "$lines" ||
+            fail "the SYNOPSIS of tarvik-programmer(1) lacks $command $option"
+    done
+done
 # The workbook writer is found where the install put it.
 printf '[POV]\r\neditPOV1_1=0905000311\r\n' > "$stage/work/numbers.kst"
 headless "$programmer" numbers "$stage/work/numbers.kst" -o "$stage/work/numbers.xlsx" ||

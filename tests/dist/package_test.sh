@@ -26,9 +26,11 @@ diff -u <(LC_ALL=C sort "$expected" "$package_only") \
     fail "the package's files differ from $expected and $package_only"
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 libfontconfig1 \
-    libquazip1-qt6-1 libphonenumber8 libxlsxwriter4; do
+    libquazip1-qt6-1 libxlsxwriter4; do
     grep -q "\b$library (>= " <<< "$depends" || fail "Depends lacks $library: $depends"
 done
+# Debian names libphonenumber's package after the protobuf it is built with.
+grep -q "\blibphonenumber8" <<< "$depends" || fail "Depends lacks libphonenumber8: $depends"
 grep -qw fonts-liberation2 <<< "$depends" || fail "Depends lacks fonts-liberation2: $depends"
 grep -qw libqt6sql6-sqlite <<< "$depends" || fail "Depends lacks libqt6sql6-sqlite: $depends"
 [ "$(dpkg-deb --field "$deb" Recommends)" = libqt6sql6-psql ] ||

@@ -23,3 +23,20 @@ TEST_F(WindowTest, DeletingInsideATextLongerThanTheLimitKeepsTheCursor) {
     EXPECT_EQ(fields().text("editPOV1_1"), std::string(19, '7'));
     EXPECT_EQ(edit("editPOV1_1")->cursorPosition(), 4);
 }
+
+// A focused multi-line box shows its frame as a focused single-line box does.
+TEST_F(WindowTest, AFocusedMultiLineBoxHasTheFrameOfAFocusedSingleLineBox) {
+    const auto topEdge = [](QWidget* box) {
+        const QImage picture = box->grab().toImage();
+        return picture.pixelColor(picture.width() / 2, 0);
+    };
+    control("editTCV1_1")->setFocus();
+    const QColor focusedLine = topEdge(control("editTCV1_1"));
+    for (const char* name : {"memoSMSV1", "MemoDTMFZAP1"}) {
+        const QColor unfocused = topEdge(control(name));
+        control(name)->setFocus();
+        ASSERT_TRUE(control(name)->hasFocus());
+        EXPECT_EQ(topEdge(control(name)), focusedLine) << name;
+        EXPECT_NE(unfocused, focusedLine) << name;
+    }
+}
