@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -47,6 +48,52 @@ void setBackground(QWidget& widget, const QColor& colour) {
         return;
     }
     widget.setPalette(withBackground(widget.palette(), colour));
+    followThemeWithBackground(widget, colour);
+}
+
+namespace {
+
+// Which of the system's colours a field's background is, for a change of
+// the application's palette.
+constexpr char BackgroundProperty[] = "tarvikBackground";
+enum class Background { Window = 1, Greyed = 2 };
+
+// Gives the fields the window colour or the greyed colour of the new palette
+// when the application's palette changes; the change is told to the
+// application, not to a widget with a palette of its own.
+class BackgroundFollower : public QObject {
+public:
+    explicit BackgroundFollower(QObject* application) : QObject(application) {
+        application->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != parent() || event->type() != QEvent::ApplicationPaletteChange) {
+            return false;
+        }
+        for (QWidget* widget : QApplication::allWidgets()) {
+            const QVariant kind = widget->property(BackgroundProperty);
+            if (kind.isValid()) {
+                const QColor colour = kind.toInt() == static_cast<int>(Background::Window)
+                                          ? windowColour()
+                                          : greyedColour();
+                widget->setPalette(withBackground(widget->palette(), colour));
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void followThemeWithBackground(QWidget& widget, const QColor& colour) {
+    static const QPointer<BackgroundFollower> follower =
+        new BackgroundFollower(QCoreApplication::instance());
+    if (colour == windowColour()) {
+        widget.setProperty(BackgroundProperty, static_cast<int>(Background::Window));
+    } else if (colour == greyedColour()) {
+        widget.setProperty(BackgroundProperty, static_cast<int>(Background::Greyed));
+    }
 }
 
 QPalette withBackground(QPalette palette, const QColor& colour) {
@@ -75,17 +122,20 @@ double relativeLuminance(const QColor& colour) {
 }
 
 // Gives a widget's text colour `role` its colour, now and whenever the
-// application's palette changes.
+// application's palette changes. The change is told to the application and
+// to the windows, not to a widget inside a window that has a palette of its
+// own: the keeper hears it from the application.
 class TextColourKeeper : public QObject {
 public:
     TextColourKeeper(QWidget& widget, QPalette::ColorRole role, std::function<QColor()> colour)
         : QObject(&widget), widget_(widget), role_(role), colour_(std::move(colour)) {
-        widget.installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
         apply();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &widget_ && event->type() == QEvent::ApplicationPaletteChange) {
+        if (watched == QCoreApplication::instance() &&
+            event->type() == QEvent::ApplicationPaletteChange) {
             apply();
         }
         return false;

@@ -21,6 +21,9 @@ QColor greyedColour();
 void setBackground(QWidget& widget, const QColor& colour);
 // `palette` with that background and text.
 QPalette withBackground(QPalette palette, const QColor& colour);
+// A field's background of the window colour or the greyed colour becomes the
+// new palette's when the application's palette changes.
+void followThemeWithBackground(QWidget& widget, const QColor& colour);
 QColor background(const QWidget& widget);
 
 // The contrast ratio of two colours by their relative luminance (WCAG 2):

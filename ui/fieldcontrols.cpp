@@ -32,6 +32,7 @@ void greyAtStart(QLineEdit& edit) {
         grey = withBackground(palette, colour);
     }
     edit.setPalette(grey);
+    followThemeWithBackground(edit, colour);
 }
 
 QWidget* createNumber(const Field& field, QWidget& parent) {

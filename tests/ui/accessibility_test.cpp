@@ -370,3 +370,20 @@ TEST_F(AccessibilityTest, EveryTextReadsAndUsableBoxesStandOutUnderALightTheme) 
 TEST_F(DarkerThemeTest, EveryTextReadsAndUsableBoxesStandOutUnderADarkTheme) {
     expectEveryTextReadsAndUsableBoxesStandOut(*window, fields(), "dark");
 }
+
+// The same when the theme changes while the window is open, and back.
+TEST_F(AccessibilityTest, EveryTextReadsAndUsableBoxesStandOutAfterTheThemeChanges) {
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(darkerPalette());
+    // Fields that no change has touched since take the theme's colours too.
+    EXPECT_TRUE(isWhite("editPOV2_1"));
+    EXPECT_TRUE(isGrey("editPOV2_2"));
+    EXPECT_TRUE(fields().isGreyed("editPOV2_2"));
+    expectEveryTextReadsAndUsableBoxesStandOut(*window, fields(), "dark, changed to");
+    EXPECT_TRUE(fields().isGreyed("memoSMSV1"));
+    EXPECT_FALSE(fields().isGreyed("memoSMSV2"));
+    QApplication::setPalette(light);
+    expectEveryTextReadsAndUsableBoxesStandOut(*window, fields(), "light, changed back to");
+    EXPECT_TRUE(fields().isGreyed("memoSMSV1"));
+}
+
