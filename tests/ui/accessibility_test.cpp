@@ -386,4 +386,3 @@ TEST_F(AccessibilityTest, EveryTextReadsAndUsableBoxesStandOutAfterTheThemeChang
     expectEveryTextReadsAndUsableBoxesStandOut(*window, fields(), "light, changed back to");
     EXPECT_TRUE(fields().isGreyed("memoSMSV1"));
 }
-
