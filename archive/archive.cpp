@@ -151,6 +151,9 @@ void Archive::connect() {
                                                    : ArchiveFailure::Kind::LoginRefused,
                                  location_.text(), text);
         }
+        // The server's notices ("relation ... already exists, skipping") are
+        // not for the user: the driver would print them on standard error.
+        QSqlQuery(db_).exec(QStringLiteral("SET client_min_messages = warning"));
         return;
     }
     const QFileInfo file(location_.path);

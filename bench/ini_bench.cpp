@@ -4,7 +4,7 @@
 // key and value once (for Save, that and saving the same bytes). The peak memory of an Open and of
 // a Save of the largest file is measured in a child process, beside the file's size.
 //
-//   ini_bench [LARGEST_MB]   (default 100)
+//   ini_bench [LARGEST_MB]   (default 60: the store reads no file beyond MaxFileBytes)
 
 #include "median.h"
 
@@ -170,7 +170,7 @@ double peakMiBOf(const std::function<void()>& work) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t largestMB = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+    const std::size_t largestMB = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 60;
     std::string folder = (std::filesystem::temp_directory_path() / "ini_bench.XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
         std::perror("mkdtemp");

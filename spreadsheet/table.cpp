@@ -90,14 +90,15 @@ std::string readListFile(const std::string& path) {
         throw failure(errno);
     }
     struct stat info {};
-    const int statCode = ::fstat(fd, &info) != 0 ? errno : 0;
-    if (statCode != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxTableBytes) {
+    int code = ::fstat(fd, &info) != 0 ? errno : 0;
+    if (code == 0 && !S_ISREG(info.st_mode)) {
+        code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL; // EINVAL: "not a regular file"
+    } else if (code == 0 && info.st_size > MaxTableBytes) {
+        code = EFBIG;
+    }
+    if (code != 0) {
         ::close(fd);
-        if (statCode != 0 || S_ISDIR(info.st_mode)) {
-            throw failure(statCode != 0 ? statCode : EISDIR);
-        }
-        throw S_ISREG(info.st_mode) ? failure(EFBIG, "larger than the 64 MiB a list may be")
-                                    : failure(EINVAL);
+        throw code == EFBIG ? failure(code, "larger than the 64 MiB a list may be") : failure(code);
     }
     std::string bytes;
     char buffer[65536];

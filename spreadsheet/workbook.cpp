@@ -28,9 +28,12 @@ const QString WorkbookPart = QStringLiteral("xl/workbook.xml");
 const QString RelationsPart = QStringLiteral("xl/_rels/workbook.xml.rels");
 const QString SharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
 const QString FirstSheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+// What a part of a list's workbook may unpack to.
+constexpr qint64 MaxPartBytes = 256 << 20;
 
 // A part of the open workbook, or nothing when it has none of that name.
-std::optional<QByteArray> part(QuaZip& zip, const QString& name) {
+// `path` names the workbook in messages.
+std::optional<QByteArray> part(QuaZip& zip, const QString& name, const std::string& path) {
     if (!zip.setCurrentFile(name, QuaZip::csInsensitive)) {
         return std::nullopt;
     }
@@ -38,7 +41,12 @@ std::optional<QByteArray> part(QuaZip& zip, const QString& name) {
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    return file.readAll();
+    // A part that unpacks to far more than any list is a mistake, or a bomb.
+    if (file.usize() > MaxPartBytes) {
+        throw AppError(path + " is no workbook (.xlsx) that can be read: " + name.toStdString() +
+                       " is larger than a list can be");
+    }
+    return file.read(MaxPartBytes);
 }
 
 // The text of every <t> in the element the reader stands on, up to its end;
@@ -73,9 +81,9 @@ std::vector<std::string> sharedStrings(const QByteArray& data) {
 }
 
 // The first sheet's part, as the workbook and its relations name it.
-QString firstSheetPart(QuaZip& zip) {
-    const auto workbook = part(zip, WorkbookPart);
-    const auto relations = part(zip, RelationsPart);
+QString firstSheetPart(QuaZip& zip, const std::string& path) {
+    const auto workbook = part(zip, WorkbookPart, path);
+    const auto relations = part(zip, RelationsPart, path);
     if (!workbook || !relations) {
         return FirstSheetPart;
     }
@@ -195,10 +203,10 @@ Table readWorkbook(const QString& path) {
         throw AppError(name + " is no workbook (.xlsx) that can be read");
     }
     std::vector<std::string> strings;
-    if (const auto shared = part(zip, SharedStringsPart)) {
+    if (const auto shared = part(zip, SharedStringsPart, name)) {
         strings = sharedStrings(*shared);
     }
-    const auto sheet = part(zip, firstSheetPart(zip));
+    const auto sheet = part(zip, firstSheetPart(zip, name), name);
     if (!sheet) {
         throw AppError(name + " is no workbook (.xlsx) that can be read: it holds no sheet");
     }

@@ -1,6 +1,7 @@
 #include "sheetshortcuts.h"
 
 #include "errorbox.h"
+#include "recentfiles.h"
 
 #include "sheet/handoversheet.h"
 
@@ -51,8 +52,17 @@ void SheetShortcuts::savePdf() {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters({QStringLiteral("PDF (*.pdf)")});
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
-        if (!lastPdf_.isEmpty()) {
-            dialog.selectFile(lastPdf_);
+        // The folder of the last sheet saved, else of the user's most recent
+        // configuration; the name is the configuration's, as a PDF.
+        const QString folder = lastPdf_.isEmpty() ? RecentFiles().folders().value(0)
+                                                  : QFileInfo(lastPdf_).absolutePath();
+        if (!folder.isEmpty()) {
+            dialog.setDirectory(folder);
+        }
+        if (const QString configuration = dialogs_.lastChosen(); !configuration.isEmpty()) {
+            dialog.selectFile(QFileInfo(configuration).completeBaseName() + QStringLiteral(".pdf"));
+        } else if (!lastPdf_.isEmpty()) {
+            dialog.selectFile(QFileInfo(lastPdf_).fileName());
         }
         if (const std::optional<QString> chosen = saveRunner_(dialog)) {
             lastPdf_ = *chosen;

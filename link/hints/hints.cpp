@@ -49,17 +49,35 @@ std::string lockFileName(const std::string& device) {
     return "LCK.." + name;
 }
 
+// The user a process runs as (its real user, the first number of the "Uid:"
+// line of its status), by name; empty where the system does not tell.
+std::string processUser(int pid, const SystemFacts& facts) {
+    const auto status = facts.fileText("/proc/" + std::to_string(pid) + "/status");
+    if (!status) {
+        return {};
+    }
+    const std::size_t line = status->find("\nUid:");
+    if (line == std::string::npos) {
+        return {};
+    }
+    const std::size_t digits = status->find_first_of("0123456789", line + 5);
+    if (digits == std::string::npos) {
+        return {};
+    }
+    return facts.userName(static_cast<unsigned>(leadingNumber(status->substr(digits))));
+}
+
 } // namespace
 
 PortHolders portHolders(const std::string& device, const std::vector<RunningProcess>& processes,
                         const SystemFacts& facts) {
     PortHolders found;
-    auto hold = [&](int pid, const std::string& name, bool locked) {
+    auto hold = [&](int pid, const std::string& name, bool locked, std::string user = {}) {
         const auto known =
             std::find_if(found.processes.begin(), found.processes.end(),
                          [&](const PortHolder& holder) { return holder.pid == pid; });
         if (known == found.processes.end()) {
-            found.processes.push_back({pid, name, locked});
+            found.processes.push_back({pid, name, locked, std::move(user)});
         } else {
             known->locked = known->locked || locked;
         }
@@ -83,7 +101,7 @@ PortHolders portHolders(const std::string& device, const std::vector<RunningProc
             if (process != processes.end()) {
                 hold(pid, process->name, true);
             } else if (facts.isRunning(pid)) {
-                hold(pid, "", true);
+                hold(pid, "", true, processUser(pid, facts));
             } else if (found.staleLock.empty()) {
                 found.staleLock = lock;
             }

@@ -73,11 +73,14 @@ public:
 const SystemFacts& liveSystemFacts();
 
 // A process that holds a port; its name is empty when the process list cannot
-// see it. `locked`: it holds the port's lock file, which keeps others out.
+// see it (another user's), and then `user` names the user it runs as where
+// the system tells. `locked`: it holds the port's lock file, which keeps
+// others out.
 struct PortHolder {
     int pid = 0;
     std::string name;
     bool locked = false;
+    std::string user;
 };
 
 // Who holds a serial device: each process with it open, and each live process

@@ -58,6 +58,22 @@ std::string holderNames(const std::vector<PortHolder>& holders) {
     return names;
 }
 
+// "root, tech": the users of the holders the process list cannot see, each once.
+std::string holderUsers(const std::vector<PortHolder>& holders) {
+    std::vector<std::string> users;
+    for (const PortHolder& holder : holders) {
+        if (holder.name.empty() && !holder.user.empty() &&
+            std::find(users.begin(), users.end(), holder.user) == users.end()) {
+            users.push_back(holder.user);
+        }
+    }
+    std::string joined;
+    for (const std::string& user : users) {
+        joined += (joined.empty() ? "" : ", ") + user;
+    }
+    return joined;
+}
+
 // The filter policy ModemManager runs with: its --filter-policy, else its default.
 std::string filterPolicy(const std::string& commandLine) {
     const std::string option = "--filter-policy";
@@ -199,9 +215,12 @@ CheckResult holderCheck(const std::string& device, const std::vector<RunningProc
     const bool locked = std::any_of(held.processes.begin(), held.processes.end(),
                                     [](const PortHolder& holder) { return holder.locked; });
     const std::string names = holderNames(held.processes);
-    const std::string holds =
-        "Another program holds the port" + (names.empty() ? "" : ": " + names);
-    const std::string cure = names.empty() ? "" : "End it, or wait until it is done with the port.";
+    const std::string users = holderUsers(held.processes);
+    const std::string holds = !names.empty()   ? "Another program holds the port: " + names
+                              : !users.empty() ? "The port is held by a program of user " + users
+                                               : "Another program holds the port";
+    const std::string cure =
+        names.empty() && users.empty() ? "" : "End it, or wait until it is done with the port.";
     if (locked || (refused && !held.processes.empty())) {
         return {Verdict::Fails, holds + ".", cure};
     }

@@ -22,6 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 registry=$work/registry.reg
+# There before the simulated dialer's shell opens it, so that the first look
+# at it does not fail.
+: > "$work/said"
 "$sim" --registry "$registry" > "$work/said" &
 dialer=$!
 port=

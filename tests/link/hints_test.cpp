@@ -91,9 +91,14 @@ TEST(FailureHint, BusyPortNamesItsHolderAndThePortTakingServices) {
     EXPECT_EQ(failureHint(Busy, facts),
               portHint("The lock file /run/lock/LCK..ttyUSB0 is left from a program that has "
                        "ended. Remove it (sudo rm /run/lock/LCK..ttyUSB0)."));
-    // A lock of a process that runs out of sight is no stale lock.
+    // A lock of a process that runs out of sight is no stale lock; where the
+    // system tells the user it runs as, that user is named.
     facts.hidden.insert(999);
     EXPECT_EQ(failureHint(Busy, facts), portHint("Another program holds the port."));
+    facts.files["/proc/999/status"] = "Name:\tminicom\nUmask:\t0022\nUid:\t0\t0\t0\t0\n";
+    EXPECT_EQ(failureHint(Busy, facts),
+              portHint("The port is held by a program of user root." + endIt));
+    facts.files.erase("/proc/999/status");
 
     // An open descriptor names its process, whatever the lock says.
     facts.running.push_back({4712, "screen", {"/dev/null", "/dev/ttyUSB0"}});

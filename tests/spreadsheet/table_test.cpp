@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -195,6 +196,16 @@ TEST_F(Workbook, WhatCannotBeReadSaysWhy) {
               "Unable to read " + missing.toStdString() + " (No such file or directory)");
     EXPECT_EQ(message(folder.path()),
               "Unable to read " + folder.path().toStdString() + " (Is a directory)");
+    // Neither waited for like a pipe, nor read when larger than a list can be.
+    const QString fifo = folder.filePath("fifo.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(message(fifo), "Unable to read " + fifo.toStdString() + " (not a regular file)");
+    const QString large = folder.filePath("large.csv");
+    QFile sparse(large);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize((64 << 20) + 1));
+    sparse.close();
+    EXPECT_EQ(message(large),
+              "Unable to read " + large.toStdString() + " (larger than the 64 MiB a list may be)");
     const QString text = folder.filePath("text.xlsx");
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

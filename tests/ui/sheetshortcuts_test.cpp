@@ -95,3 +95,30 @@ TEST_F(SheetShortcutsTest, CtrlShiftPSavesTheSheetAsPdf) {
 }
 
 } // namespace
+
+namespace {
+
+// The PDF dialog starts in the folder last used, the configuration's name
+// as its file name: first the configuration's folder, then the last sheet's.
+TEST_F(SheetShortcutsTest, ThePdfDialogStartsInTheLastFolderWithTheConfigurationsName) {
+    QTemporaryDir configurations;
+    QTemporaryDir sheets;
+    const QString configuration = configurations.filePath("north gate.kst");
+    QFile(configuration).open(QIODevice::WriteOnly);
+    TfHlavnyProbe(*window).configurationDialogs().fileInUse(
+        QFile::encodeName(configuration).toStdString());
+    QStringList offered;
+    QString saveTo = sheets.filePath("north gate.pdf");
+    TfHlavnyProbe(*window).sheetShortcuts().setSaveRunner([&](QFileDialog& dialog) {
+        offered << dialog.selectedFiles().value(0);
+        return std::optional<QString>(saveTo);
+    });
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[0], QDir(configurations.path()).filePath("north gate.pdf"));
+    EXPECT_EQ(offered[1], QDir(sheets.path()).filePath("north gate.pdf"));
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(' ').toStdString();
+}
+
+} // namespace

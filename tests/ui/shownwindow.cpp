@@ -1,9 +1,10 @@
 // Shows the main window on the display and gives it the keyboard focus, as a
 // window manager would, for a screen reader or a picture of the screen:
-//   ui-shown-window [--screen PICTURE] [--send-dialog] [--registry STORE]
+//   ui-shown-window [--screen PICTURE] [--send-dialog] [--registry STORE] [--open FILE]
 // --screen saves a picture of the whole screen with the window on it and
 // ends; --send-dialog shows the send dialog over the window as well, waiting
-// for the dialer of the settings store STORE, if any. Without --screen it runs until the window
+// for the dialer of the settings store STORE, if any; --open opens FILE
+// into the window first. Without --screen it runs until the window
 // closes. The window keeps its settings store in a temporary folder of its
 // own, never in the machine's.
 #include "link/senddialog/odoslat.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,7 +25,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption screen("screen", "Save a picture of the screen and end.", "picture");
     const QCommandLineOption sendDialog("send-dialog", "Show the send dialog too.");
     const QCommandLineOption registry("registry", "The settings store (a dialer's port).", "path");
-    parser.addOptions({screen, sendDialog, registry});
+    const QCommandLineOption open("open", "Open a configuration file into the window.", "file");
+    parser.addOptions({screen, sendDialog, registry, open});
     parser.process(application);
 
     const QTemporaryDir store;
@@ -36,6 +39,9 @@ int main(int argc, char* argv[]) {
     window.activateWindow();
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
+    }
+    if (parser.isSet(open)) {
+        window.openFile(QFile::encodeName(parser.value(open)).toStdString());
     }
     if (parser.isSet(sendDialog)) {
         // The dialer's port is the last listed, after the system's.
