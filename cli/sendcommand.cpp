@@ -443,11 +443,15 @@ private:
                      std::to_string(stations_.size()) + ".\n");
             return true;
         }
-        Station& station = stations_[static_cast<std::size_t>(*number - 1)];
+        const auto slot = static_cast<std::size_t>(*number - 1);
+        Station& station = stations_[slot];
+        // A port the running round leaves out (a retry of the others) is
+        // skipped in the next.
+        const bool thisRound = std::ranges::find(runningRound_, slot) != runningRound_.end();
         if (!station.skip) {
             station.skip = true;
             writeErr("Skipping " + station.port.name +
-                     (roundRuns_ ? " in this round.\n" : " in the next round.\n"));
+                     (thisRound ? " in this round.\n" : " in the next round.\n"));
         }
         if (station.running != nullptr) {
             station.running->skip();
@@ -557,7 +561,7 @@ private:
     }
 
     bool awaitPorts(const std::vector<std::size_t>& round, InterruptSignal& interrupt) {
-        roundRuns_ = true;
+        runningRound_ = round;
         input_.watch([this](const std::string& line) { return skipCommand(line); });
         bool awaited = true;
         for (const std::size_t slot : round) {
@@ -569,7 +573,7 @@ private:
             }
         }
         input_.unwatch();
-        roundRuns_ = false;
+        runningRound_.clear();
         return awaited;
     }
 
@@ -579,7 +583,7 @@ private:
     void runRound(const std::vector<std::size_t>& round, InterruptSignal& interrupt) {
         std::vector<std::string> names;
         std::vector<std::size_t> opened;
-        roundRuns_ = true;
+        runningRound_ = round;
         for (const std::size_t slot : round) {
             Station& station = stations_[slot];
             names.push_back(shownName(station));
@@ -644,7 +648,7 @@ private:
             loop.exec();
             input_.unwatch();
         }
-        roundRuns_ = false;
+        runningRound_.clear();
         for (const std::size_t slot : round) {
             stations_[slot].skip = false;
         }
@@ -864,7 +868,7 @@ private:
     const SystemPortNames& systemPorts_;
     std::optional<std::chrono::seconds> answerTimeout_;
     BenchInput input_;
-    bool roundRuns_ = false; // a skip typed now is for this round, not the next
+    std::vector<std::size_t> runningRound_; // the round running, which a skip typed now is for
     std::vector<SiteImage> sites_;
     std::set<std::string> programmedSites_;
     ImageTable image_;

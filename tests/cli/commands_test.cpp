@@ -1813,3 +1813,33 @@ TEST_F(Commands, SheetOfAFullConfigurationTakesTwoFootedPages) {
 }
 
 } // namespace
+
+namespace {
+
+// In a retry of the dialers that failed, a port left out of it is skipped
+// in the round after.
+TEST_F(Commands, ASkipOfAPortTheRetryLeavesOutIsForTheNextRound) {
+    startDialers({{}, {"--no-ready"}}, registry);
+    const QString first = dialers[0]->ownPort();
+    const QString silent = dialers[1]->ownPort();
+    Session batch(sendToEach(DataFolder + "/small.kst") << "--repeat"
+                                                        << "--answer-timeout"
+                                                        << "3");
+    ASSERT_TRUE(batch.said("r to try the ones that failed again"));
+    batch.type("r\n"); // the silent one alone
+    ASSERT_TRUE(batch.said("Using port " + silent + " (given)\n", 2));
+    batch.type("s 1\n");
+    ASSERT_TRUE(batch.said("Skipping " + first + " in the next round.\n"));
+    ASSERT_TRUE(batch.said("r to try the ones that failed again", 2));
+    batch.type("\n");
+    ASSERT_TRUE(batch.said(first + ": skipped\n"));
+    ASSERT_TRUE(batch.said("r to try the ones that failed again", 3));
+    batch.type("q\n");
+    const Finished run = batch.end();
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("Using port " + first + " (given)"), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("Batch ended: 1 programmed, 2 not programmed, 1 skipped.\n"))
+        << run.err.toStdString();
+}
+
+} // namespace

@@ -288,7 +288,8 @@ struct ShownText {
 // fields and the dialog, else the commonest colour of its place on the
 // screen (page controls and buttons paint faces of the style's own).
 std::vector<ShownText> shownTexts(TfHlavny& window, FieldAccess& fields) {
-    fields.setText("editTCV1_1", "");
+    fields.setText("editTCV1_1", "1");
+    fields.setText("editTCV1_1", ""); // greys the input's SMS texts
     fields.setText("memoSMSV1", "Greyed text");
     fields.setText("editTCV2_1", "+421905123456");
     std::vector<ShownText> texts;
@@ -329,6 +330,7 @@ std::vector<ShownText> shownTexts(TfHlavny& window, FieldAccess& fields) {
     const auto* status = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
     add(status->text(), status->palette().color(QPalette::Active, QPalette::WindowText),
         dialog.palette().color(QPalette::Active, QPalette::Window));
+    EXPECT_TRUE(fields.isGreyed("memoSMSV1"));
     for (const char* name : {"editTCV2_1", "memoSMSV1"}) {
         const QPalette& palette = findControl(window, name)->palette();
         add(QString::fromLatin1(name), palette.color(QPalette::Active, QPalette::Text),
