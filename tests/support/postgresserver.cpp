@@ -62,6 +62,13 @@ PostgresServer::PostgresServer() : port_(freshPort()) {
         failure_ = QStringLiteral("initdb failed: ") + said.trimmed();
         return;
     }
+    prepare(guard_,
+            {QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("cat > /dev/null; exec \"$0\" -D \"$1\" -m immediate stop"),
+             serverProgram(QStringLiteral("pg_ctl")), folder_.filePath(QStringLiteral("data"))});
+    guard_.setStandardOutputFile(QProcess::nullDevice());
+    guard_.setStandardErrorFile(QProcess::nullDevice());
+    guard_.start();
     if (!start()) {
         QFile log(folder_.filePath(QStringLiteral("server.log")));
         failure_ = QStringLiteral("the server did not start: ") +
@@ -72,20 +79,27 @@ PostgresServer::PostgresServer() : port_(freshPort()) {
 
 PostgresServer::~PostgresServer() {
     stop();
+    if (guard_.state() != QProcess::NotRunning) {
+        guard_.closeWriteChannel();
+        guard_.waitForFinished(60000);
+    }
+}
+
+void PostgresServer::prepare(QProcess& process, QStringList command) const {
+    if (owner_.isEmpty()) {
+        process.setProgram(command.takeFirst());
+    } else {
+        process.setProgram(QStringLiteral("runuser"));
+        command = QStringList{QStringLiteral("-u"), owner_, QStringLiteral("--")} + command;
+    }
+    process.setArguments(command);
+    process.setWorkingDirectory(folder_.path());
 }
 
 bool PostgresServer::run(const QStringList& command, QString* said) const {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments = command;
-    if (owner_.isEmpty()) {
-        process.setProgram(arguments.takeFirst());
-    } else {
-        process.setProgram(QStringLiteral("runuser"));
-        arguments = QStringList{QStringLiteral("-u"), owner_, QStringLiteral("--")} + arguments;
-    }
-    process.setArguments(arguments);
-    process.setWorkingDirectory(folder_.path());
+    prepare(process, command);
     process.start();
     const bool ended = process.waitForFinished(60000);
     if (said != nullptr) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -27,9 +28,14 @@ public:
     bool start();
 
 private:
+    // `command` as the server's owner.
+    void prepare(QProcess& process, QStringList command) const;
     bool run(const QStringList& command, QString* said = nullptr) const;
 
     QTemporaryDir folder_;
+    // Stops the server once its input ends: when this process ends, however
+    // it ends (a crashed test included), no server is left behind.
+    QProcess guard_;
     QString failure_;
     QString owner_; // the user the server runs as; empty for the test's own
     int port_ = 0;
