@@ -187,8 +187,13 @@ class WindowTest(unittest.TestCase):
         def press_down():
             pyatspi.Registry.generateKeyboardEvent(116, None, pyatspi.KEY_PRESSRELEASE)
 
-        heard = hear(["object:property-change:accessible-value"], press_down,
-                     lambda event: event.source == interval)
+        # A key sent before the X server gives the window its input is lost:
+        # press again only while the list still holds its first item.
+        for _ in range(3):
+            heard = hear(["object:property-change:accessible-value"], press_down,
+                         lambda event: event.source == interval, timeout=8)
+            if heard or interval.queryValue().currentValue != 0:
+                break
         self.assertTrue(heard, "no value-changed event")
         self.assertEqual(interval.name, "Status SMS, interval in days, 1")
         self.assertEqual(interval.queryValue().currentValue, 1)
