@@ -4,6 +4,7 @@
 
 #include "devicenames.h"
 #include "dialersim.h"
+#include "programmerrun.h"
 #include "valuesatlimit.h"
 
 #include "cli/configuration.h"
@@ -51,93 +52,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString DataFolder = QStringLiteral(CLI_TEST_DATA);
-
-struct Finished {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The programmer without a display: neither an X display nor a platform
-// plugin is named in its environment.
-void prepare(QProcess& process, const QStringList& arguments) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(QString::fromLatin1(name));
-    }
-    process.setProcessEnvironment(environment);
-    process.setProgram(QStringLiteral(PROGRAMMER_PATH));
-    process.setArguments(arguments);
-}
-
-Finished finish(QProcess& process, std::chrono::milliseconds limit) {
-    // A process that has ended already (seen while waiting for its words) is finished.
-    if (process.state() != QProcess::NotRunning &&
-        !process.waitForFinished(static_cast<int>(limit.count()))) {
-        ADD_FAILURE() << "the programmer still ran after " << limit.count() << " ms";
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-Finished runProgrammer(const QStringList& arguments, const QByteArray& input = {},
-                       std::chrono::milliseconds limit = 30s) {
-    QProcess process;
-    prepare(process, arguments);
-    process.start();
-    process.write(input);
-    process.closeWriteChannel();
-    return finish(process, limit);
-}
-
-// The programmer run as a technician runs a batch: what it says on standard
-// error is watched, and answers are typed when it asks.
-class Session {
-public:
-    explicit Session(const QStringList& arguments,
-                     const std::function<void()>& childSetUp = nullptr) {
-        prepare(process_, arguments);
-        if (childSetUp) {
-            process_.setChildProcessModifier(childSetUp);
-        }
-        process_.start();
-    }
-
-    // Waits until it has said `cue` `times` times in all, for `limit` at most.
-    bool said(const QString& cue, qsizetype times = 1, std::chrono::milliseconds limit = 20s) {
-        const bool heard = QTest::qWaitFor(
-            [&] {
-                process_.waitForReadyRead(10);
-                err_ += QString::fromLocal8Bit(process_.readAllStandardError());
-                return err_.count(cue) >= times;
-            },
-            static_cast<int>(limit.count()));
-        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << " " << times << " times:\n"
-                           << err_.toStdString();
-        return heard;
-    }
-
-    void type(const char* line) { process_.write(line); }
-    // Ctrl+C, or another signal.
-    void interrupt(int signal = SIGINT) {
-        ::kill(static_cast<pid_t>(process_.processId()), signal);
-    }
-
-    // It must have ended within `limit`.
-    Finished end(std::chrono::milliseconds limit = 30s) {
-        process_.closeWriteChannel();
-        Finished finished = finish(process_, limit);
-        finished.err = err_ + finished.err;
-        return finished;
-    }
-
-private:
-    QProcess process_;
-    QString err_;
-};
 
 QStringList logLines(const QString& path) {
     QFile file(path);
@@ -242,7 +156,7 @@ protected:
     // presses Ctrl+C (or sends another signal).
     Finished interruptOnceSaid(const QStringList& arguments, const QString& cue,
                                int signal = SIGINT) {
-        Session session(arguments);
+        ProgrammerSession session(arguments);
         session.said(cue, 1, 15s);
         session.interrupt(signal);
         return session.end(5s);
@@ -519,9 +433,10 @@ TEST_F(Commands, BatchGoesOnAfterAFailedDialerAndRetriesItOnR) {
     const QString next = "Connect the next dialer and press Enter (or q to stop).";
     const QString again = "Connect the next dialer and press Enter, r to try this one again, or q "
                           "to stop.";
-    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat"
-                                                    << "--log" << log << "--answer-timeout"
-                                                    << "1");
+    ProgrammerSession batch(sendTo(DataFolder + "/small.kst")
+                            << "--repeat"
+                            << "--log" << log << "--answer-timeout"
+                            << "1");
     ASSERT_TRUE(batch.said(next));
     dialer.reset();
     startDialer({"--no-ready"}); // the next dialer does not answer
@@ -547,9 +462,10 @@ TEST_F(Commands, BatchGoesOnAfterAFailedDialerAndRetriesItOnR) {
 TEST_F(Commands, BatchWithADialerNotProgrammedEndsWithFour) {
     startDialer({"--no-ready"});
     const QString log = folder.filePath("units.csv");
-    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat"
-                                                    << "--log" << log << "--answer-timeout"
-                                                    << "1");
+    ProgrammerSession batch(sendTo(DataFolder + "/small.kst")
+                            << "--repeat"
+                            << "--log" << log << "--answer-timeout"
+                            << "1");
     ASSERT_TRUE(batch.said("r to try this one again"));
     batch.type("\n");
     ASSERT_TRUE(batch.said("r to try this one again", 2));
@@ -563,7 +479,7 @@ TEST_F(Commands, BatchWithADialerNotProgrammedEndsWithFour) {
 
 TEST_F(Commands, CtrlCAtTheBatchsPromptEndsItWithTheTally) {
     startDialer();
-    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat");
+    ProgrammerSession batch(sendTo(DataFolder + "/small.kst") << "--repeat");
     ASSERT_TRUE(batch.said("(or q to stop)."));
     batch.interrupt();
     ASSERT_TRUE(batch.said("Batch ended")); // before its input ends, which would end it too
@@ -575,7 +491,7 @@ TEST_F(Commands, CtrlCAtTheBatchsPromptEndsItWithTheTally) {
 
 TEST_F(Commands, BatchWaitsForAPortThatIsReplugged) {
     startDialer();
-    Session batch(sendTo(DataFolder + "/small.kst") << "--repeat");
+    ProgrammerSession batch(sendTo(DataFolder + "/small.kst") << "--repeat");
     ASSERT_TRUE(batch.said("(or q to stop)."));
     dialer.reset(); // the adapter is unplugged
     batch.type("\n");
@@ -595,13 +511,13 @@ TEST_F(Commands, LogRowThatCannotBeWrittenWholeIsCutAwayAndEndsWithOne) {
     startDialer();
     const QString log = folder.filePath("units.csv");
     // Room in the file for the header and part of a row.
-    Session send(sendTo(DataFolder + "/small.kst") << "--repeat"
-                                                   << "--log" << log,
-                 [] {
-                     ::signal(SIGXFSZ, SIG_IGN);
-                     const rlimit room{100, 100};
-                     ::setrlimit(RLIMIT_FSIZE, &room);
-                 });
+    ProgrammerSession send(sendTo(DataFolder + "/small.kst") << "--repeat"
+                                                             << "--log" << log,
+                           [] {
+                               ::signal(SIGXFSZ, SIG_IGN);
+                               const rlimit room{100, 100};
+                               ::setrlimit(RLIMIT_FSIZE, &room);
+                           });
     const Finished run = send.end();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.endsWith("Unable to write to " + log + " (File too large)\n"))
@@ -613,7 +529,7 @@ TEST_F(Commands, LogRowThatCannotBeWrittenWholeIsCutAwayAndEndsWithOne) {
 TEST_F(Commands, PortHeldByAnotherSendSaysSoAndWhatToDo) {
     startDialer({"--no-ready"});
     const QString file = DataFolder + "/small.kst";
-    Session first(sendTo(file));
+    ProgrammerSession first(sendTo(file));
     ASSERT_TRUE(first.said("Waiting answer..."));
     const Finished second = runProgrammer(sendTo(file));
     EXPECT_EQ(second.exitCode, 3);
@@ -852,10 +768,10 @@ TEST_F(Commands, ResultsThatCannotBeWrittenAreAFailure) {
     for (const QStringList& arguments : commands) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         QProcess full;
-        prepare(full, arguments);
+        prepareProgrammer(full, arguments);
         full.setStandardOutputFile(QStringLiteral("/dev/full"));
         full.start();
-        const Finished failed = finish(full, 30s);
+        const Finished failed = finishProgrammer(full, 30s);
         EXPECT_EQ(failed.exitCode, 1);
         EXPECT_EQ(failed.err, "Unable to write to standard output (No space left on device)\n");
 
@@ -866,7 +782,7 @@ TEST_F(Commands, ResultsThatCannotBeWrittenAreAFailure) {
             ASSERT_EQ(::pipe(ends), 0);
             ::close(ends[0]);
             QProcess closed;
-            prepare(closed, arguments);
+            prepareProgrammer(closed, arguments);
             closed.setStandardOutputFile(QProcess::nullDevice());
             closed.setChildProcessModifier([&] {
                 ::dup2(ends[1], STDOUT_FILENO);
@@ -1175,10 +1091,10 @@ TEST_F(Commands, SheetRefusesAnOutputItMustNotWrite) {
     };
     for (const auto& [output, why] : cases) {
         QProcess process;
-        prepare(process, {"sheet", input, "-o", output});
+        prepareProgrammer(process, {"sheet", input, "-o", output});
         process.setWorkingDirectory(folder.path());
         process.start();
-        const Finished refused = finish(process, 30s);
+        const Finished refused = finishProgrammer(process, 30s);
         EXPECT_EQ(refused.exitCode, 1) << output.toStdString();
         EXPECT_EQ(refused.err, "Unable to write to " + output + ": " + why + ".\n");
     }
@@ -1223,7 +1139,7 @@ TEST_F(Commands, TextsAreShownInTheCodePageOfTheUsersLanguage) {
     for (const Case& c : cases) {
         auto run = [&](const QStringList& arguments) {
             QProcess process;
-            prepare(process, arguments + c.options);
+            prepareProgrammer(process, arguments + c.options);
             QProcessEnvironment environment = process.processEnvironment();
             for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
                 environment.remove(name);
@@ -1233,7 +1149,7 @@ TEST_F(Commands, TextsAreShownInTheCodePageOfTheUsersLanguage) {
             }
             process.setProcessEnvironment(environment);
             process.start();
-            return finish(process, 30s).out;
+            return finishProgrammer(process, 30s).out;
         };
         SCOPED_TRACE((c.options.join(' ') + " " + c.letter).toStdString());
         EXPECT_TRUE(
@@ -1634,11 +1550,11 @@ TEST_F(Commands, BenchAsksEachUnitsLabelAndSkipsAPortOnS) {
     ASSERT_TRUE(QDir().mkpath(sheets));
     const QString first = dialers[0]->ownPort();
     const QString silent = dialers[1]->ownPort();
-    Session batch(sendToEach(file) << "--repeat"
-                                   << "--ask-unit"
-                                   << "--answer-timeout"
-                                   << "0"
-                                   << "--log" << log << "--sheet" << sheets);
+    ProgrammerSession batch(sendToEach(file) << "--repeat"
+                                             << "--ask-unit"
+                                             << "--answer-timeout"
+                                             << "0"
+                                             << "--log" << log << "--sheet" << sheets);
     ASSERT_TRUE(batch.said("To skip a port for a round, type s and its number, then Enter: 1 " +
                            first + ", 2 " + silent + ".\n"));
     ASSERT_TRUE(batch.said("The dialer on " + first + ": its label or serial (Enter for none)? "));
@@ -1822,9 +1738,9 @@ TEST_F(Commands, ASkipOfAPortTheRetryLeavesOutIsForTheNextRound) {
     startDialers({{}, {"--no-ready"}}, registry);
     const QString first = dialers[0]->ownPort();
     const QString silent = dialers[1]->ownPort();
-    Session batch(sendToEach(DataFolder + "/small.kst") << "--repeat"
-                                                        << "--answer-timeout"
-                                                        << "3");
+    ProgrammerSession batch(sendToEach(DataFolder + "/small.kst") << "--repeat"
+                                                                  << "--answer-timeout"
+                                                                  << "3");
     ASSERT_TRUE(batch.said("r to try the ones that failed again"));
     batch.type("r\n"); // the silent one alone
     ASSERT_TRUE(batch.said("Using port " + silent + " (given)\n", 2));

@@ -4,6 +4,7 @@
 
 #include "dialersim.h"
 #include "postgresserver.h"
+#include "programmerrun.h"
 
 #include "archive/archive.h"
 #include "cli/configuration.h"
@@ -29,59 +30,8 @@ namespace {
 
 const QString DataFolder = QStringLiteral(CLI_TEST_DATA);
 
-struct Finished {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The programmer with no display, in the environment of the test (whose
-// data folder, and so whose local archive, is the test's own).
-class Programmer {
-public:
-    explicit Programmer(const QStringList& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-            environment.remove(QString::fromLatin1(name));
-        }
-        process_.setProcessEnvironment(environment);
-        process_.start(QStringLiteral(PROGRAMMER_PATH), arguments);
-    }
-
-    bool said(const QString& cue, qsizetype times = 1) {
-        const bool heard = QTest::qWaitFor(
-            [&] {
-                process_.waitForReadyRead(10);
-                err_ += QString::fromLocal8Bit(process_.readAllStandardError());
-                return err_.count(cue) >= times;
-            },
-            20000);
-        EXPECT_TRUE(heard) << "it did not say " << cue.toStdString() << ":\n" << err_.toStdString();
-        return heard;
-    }
-    void type(const char* line) { process_.write(line); }
-    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
-
-    Finished end() {
-        process_.closeWriteChannel();
-        // One that has ended already (seen while waiting for its words) is finished.
-        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(30000)) {
-            ADD_FAILURE() << "the programmer still ran";
-            process_.kill();
-            process_.waitForFinished();
-        }
-        return {process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1,
-                QString::fromLocal8Bit(process_.readAllStandardOutput()),
-                err_ + QString::fromLocal8Bit(process_.readAllStandardError())};
-    }
-
-private:
-    QProcess process_;
-    QString err_;
-};
-
 Finished run(const QStringList& arguments) {
-    return Programmer(arguments).end();
+    return runProgrammer(arguments);
 }
 
 void writeFileBytes(const QString& path, const QByteArray& bytes) {
@@ -184,9 +134,9 @@ TEST_F(History, KeepsNoHalfUnitOfAProgrammerStoppedMidTransfer) {
     startDialers(1, {"--pace"});
     const QString small = DataFolder + "/small.kst";
     for (const int signal : {SIGTERM, SIGKILL}) {
-        Programmer programmer(send(small));
+        ProgrammerSession programmer(send(small));
         programmer.said("Record 24 of 239");
-        programmer.signal(signal);
+        programmer.interrupt(signal);
         programmer.end();
     }
     const Finished interrupted = run({"history", "--long", "--result", "interrupted"});
@@ -230,13 +180,13 @@ TEST_F(SharedHistory, TakesEveryUnitOfTwoProgrammersAtOnce) {
     const QString url = server.createDatabase("workshop");
     startDialers(8);
     const QString small = DataFolder + "/small.kst";
-    std::vector<std::unique_ptr<Programmer>> benches;
+    std::vector<std::unique_ptr<ProgrammerSession>> benches;
     for (int bench = 0; bench < 2; ++bench) {
         QStringList arguments{"send", small, "--registry", registry, "--archive", url};
         for (int n = 0; n < 4; ++n) {
             arguments << "--port" << dialers[static_cast<std::size_t>(bench * 4 + n)]->ownPort();
         }
-        benches.push_back(std::make_unique<Programmer>(arguments));
+        benches.push_back(std::make_unique<ProgrammerSession>(arguments));
     }
     for (auto& bench : benches) {
         const Finished ended = bench->end();
@@ -264,7 +214,7 @@ TEST_F(SharedHistory, TakesEveryUnitOfTwoProgrammersAtOnce) {
 TEST_F(SharedHistory, KeepsUnitsLocallyWhileTheServerIsDownAndPushesThemOnce) {
     const QString url = server.createDatabase("workshop");
     startDialers(1);
-    Programmer batch(send(DataFolder + "/small.kst", {"--repeat", "--archive", url}));
+    ProgrammerSession batch(send(DataFolder + "/small.kst", {"--repeat", "--archive", url}));
     batch.said("Connect the next dialer");
     ASSERT_TRUE(server.stop());
     batch.type("\n");
@@ -434,7 +384,7 @@ TEST_F(Sites, AFailedSiteIsOfferedAgainOnR) {
         sites("North,output1-ring,1,0905000001\r\nSouth,output1-ring,1,0905000002\r\n").exitCode,
         0);
     startDialers(1, {"--hang-up-after", "20"});
-    Programmer batch(
+    ProgrammerSession batch(
         send(templateFile, {"--sites", sitesFile, "--repeat", "--answer-timeout", "5"}));
     batch.said("r to try this one again");
     dialers.clear();
