@@ -45,15 +45,7 @@ protected:
             }
         });
         answerer.start(5);
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, [] {
-            while (QWidget* modal = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "a modal window stayed open";
-                modal->close();
-            }
-        });
-        bound.start(10000);
+        const ModalBound bound;
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         pressKey("editPOV1_1", Qt::Key_H, Qt::ControlModifier);

@@ -56,15 +56,7 @@ Question answering(QMessageBox::StandardButton answer, const std::function<void(
         }
     });
     answerer.start(5);
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [] {
-        while (QWidget* modal = QApplication::activeModalWidget()) {
-            ADD_FAILURE() << "a modal window stayed open";
-            modal->close();
-        }
-    });
-    bound.start(10000);
+    const ModalBound bound;
     step();
     QCoreApplication::processEvents(); // what the step left queued, such as a drop's open
     return seen;
