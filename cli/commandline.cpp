@@ -644,7 +644,17 @@ Invocation parseInvocation(const QStringList& arguments) {
     invocation.region = parser.isSet(optionNamed("region"))
                             ? parser.value(optionNamed("region")).toUpper()
                             : defaultRegion();
-    if (!PhoneRegion::isKnown(invocation.region.toStdString())) {
+    // The default regions are known; a region given is looked up in the
+    // numbering plans, which loads them only for a command that names one.
+    bool knownRegion = true;
+    if (parser.isSet(optionNamed("region"))) {
+        try {
+            knownRegion = PhoneRegion::isKnown(invocation.region.toStdString());
+        } catch (const std::exception& error) { // the numbering plans could not be loaded
+            return usageError(QString::fromLocal8Bit(error.what()));
+        }
+    }
+    if (!knownRegion) {
         return usageError(QStringLiteral("--region takes a country's two-letter code, such as SK "
                                          "or CZ"));
     }

@@ -43,8 +43,6 @@ bool validInternational(const std::string& written) {
 
 } // namespace
 
-PhoneRegion::PhoneRegion(std::string region) : region_(std::move(region)) {}
-
 bool PhoneRegion::isKnown(const std::string& region) {
     std::set<std::string> regions;
     util().GetSupportedRegions(&regions);

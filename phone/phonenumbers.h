@@ -1,13 +1,14 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 // Phone numbers judged by the numbering plans libphonenumber knows, for the
 // region numbers are written in (ISO 3166: "SK", "CZ"). Only a judgement: what
 // a person typed is what the dialer gets, never a reformatted number.
 class PhoneRegion {
 public:
-    explicit PhoneRegion(std::string region);
+    explicit PhoneRegion(std::string region) : region_(std::move(region)) {}
 
     // Whether libphonenumber knows the region's numbering plan.
     static bool isKnown(const std::string& region);

@@ -23,21 +23,27 @@ for program in "$usr"/bin/*; do
     [ -x "$program" ] || fail "$program is not executable"
 done
 
-echo "-- the print module"
-# Qt Print Support is the print module's alone, loaded on Ctrl+P: no program
-# needs it at start. The module is a plain file without a search path.
+echo "-- the modules"
+# Qt Print Support is the print module's alone, loaded on Ctrl+P; the
+# numbering plans and the workbook reader are the number tools module's,
+# loaded by the first command that needs them: no program needs them at
+# start. Each module is a plain file without a search path.
 dynamic() {
     readelf -d "$1" || fail "$1 is not a program or library"
 }
-for program in "$usr"/bin/*; do
-    section=$(dynamic "$program")
-    ! grep -q 'NEEDED.*libQt6PrintSupport' <<< "$section" || fail "$program needs libQt6PrintSupport"
+for entry in "libsheetprinter.so libQt6PrintSupport" "libtarvik-numbertools.so libphonenumber" \
+    "libtarvik-numbertools.so libquazip1-qt6"; do
+    read -r file library <<< "$entry"
+    for program in "$usr"/bin/*; do
+        section=$(dynamic "$program")
+        ! grep -q "NEEDED.*$library" <<< "$section" || fail "$program needs $library"
+    done
+    module=$usr/lib/tarvik-programmer/$file
+    section=$(dynamic "$module")
+    grep -q "NEEDED.*$library" <<< "$section" || fail "$module does not need $library"
+    ! grep -Eq 'RPATH|RUNPATH' <<< "$section" || fail "$module has a search path of its own"
+    [ "$(stat -c %a "$module")" = 644 ] || fail "$module has mode $(stat -c %a "$module"), not 644"
 done
-module=$usr/lib/tarvik-programmer/libsheetprinter.so
-section=$(dynamic "$module")
-grep -q 'NEEDED.*libQt6PrintSupport' <<< "$section" || fail "$module does not need libQt6PrintSupport"
-! grep -Eq 'RPATH|RUNPATH' <<< "$section" || fail "$module has a search path of its own"
-[ "$(stat -c %a "$module")" = 644 ] || fail "$module has mode $(stat -c %a "$module"), not 644"
 
 echo "-- freedesktop files"
 desktop=$usr/share/applications/$id.desktop
