@@ -107,7 +107,13 @@ TEST_F(History, GivesBackWhatEachUnitWasSent) {
     const Finished shown = run({"history", "show", ids[1]});
     EXPECT_EQ(shown.exitCode, 0);
     EXPECT_TRUE(shown.out.contains("Result:     programmed\n")) << shown.out.toStdString();
-    EXPECT_TRUE(shown.out.endsWith(run({"describe", small}).out)) << shown.out.toStdString();
+    // Both end in the clock's line, which describe words with the time it
+    // runs at: a minute may turn between the two.
+    const auto beforeClock = [](const QString& text) {
+        return text.left(text.lastIndexOf(QStringLiteral("Clock: ")));
+    };
+    EXPECT_TRUE(beforeClock(shown.out).endsWith(beforeClock(run({"describe", small}).out)))
+        << shown.out.toStdString();
 
     const Finished same = run({"history", "diff", ids[1], ids[1]});
     EXPECT_EQ(same.exitCode, 0);
