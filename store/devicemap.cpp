@@ -21,21 +21,23 @@ std::string startTimeName(const std::string& name) {
     return name + std::string(StartTimeSuffix);
 }
 
-// The process id recorded beside the entry `name`, if any.
-std::optional<pid_t> processOf(const SettingsKey& key, const std::string& name) {
+// What `read` gives, or nothing when it raises: a value missing, not a
+// number or unreadable names no process.
+template <typename Read> auto whenReadable(Read read) -> std::optional<decltype(read())> {
     try {
-        return static_cast<pid_t>(key.readInteger(processIdName(name)));
-    } catch (const AppError&) {
-        return std::nullopt; // a value missing, not a number or unreadable names no process
-    }
-}
-
-std::optional<std::uint64_t> startTimeOf(const SettingsKey& key, const std::string& name) {
-    try {
-        return key.readWideInteger(startTimeName(name));
+        return read();
     } catch (const AppError&) {
         return std::nullopt;
     }
+}
+
+// The process id recorded beside the entry `name`, if any.
+std::optional<pid_t> processOf(const SettingsKey& key, const std::string& name) {
+    return whenReadable([&] { return static_cast<pid_t>(key.readInteger(processIdName(name))); });
+}
+
+std::optional<std::uint64_t> startTimeOf(const SettingsKey& key, const std::string& name) {
+    return whenReadable([&] { return key.readWideInteger(startTimeName(name)); });
 }
 
 bool isGone(const SettingsKey& key, const std::string& name) {
