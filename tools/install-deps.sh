@@ -24,9 +24,10 @@ case "${1:-}" in
     # which the printed sheet is read back with; the PostgreSQL server the
     # shared archive's tests start on a socket of their own; a screen of its
     # own (Xvfb), a session bus, the accessibility bus and Python's AT-SPI
-    # client, which the screen reader's test reads the window with.
+    # client, which the screen reader's test reads the window with; LibreOffice
+    # Calc, which the number lists' tests round-trip a workbook through.
     packages+=(libgtest-dev clang clang-format appstream dpkg-dev file lintian poppler-utils postgresql
-        xvfb dbus-daemon at-spi2-core python3-pyatspi)
+        xvfb dbus-daemon at-spi2-core python3-pyatspi libreoffice-calc)
     ;;
 *)
     echo "usage: $0 [--test]" >&2
