@@ -81,19 +81,13 @@ void sheet(const Invocation& invocation) {
         unit = archivedUnit(invocation, invocation.unit);
     }
     const ImageTable table = unit ? unitImage(*unit) : builtImage(invocation);
-    const SheetHeading heading =
-        unit ? SheetHeading{QFileInfo(unit->file).fileName(),
-                            unit->time,
-                            invocation.note.isEmpty() ? unitNote(*unit) : invocation.note,
-                            {},
-                            {},
-                            {}}
-             : SheetHeading{QFileInfo(invocation.file).fileName(),
-                            QDateTime::currentDateTime(),
-                            invocation.note,
-                            {},
-                            {},
-                            {}};
+    const SheetHeading heading{QFileInfo(unit ? unit->file : invocation.file).fileName(),
+                               unit ? unit->time : QDateTime::currentDateTime(),
+                               unit && invocation.note.isEmpty() ? unitNote(*unit)
+                                                                 : invocation.note,
+                               {},
+                               {},
+                               {}};
     HandoverSheet document(table, heading, shownCodePage(invocation));
     if (invocation.output == QLatin1String("-")) {
         writeOut(document.html().toStdString());

@@ -7,8 +7,9 @@
 #include "archive/archive.h"
 #include "core/compare.h"
 #include "core/describe.h"
-#include "sheet/handoversheet.h"
+#include "store/configfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -174,7 +175,8 @@ ExitCode historyCommand(const Invocation& invocation) {
         break;
     }
     case HistoryAction::Get:
-        writeDocumentFile(invocation.output, archive.unit(invocation.unitIds[0]).configuration);
+        saveConfigurationText(QFile::encodeName(invocation.output).toStdString(),
+                              archive.unit(invocation.unitIds[0]).configuration.toStdString());
         break;
     case HistoryAction::Diff: {
         const UnitRecord before = archive.unit(invocation.unitIds[0]);

@@ -135,7 +135,19 @@ void saveConfiguration(const FieldAccess& fields, const std::string& path,
     }
     refuseLeftBackup(path, options.backupFolder);
     writeConfiguration(fields, file.document());
-    const WriteOutcome outcome = file.close(options);
+    throwIfNotSaved(path, file.close(options));
+}
+
+void saveConfigurationText(const std::string& path, std::string_view text,
+                           const SaveOptions& options) {
+    if (!isWritableFile(path)) {
+        throw AppError(Failure{Failure::Kind::FileWrite, path});
+    }
+    refuseLeftBackup(path, options.backupFolder);
+    throwIfNotSaved(path, saveFile(path, text, options));
+}
+
+void throwIfNotSaved(const std::string& path, const WriteOutcome& outcome) {
     if (!outcome) {
         const bool busy = outcome.status == WriteOutcome::Status::Busy;
         // The system's reason is told when the disk is full.

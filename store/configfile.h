@@ -74,6 +74,14 @@ void readConfiguration(const IniDocument& ini, FieldAccess& fields);
 void saveConfiguration(const FieldAccess& fields, const std::string& path,
                        const SaveOptions& options = {});
 
+// Save of a configuration file's whole text as it stands (one taken from the
+// archive): refused and failing as saveConfiguration.
+void saveConfigurationText(const std::string& path, std::string_view text,
+                           const SaveOptions& options = {});
+
+// Save's failure for what writing `path` came to: nothing when it was written.
+void throwIfNotSaved(const std::string& path, const WriteOutcome& outcome);
+
 // Save's refusal of a file with a backup left in `backupFolder`, for a
 // command that writes beside it first.
 void refuseLeftBackup(const std::string& path, const std::string& backupFolder);

@@ -33,6 +33,12 @@ CheckResult ok(std::string found) {
     return {Verdict::Ok, std::move(found), {}};
 }
 
+// The cure for a user who lacks a group that would let them in.
+std::string joinGroupCure(const std::string& group) {
+    return "Add yourself to the group " + group + " (sudo usermod -aG " + group +
+           " $USER), then log out and in again.";
+}
+
 std::string modeText(unsigned mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", mode & 07777u);
@@ -204,9 +210,7 @@ std::optional<CheckResult> groupCheck(const std::string& device, const SystemFac
                                      "were added to it.",
                            "Log out and in again."};
     }
-    return CheckResult{Verdict::Fails, belongs + ", and you are not in it.",
-                       "Add yourself to the group " + group + " (sudo usermod -aG " + group +
-                           " $USER), then log out and in again."};
+    return CheckResult{Verdict::Fails, belongs + ", and you are not in it.", joinGroupCure(group)};
 }
 
 CheckResult holderCheck(const std::string& device, const std::vector<RunningProcess>& processes,
@@ -347,8 +351,7 @@ CheckResult storeCheck(const std::string& storePath, const SystemFacts& facts) {
         const bool joinable =
             (node->mode & 070) == 070 && !contains(facts.sessionGroups(), node->group);
         return {Verdict::Note, described + "; you may not write in it, so no port is remembered.",
-                joinable ? "Add yourself to the group " + group + " (sudo usermod -aG " + group +
-                               " $USER), then log out and in again."
+                joinable ? joinGroupCure(group)
                          : "Give it to the group dialout (sudo chgrp dialout " + folder +
                                " && sudo chmod 3775 " + folder + ")."};
     }

@@ -87,7 +87,7 @@ void Transfer::bytesReceived() {
     try {
         readWaiting();
     } catch (const AppError& error) {
-        fail(error);
+        fail(error.failure());
         return;
     }
     if (!waitingForQuiet_) {
@@ -182,7 +182,7 @@ void Transfer::replyTimerExpired() {
 
 void Transfer::portFailed(const Failure& failure) {
     if (running_ && inRecordPhase()) {
-        fail(failureText(failure), failure.code);
+        fail(failure);
     }
 }
 
@@ -203,7 +203,7 @@ void Transfer::SendB(int n) {
     try {
         port_.write(frame_.bytes().data(), SendFrame::Size);
     } catch (const AppError& error) {
-        fail(error);
+        fail(error.failure());
         return;
     }
     // The view follows once the frame is on its way: the dialog's progress
@@ -218,8 +218,8 @@ void Transfer::fail(const std::string& reason, int code) {
     view_->stopped(*failure_);
 }
 
-void Transfer::fail(const AppError& error) {
-    fail(error.what(), error.failure().code);
+void Transfer::fail(const Failure& cause) {
+    fail(failureText(cause), cause.code);
 }
 
 void Transfer::end() {

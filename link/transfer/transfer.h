@@ -161,7 +161,8 @@ private:
     void waitForQuietLine();
     void resume();
     void fail(const std::string& reason, int code = 0);
-    void fail(const AppError& error);
+    // Stopped by a failure the port raised: its message is the reason.
+    void fail(const Failure& cause);
 
     const ImageTable& table_;
     TransferPort& port_;
