@@ -115,7 +115,11 @@ std::vector<SiteConfiguration> siteConfigurations(const std::string& templatePat
     bool refused = false;
     for (const SiteRows& site : siteRows(readTable(sitesFile), sitesPath)) {
         auto fields = std::make_unique<MemoryFields>();
-        openConfiguration(*fields, templatePath);
+        // The template's left backup told once, as Open tells it.
+        if (const OpenedFile opened = openConfiguration(*fields, templatePath);
+            opened.notice && made.empty()) {
+            report(*opened.notice);
+        }
         const NumberImport imported = importNumbers(site.rows, {});
         for (const RefusedRow& row : imported.refused) {
             report(sitesPath + ", line " + std::to_string(row.line) + ": " + row.why);

@@ -17,11 +17,11 @@
 #include "ui/portlist.h"
 #include "ui/savequestion.h"
 #include "ui/sentunits.h"
-
-#include "buildinfo.h"
 #include "ui/sheetshortcuts.h"
 #include "ui/text.h"
 #include "ui/windowfields.h"
+
+#include "buildinfo.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -121,8 +121,7 @@ private:
     // user discards them, or saves them when asked.
     bool mayReplaceFields(FieldsReplacedBy by, const std::string& path = {});
     // The file a Save or an Open wrote or read, if it did: the fields now
-    // hold what it holds, the caption names it, and Save's word on a backup
-    // left by an earlier Save is raised.
+    // hold what it holds, and the caption names it.
     void taken(const FileCommand& done);
     // The caption names the file last opened or saved (the application's
     // title alone before either), marked while the fields differ from it.

@@ -1286,14 +1286,24 @@ TEST_F(Commands, CommandsTellOfATornFileAndOneThatWouldSaveOverItRefuses) {
     const std::optional<LeftBackup> left = findLeftBackup(backups, path);
     ASSERT_TRUE(left.has_value());
     const QString notice = QString::fromStdString(noticeOf(*left) + ".\n");
+    const QString sites =
+        writeFile(folder.filePath("sites.csv"),
+                  "site,list,position,number\r\nFarm,input1-sms,1,+421911222333\r\n"
+                  "Barn,input1-sms,1,+421911222334\r\n");
+    const QString out = folder.filePath("sites");
+    ASSERT_TRUE(QDir().mkpath(out));
 
     for (const QStringList& command :
          {QStringList{"check", file}, QStringList{"describe", file}, QStringList{"frames", file},
           QStringList{"numbers", file}, QStringList{"diff", file, file},
-          QStringList{"diff", "--files", file, file}}) {
+          QStringList{"diff", "--files", file, file},
+          QStringList{"sites", file, sites, "-o", out}}) {
         const Finished run = runProgrammer(command);
         EXPECT_TRUE(run.err.startsWith(notice))
             << command.join(' ').toStdString() << ": " << run.err.toStdString();
+        if (command[0] == "sites") {
+            EXPECT_EQ(run.err.count(notice), 1) << "once, however many sites the template makes";
+        }
     }
     const QString csv =
         writeFile(folder.filePath("numbers.csv"), runProgrammer({"numbers", file}).out.toUtf8());

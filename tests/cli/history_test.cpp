@@ -10,6 +10,7 @@
 #include "cli/configuration.h"
 #include "core/sendframe.h"
 #include "store/filereplace.h"
+#include "store/savebackup.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -131,6 +133,37 @@ TEST_F(History, GivesBackWhatEachUnitWasSent) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.startsWith("No unit ffffffff in the archive "))
         << missing.err.toStdString();
+}
+
+// get writes as Save does: over a file whose Save was cut short (its
+// previous text kept in the programmer's backup folder) it writes nothing.
+TEST_F(History, GetRefusesAFileWhoseSaveWasCutShort) {
+    startDialers(1);
+    const QString small = DataFolder + "/small.kst";
+    ASSERT_EQ(run(send(small)).exitCode, 0);
+    const QString id = listedIds().value(0);
+
+    const QString cache = folder.filePath("cache");
+    ASSERT_TRUE(qputenv("XDG_CACHE_HOME", cache.toLocal8Bit()));
+    const QString target = folder.filePath("target.kst");
+    const QByteArray whole = QByteArray::fromStdString(readFileBytes(small.toStdString()));
+    writeFileBytes(target, whole);
+    const std::string path = target.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    {
+        SaveBackup backup(cache.toStdString() + "/tarvik-programmer", info);
+        ASSERT_EQ(backup.keep(path, whole.toStdString(), "the new text"), 0);
+    }
+    const QByteArray torn = whole.left(100);
+    writeFileBytes(target, torn);
+
+    const Finished refused = run({"history", "get", id, "-o", target});
+    qunsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(refused.exitCode, 1) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("Not saved: a Save of " + target + " was cut short"))
+        << refused.err.toStdString();
+    EXPECT_EQ(QByteArray::fromStdString(readFileBytes(path)), torn);
 }
 
 // A programmer stopped by a signal mid-transfer records the unit as
